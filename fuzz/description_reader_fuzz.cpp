@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (!notice.empty() || bytes.size() > kMaxRichDescriptionBytes))
     std::abort();
   // Text shown as plain text (RTF's too) comes in lines the layout can take: each line ending
-  // the editor knows is an LF, no line longer than kMaxDescriptionLine bytes, no more lines than
-  // are shown.
+  // the editor knows is an LF, no line longer than kMaxDescriptionLine bytes, no more lines and
+  // bytes than are shown.
   if (description.Format == TDescriptionFormat::Plain) {
     std::size_t run = 0, lines = 1;
     for (const char c : description.RichEdit1) {
@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if ((run = c == '\n' ? 0 : run + 1) > kMaxDescriptionLine) std::abort();
       lines += c == '\n';
     }
-    if (description.RichEdit1.find("\xE2\x80\xA9") != std::string::npos || lines > kMaxDescriptionShownLines)
+    if (description.RichEdit1.find("\xE2\x80\xA9") != std::string::npos ||
+        lines > kMaxDescriptionShownLines || description.RichEdit1.size() > kMaxDescriptionShownBytes)
       std::abort();
   }
   // Beyond the bounds, the text is the file's bytes as they are, line ends aside.

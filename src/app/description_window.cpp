@@ -78,12 +78,13 @@ std::size_t Utf8Length(unsigned char lead) {
 // LF, CR, CR LF and U+2029, which all become LF here, so that counting LFs counts its lines. A
 // line longer than kMaxDescriptionLine bytes is broken into pieces of at most that length, each
 // break before a character, not inside its bytes.
-std::string ShownPlainText(const std::string& text) {
+// Past maxBytes of it the text is not made: its beginning is all that is shown.
+std::string ShownPlainText(const std::string& text, std::size_t maxBytes) {
   std::string out;
-  out.reserve(text.size() + text.size() / kMaxDescriptionLine + 1);
+  out.reserve(std::min(text.size() + text.size() / kMaxDescriptionLine + 1, maxBytes + 4));
   std::size_t run = 0;
   const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < n && out.size() <= maxBytes; ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c == '\n' || c == '\r' || (c == 0xE2 && text.compare(i, 3, "\xE2\x80\xA9") == 0)) {
       if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
@@ -114,18 +115,21 @@ std::size_t EndOfLine(const std::string& text, std::size_t count) {
   return at - 1;
 }
 
+// Enough of a text to show its lines within kMaxDescriptionShownBytes, and to tell that more follow.
+constexpr std::size_t kShownTextBytes = kMaxDescriptionShownBytes + kMaxDescriptionLine + 1;
+
 } // namespace
 
 std::string PlainDescriptionNotice(const std::string& reason) {
   return "The project description is shown as plain text: its rich text is " + reason;
 }
 
-std::string PartialDescriptionNotice() {
-  return "The project description is shown up to its first " + std::to_string(kMaxDescriptionShownLines) +
+std::string PartialDescriptionNotice(std::size_t lines) {
+  return "The project description is shown up to its first " + std::to_string(lines) +
          " lines and cannot be edited here: its file keeps the rest";
 }
 
-std::string RtfToPlainText(const std::string& rtf) {
+std::string RtfToPlainText(const std::string& rtf, std::size_t maxBytes) {
   std::string out;
   // Per group: whether its text is skipped, and how many characters follow a \uN (\ucN).
   struct Group {
@@ -143,7 +147,7 @@ std::string RtfToPlainText(const std::string& rtf) {
     }
     if (!groups.back().skip) AppendUtf8(out, cp);
   };
-  while (i < n) {
+  while (i < n && out.size() <= maxBytes) {
     const char c = rtf[i];
     if (c == '{') {
       if (groups.size() > 10000) break; // hostile nesting
@@ -295,7 +299,7 @@ std::string TFormDescription::LoadFromBytes(std::string bytes) {
   std::string beyond;
   if (bytes.compare(0, 5, "{\\rtf") == 0) {
     // An RTF paragraph becomes one line of text, however long.
-    RichEdit1 = ShownPlainText(RtfToPlainText(bytes));
+    RichEdit1 = ShownPlainText(RtfToPlainText(bytes, kShownTextBytes), kShownTextBytes);
     loaded_ = std::move(bytes);
     Format = TDescriptionFormat::Plain;
   } else if ((bytes.find("<html") != std::string::npos ||
@@ -304,17 +308,21 @@ std::string TFormDescription::LoadFromBytes(std::string bytes) {
     RichEdit1 = std::move(bytes);
     Format = TDescriptionFormat::Html;
   } else {
-    RichEdit1 = ShownPlainText(bytes);
+    RichEdit1 = ShownPlainText(bytes, kShownTextBytes);
     if (RichEdit1 != bytes) loaded_ = std::move(bytes);
     Format = TDescriptionFormat::Plain;
   }
   std::string notice = beyond.empty() ? beyond : PlainDescriptionNotice(beyond);
   if (Format == TDescriptionFormat::Plain) {
-    if (const std::size_t end = EndOfLine(RichEdit1, kMaxDescriptionShownLines); end + 1 < RichEdit1.size()) {
+    std::size_t end = EndOfLine(RichEdit1, kMaxDescriptionShownLines);
+    // Lines are at most kMaxDescriptionLine bytes: one ends within the bytes shown.
+    if (end > kMaxDescriptionShownBytes) end = RichEdit1.rfind('\n', kMaxDescriptionShownBytes);
+    if (end != std::string::npos && end + 1 < RichEdit1.size()) {
       if (loaded_.empty()) loaded_ = RichEdit1;
       RichEdit1.resize(end);
       Partial = true;
-      notice += (notice.empty() ? "" : "; ") + PartialDescriptionNotice();
+      const auto lines = static_cast<std::size_t>(std::count(RichEdit1.begin(), RichEdit1.end(), '\n')) + 1;
+      notice += (notice.empty() ? "" : "; ") + PartialDescriptionNotice(lines);
     }
   }
   if (Changed) Changed();

@@ -273,8 +273,6 @@ TEST(ProjectDescription, LongTextShowsItsFirstLinesAndKeepsTheFileWhole) {
       {"plain text of CR LF line ends", Repeat("a line\r\n", lines) + "the end"},
       {"plain text of paragraph separators", Repeat("a line\xE2\x80\xA9", lines) + "the end"},
       {"RTF of CR characters", "{\\rtf1 " + Repeat("a line\\'0d", lines) + "}"},
-      // One paragraph, broken into more lines than are shown.
-      {"RTF of one paragraph", "{\\rtf1\\ansi " + Repeat("a word ", lines * kMaxDescriptionLine / 7) + "}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -291,6 +289,26 @@ TEST(ProjectDescription, LongTextShowsItsFirstLinesAndKeepsTheFileWhole) {
     FormDescription.SetText("<html><body>an edit</body></html>");
     FormDescription.SaveToFile(temp.Path("copy.des"));
     EXPECT_EQ(Read(temp.Path("copy.des")), c.bytes);
+  }
+  // Lines of the longest kind reach the bytes shown first: one paragraph of twelve megabytes.
+  const std::string words = Repeat("a word ", (12u << 20) / 7);
+  for (const std::string& bytes : {"{\\rtf1\\ansi " + words + "}", words}) {
+    SCOPED_TRACE(bytes.substr(0, 6));
+    std::ofstream(temp.Path("p.des"), std::ios::binary) << bytes;
+    FmEvents.Memo1.Lines.Clear();
+    LoadProjectDescription(temp.Path("p.des"));
+    EXPECT_TRUE(FormDescription.Partial);
+    EXPECT_LE(FormDescription.RichEdit1.size(), kMaxDescriptionShownBytes);
+    EXPECT_GT(FormDescription.RichEdit1.size(), kMaxDescriptionShownBytes - kMaxDescriptionLine);
+    EXPECT_EQ(words.compare(0, 1000, FormDescription.RichEdit1, 0, 1000), 0);
+    const auto shownLines = static_cast<std::size_t>(std::count(FormDescription.RichEdit1.begin(),
+                                                                FormDescription.RichEdit1.end(), '\n')) +
+                            1;
+    ASSERT_EQ(FmEvents.Memo1.Lines.Count(), 1);
+    EXPECT_NE(FmEvents.Memo1.Lines[0].find(PartialDescriptionNotice(shownLines)), std::string::npos)
+        << FmEvents.Memo1.Lines[0];
+    FormDescription.SaveToFile(temp.Path("copy.des"));
+    EXPECT_EQ(Read(temp.Path("copy.des")), bytes);
   }
   // A picture as tall as thousands of pages is refused as a length would be, whatever its pixels.
   TFormDescription pictures;
