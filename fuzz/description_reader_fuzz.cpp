@@ -46,12 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Beyond the bounds, the text is the file's bytes as they are, line ends aside.
   if (description.Format == TDescriptionFormat::Plain && !bytes.empty() &&
       bytes.compare(0, 5, "{\\rtf") != 0) {
-    const auto text = [](std::string t) {
-      for (std::size_t at; (at = t.find("\xE2\x80\xA9")) != std::string::npos;)
-        t.erase(at, 3);
-      std::erase(t, '\n');
-      std::erase(t, '\r');
-      return t;
+    const auto text = [](const std::string& t) {
+      std::string kept;
+      kept.reserve(t.size());
+      for (std::size_t i = 0; i < t.size(); ++i)
+        if (t.compare(i, 3, "\xE2\x80\xA9") == 0)
+          i += 2;
+        else if (t[i] != '\n' && t[i] != '\r')
+          kept += t[i];
+      return kept;
     };
     const std::string shown = text(description.RichEdit1), original = text(bytes);
     // Past the lines shown, their beginning.
