@@ -85,23 +85,17 @@ void AddUniformLines(std::vector<double>& half, int& last, double start, double 
 
 } // namespace
 
-void MeshPolygon(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzList,
-                 TSpecialJxList& specialJxList, TSpecialJzList& specialJzList, TContactLists& contacts,
-                 TPortList& ports, TPortList& planePorts, NfyType& vDimx, NfyType& vDimY, NfyType& vDimz,
-                 NfyType& vNdimx, NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
-                 int shapeIndex, int planePortIndex) {
-  if (TooManyCellsAbort(shape, boxX, boxZ, TooManyCellsPolygonText)) return;
-
-  const TContactList* myContacts = ContactsOfShape(contacts, shapeIndex);
+void PolygonMeshLines(const TMyShape& shape, const TContactList* contacts, TPortList& ports, bool standard,
+                      bool alongX, double boxX, double boxZ, TMeshLines& lines, int& m, int& n) {
   const double gapX = boxX / BandMax;
   const double gapZ = boxZ / BandMax;
-  TMeshLines lines;
-  int m = -1, n = -1; // last x and z line; -1 = none yet
+  lines = TMeshLines{};
+  m = n = -1; // last x and z line; -1 = none yet
   if (!shape.UniformMesh) {
     AddVertexLines(shape, lines, m, n);
     SortMeshLines(lines, m, n, gapX, gapZ);
   }
-  AddContactPointLines(myContacts, lines, m, n);
+  AddContactPointLines(contacts, lines, m, n);
   if (shape.UniformMesh) {
     AddMeshLine(lines.x, m, shape.Posx);
     AddMeshLine(lines.z, n, shape.Posy);
@@ -124,15 +118,31 @@ void MeshPolygon(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzL
     SubdivideMeshLines(lines.z, n, shape.FracLambdaz);
     SortMeshLines(lines, m, n, gapX, gapZ);
   }
+}
 
-  TGridCellTargets targets{jxList,     jyList, jzList, specialJxList, specialJzList,  ports,
-                           planePorts, vDimx,  vDimY,  vDimz,         vNdimx,         vNDimz,
-                           standard,   alongX, boxX,   boxZ,          planePortIndex, myContacts};
+TGridCellRules PolygonCellRules() {
   TGridCellRules rules;
   rules.StaircaseInside = true;
   rules.TestVerticals = false; // every polygon makes its own vertical cells
   rules.Junction = TJunctionHalves::Anywhere;
-  MakeGridCells(shape, lines, m, n, rules, targets);
+  return rules;
+}
+
+void MeshPolygon(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzList,
+                 TSpecialJxList& specialJxList, TSpecialJzList& specialJzList, TContactLists& contacts,
+                 TPortList& ports, TPortList& planePorts, NfyType& vDimx, NfyType& vDimY, NfyType& vDimz,
+                 NfyType& vNdimx, NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
+                 int shapeIndex, int planePortIndex) {
+  if (TooManyCellsAbort(shape, boxX, boxZ, TooManyCellsPolygonText)) return;
+
+  const TContactList* myContacts = ContactsOfShape(contacts, shapeIndex);
+  TMeshLines lines;
+  int m = -1, n = -1;
+  PolygonMeshLines(shape, myContacts, ports, standard, alongX, boxX, boxZ, lines, m, n);
+  TGridCellTargets targets{jxList,     jyList, jzList, specialJxList, specialJzList,  ports,
+                           planePorts, vDimx,  vDimY,  vDimz,         vNdimx,         vNDimz,
+                           standard,   alongX, boxX,   boxZ,          planePortIndex, myContacts};
+  MakeGridCells(shape, lines, m, n, PolygonCellRules(), targets);
 }
 
 } // namespace quelmar

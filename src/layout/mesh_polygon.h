@@ -7,6 +7,7 @@
 
 #include "layout/cells.h"
 #include "layout/contacts.h"
+#include "layout/mesh_grid_cells.h"
 #include "layout/mesh_lines.h"
 #include "layout/port.h"
 #include "layout/shape.h"
@@ -20,6 +21,12 @@ void MeshPolygon(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzL
                  NfyType& vNdimx, NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
                  int shapeIndex, int planePortIndex);
 
+// Its mesh lines, sorted, before the cells: x[0..m] and z[0..n] (-1: none) of `shape` in a box
+// of boxX by boxZ, with `contacts` the shape's own contact entries (null: none).
+void PolygonMeshLines(const TMyShape& shape, const TContactList* contacts, TPortList& ports, bool standard,
+                      bool alongX, double boxX, double boxZ, TMeshLines& lines, int& m, int& n);
+// Its cell rules: a staircase of the grid cells whose centres lie inside the outline.
+TGridCellRules PolygonCellRules();
 // The polygon generator's own too-many-cells question.
 inline constexpr const char* TooManyCellsPolygonText =
     "The highlighted conductor seems to contain too many mesh cells; mesh procedure may take a "

@@ -117,7 +117,60 @@ void ReferencePlaneMessages(const AxisSetup& a, const std::vector<double>& half,
   }
 }
 
+// The x (isX) or z setup of a rectangle's line placement.
+AxisSetup AxisOf(const TMyShape& shape, bool isX, bool standard, bool alongX, double boxX, double boxZ) {
+  if (isX)
+    return {true,
+            shape.Posx,
+            shape.Dimx,
+            shape.BorderxL,
+            shape.BorderxR,
+            shape.FracLambdax,
+            shape.BorderRatiox,
+            shape.DrawBorderx == 1,
+            boxX,
+            DeEmbDistance[0],
+            DeEmbDistance[1],
+            shape.InternalPortH,
+            standard && alongX,
+            shape.PortL,
+            shape.PortR,
+            "Left",
+            "Right",
+            "x"};
+  return {false,
+          shape.Posy,
+          shape.Dimz,
+          shape.BorderyT,
+          shape.BorderyB,
+          shape.FracLambdaz,
+          shape.BorderRatioz,
+          shape.DrawBorderz == 1,
+          boxZ,
+          DeEmbDistance[2],
+          DeEmbDistance[3],
+          shape.InternalPortV,
+          standard && !alongX,
+          shape.PortT,
+          shape.PortB,
+          "Top",
+          "Bottom",
+          "z"};
+}
+
 } // namespace
+
+void RectangleMeshLines(const TMyShape& shape, const TContactList* contacts, TPortList& ports, bool standard,
+                        bool alongX, double boxX, double boxZ, TMeshLines& lines, int& m, int& n) {
+  const double gapX = boxX / BandMax;
+  const double gapZ = boxZ / BandMax;
+  lines.z.assign(1, shape.Posy);
+  m = 0, n = 0;
+  PlaceLines(AxisOf(shape, true, standard, alongX, boxX, boxZ), shape, contacts, ports, standard, lines, m, n,
+             gapX, gapZ);
+  PlaceLines(AxisOf(shape, false, standard, alongX, boxX, boxZ), shape, contacts, ports, standard, lines, m,
+             n, gapX, gapZ);
+}
 
 void MeshRectangle(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& jzList,
                    TSpecialJxList& specialJxList, TSpecialJzList& specialJzList, TContactLists& contacts,
@@ -127,51 +180,14 @@ void MeshRectangle(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& j
   if (TooManyCellsAbort(shape, boxX, boxZ, TooManyCellsText)) return;
 
   const TContactList* myContacts = ContactsOfShape(contacts, shapeIndex);
-  const double gapX = boxX / BandMax;
-  const double gapZ = boxZ / BandMax;
-  const AxisSetup ax{true,
-                     shape.Posx,
-                     shape.Dimx,
-                     shape.BorderxL,
-                     shape.BorderxR,
-                     shape.FracLambdax,
-                     shape.BorderRatiox,
-                     shape.DrawBorderx == 1,
-                     boxX,
-                     DeEmbDistance[0],
-                     DeEmbDistance[1],
-                     shape.InternalPortH,
-                     standard && alongX,
-                     shape.PortL,
-                     shape.PortR,
-                     "Left",
-                     "Right",
-                     "x"};
-  const AxisSetup az{false,
-                     shape.Posy,
-                     shape.Dimz,
-                     shape.BorderyT,
-                     shape.BorderyB,
-                     shape.FracLambdaz,
-                     shape.BorderRatioz,
-                     shape.DrawBorderz == 1,
-                     boxZ,
-                     DeEmbDistance[2],
-                     DeEmbDistance[3],
-                     shape.InternalPortV,
-                     standard && !alongX,
-                     shape.PortT,
-                     shape.PortB,
-                     "Top",
-                     "Bottom",
-                     "z"};
   TMeshLines lines;
-  lines.z.assign(1, shape.Posy);
   int m = 0, n = 0; // last x and z line
-  PlaceLines(ax, shape, myContacts, ports, standard, lines, m, n, gapX, gapZ);
-  if (!standard) ReferencePlaneMessages(ax, lines.x, m, shape.DLayer);
-  PlaceLines(az, shape, myContacts, ports, standard, lines, m, n, gapX, gapZ);
-  if (!standard) ReferencePlaneMessages(az, lines.z, n, shape.DLayer);
+  RectangleMeshLines(shape, myContacts, ports, standard, alongX, boxX, boxZ, lines, m, n);
+  if (!standard) {
+    // The z pass sorts the x lines again without changing them: both messages read final lines.
+    ReferencePlaneMessages(AxisOf(shape, true, standard, alongX, boxX, boxZ), lines.x, m, shape.DLayer);
+    ReferencePlaneMessages(AxisOf(shape, false, standard, alongX, boxX, boxZ), lines.z, n, shape.DLayer);
+  }
 
   TGridCellTargets targets{jxList,     jyList, jzList, specialJxList, specialJzList,  ports,
                            planePorts, vDimx,  vDimY,  vDimz,         vNdimx,         vNDimz,

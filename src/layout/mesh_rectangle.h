@@ -8,6 +8,7 @@
 
 #include "layout/cells.h"
 #include "layout/contacts.h"
+#include "layout/mesh_lines.h"
 #include "layout/port.h"
 #include "layout/shape.h"
 
@@ -22,6 +23,11 @@ void MeshRectangle(TMyShape& shape, TJxList& jxList, TJyList& jyList, TJzList& j
                    TPortList& ports, TPortList& planePorts, NfyType& vDimx, NfyType& vDimY, NfyType& vDimz,
                    NfyType& vNdimx, NfyType& vNDimz, bool standard, bool alongX, double boxX, double boxZ,
                    int shapeIndex, int planePortIndex);
+
+// The sorted lines MeshRectangle places on `shape` (x[0..m], z[0..n]), with the shape's own contact
+// entries (null: none), without its questions, messages or cells.
+void RectangleMeshLines(const TMyShape& shape, const TContactList* contacts, TPortList& ports, bool standard,
+                        bool alongX, double boxX, double boxZ, TMeshLines& lines, int& m, int& n);
 
 // The too-many-cells question of the generators.
 inline constexpr const char* TooManyCellsText =

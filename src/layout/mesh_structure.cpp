@@ -18,6 +18,7 @@
 #include "layout/mesh_rectangle.h"
 #include "layout/mesh_v7.h"
 #include "layout/solver_values.h"
+#include "layout/via_cell_lines.h"
 #include "numerics/physical_constants.h"
 #include "platform/dialogs.h"
 #include "platform/machine_memory.h"
@@ -184,6 +185,9 @@ TMeshResult MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, dou
   BuildContactLists(shapes, xLists, zLists);
   ApplyContacts(shapes, xLists, zLists);
   BuildContactLists(shapes, xLists, zLists); // the stretched shapes' contacts
+  // Each cell of a 2.5D via must lie within one cell of the conductors it ends on: a via whose
+  // lines do not split their cells takes their lines.
+  if (FileVersion >= 8 && Mode25D) AddViaCellLines(shapes, zLists, ports, boxX, boxZ);
 
   for (auto& p : ports)
     p->ListaIndici.clear();

@@ -351,10 +351,9 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   const bool outputSet = OutputsStaged();
   const bool runResults = ResultsOfARun();
   TClaimedOutputs claimed;
-  // The results file and the project stay as they were.
-  if (!PublishRunOutputs(name, replacement, claimed)) return fail();
-  // Results of the structure before the last edits stay out of the saved project: reopened, they
-  // would be shown as the results of a structure they were never computed for.
+  // Results of the structure before the last edits stay out of the saved project, and none of
+  // their files goes beside it: reopened, they would be shown as the results of a structure they
+  // were never computed for.
   const bool keepResults = !ResultsOutOfDate() && !resultsReplaced;
   if (ResultsOutOfDate())
     LogAdd("The results of the last computation do not match the changed structure: " + name +
@@ -362,6 +361,8 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   else if (resultsReplaced)
     LogAdd("The results file " + DataFileName + " holds the results of another program's run, no longer " +
            "those this project names: " + name + " is saved without results");
+  // The results file and the project stay as they were.
+  if (keepResults && !PublishRunOutputs(name, replacement, claimed)) return fail();
   const bool resultsPlaced = keepResults && SaveResultsFile(name, saveAs, replacement, services);
   // An unattended run's set whose results file could not follow its Touchstone files.
   if (outputSet && !SaveSideFilesComplete) return fail();
@@ -397,7 +398,9 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   if (code != 0) return fail(IOErrorMessage(code));
   NoteProjectFileBytes(name, text);
   replacement.Commit();
-  // What the run left waiting is in place now; its stamp stays that of the results.
+  // What the run left waiting is in place now; its stamp stays that of the results. Results out
+  // of date never will be: their hidden files and the lock of the outputs go now.
+  if (!keepResults) DiscardProjectRunOutputs();
   DiscardStagedRunOutputs();
   const auto placed = [](TRunOutputFile& f) {
     if (!f.Hidden.empty() && !FileExists(f.Hidden)) f = {};

@@ -93,17 +93,19 @@ bool FootprintsOverlap(const TMyShape& a, const TMyShape& b) {
 // over the layer's thickness (or over a sub-section). A vertical current that enters a conductor
 // on the next layer meets those currents only through the charge between its end face and their
 // spread: a capacitance in series with the via, of the order of eps A / thickness, that resonates
-// with the cells' inductances. The resonances are lossless and sharp, so a sweep can jump from
-// one frequency to the next (a 0.6 mm via under a strip in a 10 nm layer, meshed 4 x 4, gives
-// |S21| 0.088, 0.001 and 0.090 at 0.6, 0.7 and 0.8 GHz, where its shunt inductance gives 0.012 to
-// 0.016). A 2.5D project joins them at one plane.
+// with the cells' inductances. A 0.6 mm via to ground under a 0.6 mm strip in a 35 um layer then
+// hardly shorts the line (|S21| 0.995 to 0.76 over 0.5-5 GHz, where the 2.5D via gives 0.009 to
+// 0.094), and under a 10 nm layer the resonances make a sweep jump (|S21| 0.088, 0.001 and 0.090
+// at 0.6, 0.7 and 0.8 GHz). A 2.5D project joins them at one plane. One line names every
+// overlapping pair of layers, so a via between two conductors is warned of once.
 void AddViaJunctionWarnings(std::vector<std::string>& warnings) {
   if (Mode25D) return;
   // The shapes of each layer, gathered once: a large layout is not scanned again for each one.
   std::map<int, std::vector<const TMyShape*>> onLayer;
   for (const auto& s : ListaOggetti)
     onLayer[s->DLayer].push_back(s.get());
-  for (int L = 2; L + 1 <= NSubs - 2; ++L) {
+  std::string pairs;
+  for (int L = NSubs - 3; L >= 2; --L) {
     const auto lower = onLayer.find(L), upper = onLayer.find(L + 1);
     if (lower == onLayer.end() || upper == onLayer.end()) continue;
     const bool touch = std::any_of(lower->second.begin(), lower->second.end(), [&](const TMyShape* l) {
@@ -111,13 +113,16 @@ void AddViaJunctionWarnings(std::vector<std::string>& warnings) {
                          [&](const TMyShape* u) { return FootprintsOverlap(*l, *u); });
     });
     if (!touch) continue;
-    warnings.push_back("Warning: in 3D mode the conductors of layers " + IntToStr(NSubs - L - 1) + " and " +
-                       IntToStr(NSubs - L - 2) +
-                       " overlap: a vertical current between them joins the currents along a layer only "
-                       "through a small capacitance, which resonates with the via and can make the "
-                       "results jump from one frequency to the next; vias are computed reliably in "
-                       "2.5D mode (\"2.5D simulation\")");
+    pairs += (pairs.empty() ? "" : ", ") + IntToStr(NSubs - L - 1) + " and " + IntToStr(NSubs - L - 2);
   }
+  if (pairs.empty()) return;
+  warnings.push_back("Warning: in 3D mode a via may not connect to the conductor above it at all "
+                     "(overlapping conductors on layers " +
+                     pairs +
+                     "): its vertical current reaches the current along that conductor only through a "
+                     "small capacitance, so a via to ground may hardly short its line and the results "
+                     "can jump from one frequency to the next. Vias are computed reliably in 2.5D mode "
+                     "(\"2.5D simulation\")");
 }
 
 } // namespace

@@ -16,11 +16,11 @@ namespace quelmar {
 std::string RunInputFault(bool ownFrequencyList);
 
 // Values a run can start from but whose results need a second look, one message-log line each:
-// in 3D mode, conductors on neighbouring layers that overlap (a via and what it joins: their
-// junction resonates, see run_input_checks.cpp); a substrate (a layer with a thickness that holds
-// no conductor; 2.5D path layers and the sense layer are thin by design) thinner than a
-// thousandth of the box's shorter side, most likely typed in another unit than the project's
-// length unit.
+// in 3D mode, conductors on neighbouring layers that overlap (a via and what it joins: the via
+// may not connect at all, see run_input_checks.cpp), one line for all such layers; a substrate (a
+// layer with a thickness that holds no conductor; 2.5D path layers and the sense layer are thin
+// by design) thinner than a thousandth of the box's shorter side, most likely typed in another
+// unit than the project's length unit.
 std::vector<std::string> RunInputWarnings();
 
 } // namespace quelmar

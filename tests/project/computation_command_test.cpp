@@ -351,6 +351,37 @@ TEST_F(ComputationCommandTest, SolverFailureStillEndsEditableAndNotRunning) {
   EXPECT_EQ(host.status, EditingModeText);
 }
 
+// A 3D via between a strip and a pad overlaps a conductor on each side: the run's log says once
+// that the via may not connect, naming both pairs of layers.
+TEST_F(ComputationCommandTest, A3DViaIsWarnedOfOncePerRun) {
+  EditLayerStack([&](TLayerStack& ls) {
+    ls.NSubs = 6;
+    ls.HLayer = {0, 1, 1e-3, 35e-6, 1e-3, 35e-6, 1};
+  });
+  for (int layer : {4, 3, 2}) { // strip, via, pad: display layers 1, 2 and 3
+    auto s = std::make_unique<TMyShape>();
+    s->Posx = s->Posy = 0.004, s->Dimx = s->Dimz = 0.002;
+    s->DLayer = layer;
+    s->AssignItsRect();
+    ListaOggetti.push_back(std::move(s));
+  }
+  Mode25D = false;
+  FmEvents.Memo1.Lines.Clear();
+  FakeHost host({});
+  ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
+  std::vector<std::string> warnings;
+  for (const std::string& line : FmEvents.Memo1.Lines.All())
+    if (line.find("via") != std::string::npos) warnings.push_back(line);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind("Warning: in 3D mode a via may not connect to the conductor above it at all "
+                              "(overlapping conductors on layers 2 and 1, 3 and 2): ",
+                              0),
+            0u)
+      << warnings[0];
+  EXPECT_NE(warnings[0].find("Vias are computed reliably in 2.5D mode (\"2.5D simulation\")"),
+            std::string::npos);
+}
+
 // Five layers: k = NSubs - DLayer - 1. Odd k refuses via ports, even k edge and internal ports.
 TEST_F(ComputationCommandTest, ParityAndWallChecks) {
   struct Case {

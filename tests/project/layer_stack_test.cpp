@@ -278,33 +278,39 @@ TEST_F(LayerStackTest, RunWarnsOfALayerThinnerThanAThousandthOfTheBox) {
 }
 
 // In 3D mode a conductor block under an overlapping conductor on the next layer up (a via under
-// its strip) joins it through a capacitance that resonates: the run says so once per pair of
-// layers and names 2.5D mode; side by side (an edge shared), or in 2.5D mode, nothing is said.
-TEST_F(LayerStackTest, RunWarnsOfA3DViaUnderAConductor) {
-  const std::string junction =
-      "Warning: in 3D mode the conductors of layers 2 and 1 overlap: a vertical current between them "
-      "joins the currents along a layer only through a small capacitance, which resonates with the via "
-      "and can make the results jump from one frequency to the next; vias are computed reliably in "
-      "2.5D mode (\"2.5D simulation\")";
+// its strip) may not connect to it at all: the run says so in one line that names every pair of
+// overlapping layers and 2.5D mode; side by side (an edge shared), or in 2.5D mode, nothing is said.
+TEST_F(LayerStackTest, RunWarnsOnceOfA3DViaUnderAConductor) {
+  const auto junction = [](const std::string& pairs) {
+    return "Warning: in 3D mode a via may not connect to the conductor above it at all (overlapping "
+           "conductors on layers " +
+           pairs +
+           "): its vertical current reaches the current along that conductor only through a small "
+           "capacitance, so a via to ground may hardly short its line and the results can jump from one "
+           "frequency to the next. Vias are computed reliably in 2.5D mode (\"2.5D simulation\")";
+  };
+  EditLayerStack([&](TLayerStack& ls) { ls.NSubs = 6; });
   struct Case {
     const char* name;
     bool mode25D;
     double viaX; // [m] left edge of the 2 mm blocks under the strip, which spans 1 to 3 mm
-    bool warned;
+    bool pad;    // a pad under the via on display layer 3
+    std::vector<std::string> warnings;
   };
   const Case cases[] = {
-      {"3D via under the strip", false, 0.0015, true},
-      {"2.5D via under the strip", true, 0.0015, false},
-      {"3D block beside the strip", false, 0.003, false},
+      {"3D via under the strip", false, 0.0015, false, {junction("2 and 1")}},
+      {"3D via between the strip and a pad", false, 0.0015, true, {junction("2 and 1, 3 and 2")}},
+      {"2.5D via under the strip", true, 0.0015, true, {}},
+      {"3D block beside the strip", false, 0.003, false, {}},
   };
   for (const Case& c : cases) {
     ListaOggetti.clear();
-    AddShape(3);               // display layer 1: the strip, 1 to 3 mm
-    AddShape(2).Posx = c.viaX; // display layer 2: a block under it or beside it
-    AddShape(2).Posx = c.viaX; // a second one adds no line
+    AddShape(4);               // display layer 1: the strip, 1 to 3 mm
+    AddShape(3).Posx = c.viaX; // display layer 2: a block under it or beside it
+    AddShape(3).Posx = c.viaX; // a second one adds no line
+    if (c.pad) AddShape(2).Posx = c.viaX;
     Mode25D = c.mode25D;
-    const std::vector<std::string> warnings = RunInputWarnings();
-    EXPECT_EQ(warnings, c.warned ? std::vector<std::string>{junction} : std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(RunInputWarnings(), c.warnings) << c.name;
   }
   Mode25D = false;
 }

@@ -143,12 +143,13 @@ inline int MainUnknowns() {
                        num.UnknownOffsetZ, ProgramLevelTables());
 }
 
-// A microstrip between the two wall ports of an 8 x 4 mm box: a 0.6 mm (50 ohm) strip on 0.635 mm
-// of alumina (eps 9.8) with 3 mm of air up to the lid, and, when asked, a 0.6 x 0.6 mm via from
-// the strip to the ground plane in its middle. Planar (2.5D) stack: the strip on level 1, the via
-// cells on level 2, which spans the alumina down to the ground plane under it. Sets the stack and
-// the box, then meshes the shapes with cells of `cell` [m] into empty lists.
-inline void MeshViaToGround(double cell, bool via) {
+// A microstrip between the two wall ports of an 8 x 4 mm box (`boxX` [m] long, when given): a 0.6 mm (50 ohm)
+// strip on 0.635 mm of alumina (eps 9.8) with 3 mm of air up to the lid, and, when asked, a 0.6 x 0.6 mm via
+// from the strip to the ground plane in its middle. Planar (2.5D) stack: the strip on level 1, the via cells
+// on level 2, which spans the alumina down to the ground plane under it. Sets the stack and the box, then
+// meshes the shapes with cells of `cell` [m] into empty lists; the strip takes cells of `stripCell` [m] when
+// that is given.
+inline void MeshViaToGround(double cell, bool via, double stripCell = 0, double boxX = 8e-3) {
   constexpr double mm = 1e-3;
   SetMicrostripStack(0.635 * mm, 3 * mm);
   EditLayerStack([&](TLayerStack& ls) {
@@ -158,13 +159,13 @@ inline void MeshViaToGround(double cell, bool via) {
   });
   NumConductorLevels = 2;
   Mode25D = true;
-  BoxDimX = 8 * mm, BoxDimZ = 4 * mm;
+  BoxDimX = boxX, BoxDimZ = 4 * mm;
   ClearMeshedStructures();
-  const auto rect = [cell](double x, double z, double dx, double dz, int layer) {
+  const auto rect = [](double x, double z, double dx, double dz, int layer, double cellLength) {
     auto s = std::make_unique<TMyShape>();
     s->Posx = x, s->Posy = z, s->Dimx = dx, s->Dimz = dz;
     s->BorderxL = x, s->BorderxR = x + dx, s->BorderyT = z, s->BorderyB = z + dz;
-    s->FracLambdax = s->FracLambdaz = cell;
+    s->FracLambdax = s->FracLambdaz = cellLength;
     s->BorderRatiox = s->BorderRatioz = 20;
     s->Resistivity = 0;
     s->DLayer = layer;
@@ -172,12 +173,12 @@ inline void MeshViaToGround(double cell, bool via) {
     ListaOggetti.push_back(std::move(s));
     return ListaOggetti.back().get();
   };
-  TMyShape* strip = rect(0, 1.7 * mm, BoxDimX, 0.6 * mm, 3);
+  TMyShape* strip = rect(0, 1.7 * mm, BoxDimX, 0.6 * mm, 3, stripCell > 0 ? stripCell : cell);
   ListaPorte.push_back(std::make_unique<TEdgePort>());
   ListaPorte.push_back(std::make_unique<TEdgePort>());
   strip->PortL = 0;
   strip->PortR = 1;
-  if (via) rect(3.7 * mm, 1.7 * mm, 0.6 * mm, 0.6 * mm, 2);
+  if (via) rect(BoxDimX / 2 - 0.3 * mm, 1.7 * mm, 0.6 * mm, 0.6 * mm, 2, cell);
   MeshLayout();
 }
 

@@ -59,9 +59,10 @@ protected:
     Mode25D = false;
   }
 
-  // |S21| over the sweep of the strip with its via meshed with cells of `cell` [m].
-  std::vector<double> Sweep(double cell) {
-    MeshViaToGround(cell, true);
+  // |S21| over the sweep of the strip with its via meshed with cells of `cell` [m] (the strip's:
+  // `stripCell`, when given) in a box `boxX` [m] long.
+  std::vector<double> Sweep(double cell, double stripCell = 0, double boxX = 8 * mm) {
+    MeshViaToGround(cell, true, stripCell, boxX);
     EditModeCounts([&](TModeCounts& mc) {
       mc.NMax = std::max(SuggestedModesX, 16), mc.MMax = std::max(SuggestedModesZ, 16);
     });
@@ -105,6 +106,37 @@ TEST_F(ViaPhysicsTest, ShuntInductanceRisesSmoothlyAtBothMeshes) {
   }
   for (std::size_t i = 0; i < coarse.size(); ++i)
     EXPECT_NEAR(fine[i], coarse[i], 0.08 * coarse[i]) << "point " << i;
+}
+
+// The same via on a strip of 0.1 mm cells (in a 4 mm box, which keeps it quick), meshed 2 x 2,
+// 4 x 4 and 8 x 8: the via's cells used to cross the strip's (0.15 and 0.075 mm lines against
+// 0.1 mm ones), and the charge a via cell brought to the strip's level sat partly on cells that
+// could not take it up. The junction then resonated: 4 x 4 read 0.0694, 0.1228, 0.0711, 0.0394 at
+// 2.5-4 GHz and 8 x 8 read 0.0381, 0.0917, 0.0160 at 1.5-2.5 GHz, and 2 x 2, smooth, read 23 %
+// above the others. Now the strip takes the via's lines and the via the strip's: each curve rises
+// at every step and the three meshes agree within 10 % (0.0083, 0.0082 and 0.0080 at 0.5 GHz,
+// 0.086, 0.086 and 0.083 at 4.5 GHz: the finer via reads less, as the refined mesh should).
+TEST_F(ViaPhysicsTest, ViaConvergesOnAStripOfFinerCells) {
+  struct Case {
+    const char* name;
+    double cell; // [m] the via's
+  };
+  const Case cases[] = {{"2 x 2", 0.3 * mm}, {"4 x 4", 0.15 * mm}, {"8 x 8", 0.075 * mm}};
+  std::vector<std::vector<double>> sweeps;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sweeps.push_back(Sweep(c.cell, 0.1 * mm, 4 * mm));
+    const std::vector<double>& v = sweeps.back();
+    ASSERT_EQ(v.size(), 9u);
+    for (std::size_t i = 1; i < v.size(); ++i)
+      EXPECT_GT(v[i], v[i - 1]) << "step " << i << ": " << v[i - 1] << ", " << v[i];
+  }
+  for (std::size_t i = 0; i < sweeps[0].size(); ++i) {
+    double lo = sweeps[0][i], hi = lo;
+    for (const auto& v : sweeps)
+      lo = std::min(lo, v[i]), hi = std::max(hi, v[i]);
+    EXPECT_LE(hi, 1.1 * lo) << "point " << i << ": " << lo << " to " << hi;
+  }
 }
 
 } // namespace
