@@ -92,16 +92,25 @@ public:
   void ClearCalibratedMatrices() override { quelmar::ClearCalibratedMatrices(); }
   // The de-embedded Y of every stored frequency, as the export command writes it.
   void ExportDeembedded(const std::string& fileName, const TRunExportStructure& structure) override {
-    // The run's structure, with the export's own options.
+    ExportTouchstone(fileName, true, false, false, static_cast<int>(ExportKind::Y), 0.0, true,
+                     InputsOf(structure));
+  }
+  std::vector<double> DeembeddedSingularValues(const TRunExportStructure& structure) const override {
+    return quelmar::DeembeddedSingularValues(InputsOf(structure));
+  }
+  void KeepSolvedRun(TSolvedRun run) override { quelmar::KeepSolvedRun(std::move(run)); }
+
+private:
+  // The run's structure, with the export's own options.
+  static ExportInputs InputsOf(const TRunExportStructure& structure) {
     ExportInputs in;
     in.Env = ProjectExportEnvironment();
     in.Setup = structure.setup;
     in.Setup.AutoDeEmb = in.Env.AutoDeEmb;
     in.Ports = PortReferencesOf(*structure.ports);
     in.FillingPermittivity = structure.fillingPermittivity;
-    ExportTouchstone(fileName, true, false, false, static_cast<int>(ExportKind::Y), 0.0, true, in);
+    return in;
   }
-  void KeepSolvedRun(TSolvedRun run) override { quelmar::KeepSolvedRun(std::move(run)); }
 };
 
 // The Touchstone base name (the substrate window's "Y" + the project's base name), whether the

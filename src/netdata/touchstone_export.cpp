@@ -13,6 +13,7 @@
 #include "layout/state.h"
 #include "netdata/net_reports.h"
 #include "netdata/network_store.h"
+#include "netdata/passivity.h"
 #include "netdata/touchstone.h"
 #include "numerics/geometry.h"
 #include "numerics/physical_constants.h"
@@ -414,6 +415,22 @@ std::optional<double> CommonResistance(const std::vector<std::vector<Complesso>>
 }
 
 } // namespace
+
+std::vector<double> DeembeddedSingularValues(const ExportInputs& inputs) {
+  ExportInputs in = inputs;
+  in.Env.CbCalibration = false; // the standards alone
+  in.Env.KeepCalibratedMatrices = false;
+  TExportRoad road(in, true, false, false, static_cast<int>(ExportKind::S), 0.0);
+  std::vector<double> values;
+  for (int i = 0; i < road.Count(); ++i) {
+    OwnedComplexMatrix S;
+    char letter = 'S';
+    double f = 0;
+    if (!road.Compute(i, S, letter, f)) break;
+    values.push_back(LargestSingularValue(S.Get(), in.Setup.n));
+  }
+  return values;
+}
 
 void ExportTouchstone(const std::string& FileName, bool DeEmb, bool ToPort, bool TE10, int Kind, double awg,
                       bool WriteFile, const ExportInputs& inputs) {

@@ -113,6 +113,12 @@ private:
   std::vector<Complesso> refs_;
 };
 
+// The largest singular value of the de-embedded S (50 ohm) of every frequency the road through the
+// standards gives for `inputs`, as ExportTouchstone de-embeds them, without the waveguide
+// calibration. With a passive structure between the reference planes none is above 1 (within
+// PassivityTolerance, netdata/passivity.h): one above says the standards do not fit it.
+std::vector<double> DeembeddedSingularValues(const ExportInputs& inputs);
+
 // Exports every exportable frequency; Kind 0 Y, 1 Z, 2 S. FileName is used only with
 // WriteFile (the first point creates the file, the others are appended). An S file's option
 // line states the resistance its values are referred to; where the ports are referred to

@@ -335,6 +335,8 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
     return notSaved("the computation of " + file + " ended in an error; the project is not saved");
   if (!run->ResultFilesWritten)
     return notSaved("the results of " + file + " could not be written completely; the project is not saved");
+  if (run->DeembeddingFailed)
+    return notSaved("the de-embedding of " + file + " failed; the project is not saved");
   if (!host.Save2Click()) return notSaved("the project " + file + " could not be saved");
   for (const TExportReport& report : run->ExportReports)
     LogAdd(report.Line);

@@ -7,6 +7,7 @@
 #include "layout/contacts.h"
 #include "layout/layout_services.h"
 #include "layout/mesh_grid_cells.h"
+#include "layout/mesh_polygon.h"
 #include "layout/mesh_rectangle.h"
 #include "layout/state.h"
 #include "numerics/geometry.h"
@@ -78,6 +79,73 @@ std::unique_ptr<TEdgePort> NewPortControl(int layer) {
   p->Visible = false;
   p->Layer = layer;
   return p;
+}
+
+// The lines of the side's standard of a uniform polygon: along the line, the lines the polygon has
+// in the structure between the wall and the de-embedding plane, mirrored about the plane (the
+// standard's middle); across it, the polygon's own lines. The standard's piece from the wall to the
+// plane is then meshed cell for cell as the line is (a rectangle's subdivision would halve the
+// last cell before the plane, the far end and the strip's last row, where the polygon has whole
+// grid cells: the port's and the plane's cells would differ from the line's, and cells smaller
+// than the structure's would go unresolved by the box modes the structure's cells ask for), and
+// it is symmetric about its middle, as the de-embedding of its two halves assumes.
+void UniformPolygonStandardLines(const TMyShape& shape, int i, int side, const TContactLists& contacts,
+                                 TMeshLines& lines, int& m, int& n) {
+  const bool alongX = AlongX(side);
+  TPortList noPorts; // the standard stands for a piece of plain line: no internal port lines
+  TMeshLines structure;
+  int sm = -1, sn = -1;
+  PolygonMeshLines(shape, ContactsOfShape(contacts, i), noPorts, false, alongX, BoxDimX, BoxDimZ, structure,
+                   sm, sn);
+  const double length = StdLength[side], plane = length / 2;
+  const double box = alongX ? BoxDimX : BoxDimZ;
+  const double wall = side == 0 || side == 2 ? 0.0 : box;
+  const double gap = box / BandMax; // closer lines merge in the structure too
+  const std::vector<double>& structureAlong = alongX ? structure.x : structure.z;
+  const int alongLast = alongX ? sm : sn;
+  std::vector<double> along{0.0, plane, length};
+  for (int k = 0; k <= alongLast; ++k) {
+    const double fromWall = std::abs(structureAlong[static_cast<std::size_t>(k)] - wall);
+    if (fromWall <= gap || fromWall >= plane - gap) continue;
+    along.push_back(fromWall);
+    along.push_back(length - fromWall);
+  }
+  std::sort(along.begin(), along.end());
+  const std::vector<double>& structureAcross = alongX ? structure.z : structure.x;
+  const int acrossLast = alongX ? sn : sm;
+  std::vector<double> across(structureAcross.begin(), structureAcross.begin() + (acrossLast + 1));
+  lines = TMeshLines{};
+  (alongX ? lines.x : lines.z) = along;
+  (alongX ? lines.z : lines.x) = std::move(across);
+  m = static_cast<int>(lines.x.size()) - 1;
+  n = static_cast<int>(lines.z.size()) - 1;
+}
+
+void MeshOnUniformPolygonLines(const TMyShape& shape, int i, int side, TMyShape& copy,
+                               TContactLists& contacts, TStandardLists& lists, int planeIndex) {
+  TMeshLines lines;
+  int m = -1, n = -1;
+  UniformPolygonStandardLines(shape, i, side, contacts, lines, m, n);
+  const bool alongX = AlongX(side);
+  TGridCellTargets targets{lists.Jx,
+                           lists.Jy,
+                           lists.Jz,
+                           lists.SpecialJx,
+                           lists.SpecialJz,
+                           lists.Ports,
+                           lists.PlanePorts,
+                           lists.VDimx,
+                           lists.VDimY,
+                           lists.VDimz,
+                           lists.VNdimx,
+                           lists.VNDimz,
+                           true,
+                           alongX,
+                           alongX ? StdLength[side] : BoxDimX,
+                           alongX ? BoxDimZ : StdLength[side],
+                           planeIndex,
+                           ContactsOfShape(contacts, i)};
+  MakeGridCells(copy, lines, m, n, PolygonCellRules(), targets);
 }
 
 // Copies shape i into the side's standard (case A: a port shape, with its three ports; case B:
@@ -178,15 +246,32 @@ void CopyIntoStandard(const TMyShape& shape, int i, int side, bool caseA, TMySha
     lists.PlanePorts.push_back(NewPortControl(layer));
     planeIndex = static_cast<int>(lists.PlanePorts.size()) - 1;
   }
-  // A rectangle's mesh takes its cell lengths whatever its uniform flag, in the structure as here;
-  // a uniform polygon's grid steps the box in numCell cells, and the standard takes those.
-  if (copy.UniformMesh && shape.Shape() == TNewShapeType::stNPolygon) {
-    copy.FracLambdax = shape.numCellx > 0 ? BoxDimX / shape.numCellx : BoxDimX / copy.BorderRatiox;
-    copy.FracLambdaz = shape.numCellz > 0 ? BoxDimZ / shape.numCellz : BoxDimZ / copy.BorderRatioz;
+  // A rectangle's mesh takes its cell lengths whatever its uniform flag, in the structure as here.
+  // A uniform polygon's grid is no rectangle's subdivision: its standard takes the polygon's lines.
+  if (shape.UniformMesh && shape.Shape() == TNewShapeType::stNPolygon) {
+    MeshOnUniformPolygonLines(shape, i, side, copy, contacts, lists, planeIndex);
+    return;
   }
   MeshRectangle(copy, lists.Jx, lists.Jy, lists.Jz, lists.SpecialJx, lists.SpecialJz, contacts, lists.Ports,
                 lists.PlanePorts, lists.VDimx, lists.VDimY, lists.VDimz, lists.VNdimx, lists.VNDimz, true,
                 alongX, alongX ? stdLength : BoxDimX, alongX ? BoxDimZ : stdLength, i, planeIndex);
+}
+
+// A standard is solved with the structure's count scaled to its length along its line, but never
+// with fewer than StandardMinimumModes. A structure with fewer modes per metre than that minimum
+// asks for would leave a standard on a finer spectrum than the line it stands for: the two lines
+// then differ by a few percent in their phase velocity, and the de-embedding moves the reference
+// planes by as much. The structure's suggested count rises to what keeps both on one spectrum.
+void AskModesForStandardMinimum() {
+  if (!DeembedOn) return; // no standard is solved
+  for (int s = 0; s < 4; ++s) {
+    const double length = StdLength[s];
+    if (!SideHasPorts[s] || StdUseMainModes[s] || StandardListsOf(s).Ports.empty() || length <= 0) continue;
+    const double box = AlongX(s) ? BoxDimX : BoxDimZ;
+    const int needed = static_cast<int>(std::ceil(StandardMinimumModes * box / length - 1e-9));
+    int& suggested = AlongX(s) ? SuggestedModesX : SuggestedModesZ;
+    suggested = std::max(suggested, needed);
+  }
 }
 
 } // namespace
@@ -301,6 +386,7 @@ void GenerateDeEmbedStd(const TShapeList& shapes, bool automaticDeembed) {
   // The standards' smallest cells ask for box modes of the structure's run too.
   SuggestedModesX = std::max(SuggestedModesX, modesX);
   SuggestedModesZ = std::max(SuggestedModesZ, modesZ);
+  AskModesForStandardMinimum();
 
   for (int k = 1; k <= NumConductorLevels && k <= MaxLevels; ++k)
     for (int s = 0; s < 4; ++s) {

@@ -86,6 +86,11 @@ public:
   // waveguide width of the calibration window goes with it). May throw; the run reports the
   // failure and goes on.
   virtual void ExportDeembedded(const std::string& fileName, const TRunExportStructure& structure) = 0;
+  // The largest singular value of the de-embedded S (50 ohm) of every stored frequency, as
+  // ExportDeembedded would de-embed them (none: not looked at).
+  virtual std::vector<double> DeembeddedSingularValues(const TRunExportStructure& /*structure*/) const {
+    return {};
+  }
   // Keeps the solved run the run made when it ended, for the field views.
   virtual void KeepSolvedRun(TSolvedRun run) = 0;
 };
@@ -312,10 +317,17 @@ struct TRunResult {
   // kept, the de-embedded export) was written completely. A run whose outputs failed must not be
   // saved as if it had them.
   bool ResultFilesWritten = true;
+  // A de-embedding standard stands for line pieces that hand out power, or the de-embedded
+  // results are not passive: the standards do not fit the structure, and no de-embedded result
+  // was exported. The log says which.
+  bool DeembeddingFailed = false;
   TRunOutputs outputs; // the result files written and the results stamp
   // With ExportReportsOnSave: the lines the run did not log about the outputs it exported.
   std::vector<TExportReport> ExportReports;
   std::array<bool, 4> StdStored{}; // per side: a de-embedding matrix went to the store
+  // Which way the sweep went: its schedule as walked and where each computed frequency was
+  // computed (tests and benchmarks check the road by it).
+  TSweepRoad road;
 };
 
 // How the program's runs fill their matrices (the defaults; tests and benchmarks change it):
@@ -356,10 +368,12 @@ std::string ReadStandardFileName(const std::string& folder, const std::string& o
 // folder + "Deemb" + out + ".y" + P + "p": the de-embedded export.
 std::string DeembeddedFileName(const std::string& folder, const std::string& out, int ports);
 
+// The fewest modes a standard is solved with along its line.
+inline constexpr int StandardMinimumModes = 16;
 // Mode counts of a side's standard: along the standard's length the main count of `modes` scaled
 // by StdLength / the box's size along it (boxX for the left and right sides, boxZ for the top and
-// bottom), rounded half to even and at least 16 (or the main count itself with useMainModes);
-// across it the main count. Lengths in metres.
+// bottom), rounded half to even and at least StandardMinimumModes (or the main count itself with
+// useMainModes); across it the main count. Lengths in metres.
 void StandardModeCounts(const TModeCounts& modes, int side, bool useMainModes, double stdLength, double boxX,
                         double boxZ, int& xModes, int& zModes);
 

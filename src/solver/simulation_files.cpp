@@ -52,7 +52,8 @@ void StandardModeCounts(const TModeCounts& modes, int side, bool useMainModes, d
                         double boxZ, int& xModes, int& zModes) {
   // Along its length a standard needs as many modes per metre as the box; never fewer than 16.
   const auto scaled = [&](int mainCount, double boxSize) {
-    return static_cast<int>(std::max<std::int64_t>(16, Round(mainCount * stdLength / boxSize)));
+    return static_cast<int>(
+        std::max<std::int64_t>(StandardMinimumModes, Round(mainCount * stdLength / boxSize)));
   };
   xModes = modes.NMax;
   zModes = modes.MMax;
@@ -205,23 +206,25 @@ void TSimulationRun::Finish(bool rawWritten) {
   // Title and de-embedding availability.
   reports_.TitleDone();
   env_.CheckDEembedAvailability();
-  // Computation time and the de-embedded export.
-  if (!fromFile_) {
+  // Computation time, the de-embedding's checks and the de-embedded export.
+  if (!fromFile_)
     reports_.ComputationTime(RunClockMs() - runStart_, out_, ports_,
                              rawWritten ? std::string() : RawResultsFileName(folder_, out_, ports_));
-    if (store_.DeembedAvailable()) {
-      bool exported = true;
-      try {
-        store_.ClearCalibratedMatrices();
-        const TRunOutputFile exportFile = OutputFile(DeembeddedFileName(folder_, out_, ports_));
-        store_.ExportDeembedded(exportFile.Hidden, ExportStructure());
-        result_.outputs.Staged.push_back(exportFile);
-      } catch (...) {
-        exported = false;
-        result_.ResultFilesWritten = false;
-      }
-      reports_.DeembeddedExport(folder_, out_, ports_, exported);
+  const bool deembedded = store_.DeembedAvailable();
+  if (deembedded && !DeembeddingHolds()) {
+    result_.DeembeddingFailed = true;
+  } else if (deembedded && !fromFile_) {
+    bool exported = true;
+    try {
+      store_.ClearCalibratedMatrices();
+      const TRunOutputFile exportFile = OutputFile(DeembeddedFileName(folder_, out_, ports_));
+      store_.ExportDeembedded(exportFile.Hidden, ExportStructure());
+      result_.outputs.Staged.push_back(exportFile);
+    } catch (...) {
+      exported = false;
+      result_.ResultFilesWritten = false;
     }
+    reports_.DeembeddedExport(folder_, out_, ports_, exported);
   }
   // Views of the results.
   std::array<bool, 4> usable{};

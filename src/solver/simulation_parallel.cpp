@@ -1,4 +1,5 @@
-// Frequencies in parallel. Once the tail is known (or the run has none), the passes of a sweep
+// Frequencies side by side: the passes of one stretch of the schedule, a count the road fixes
+// (simulation_road.cpp). Once the tail is known (or the run has none), the passes of a sweep
 // are independent of each other: each reads the shared structure, numbering and tail and writes
 // only its own matrices. The user-interface thread evaluates every frequency's material values in
 // sweep order (the expressions and the parser are its own), hands each frequency with its
@@ -28,7 +29,6 @@
 #include "numerics/blas_threads.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
-#include "platform/machine_memory.h"
 #include "platform/message_log.h"
 #include "solver/matrix_fill_fast.h"
 #include "solver/network_parameters.h"
@@ -71,6 +71,7 @@ const TCellMaterials NoSideMaterials;
 } // namespace
 
 struct TSweepWorker {
+  int index = 0; // among the workers of its stretch
   TWorkerStructure main;
   std::array<TWorkerStructure, 4> sides;
   std::vector<double> cellActive;
@@ -79,9 +80,14 @@ struct TSweepWorker {
   bool ownPending = false;
 };
 
+void TSweepWorkerDelete::operator()(TSweepWorker* worker) const noexcept {
+  delete worker;
+}
+
 // One pass handed to a worker, and what it left for the delivery.
 struct TPassTask {
   int k = 0;                // pass counter
+  int stretch = 0;          // the schedule's stretch it belongs to
   double f = 0;             // [GHz]
   bool skip = false;        // already in the store: the pass is used up without computing
   bool prepared = true;     // false: the material values failed; the sweep ends here
@@ -167,7 +173,7 @@ private:
 // Workers joined on every way out, the BLAS threads restored.
 class TWorkerPool {
 public:
-  TWorkerPool(TTaskQueue& queue, std::vector<std::unique_ptr<TSweepWorker>>& workers,
+  TWorkerPool(TTaskQueue& queue, TSweepWorkers& workers,
               const std::function<void(TPassTask&, TSweepWorker&)>& compute, int fillThreads)
       : queue_(queue), savedLimit_(BlasThreadLimit()) {
     // The program's hooks reach the store and the windows: the workers' solves get hooks of their
@@ -216,80 +222,7 @@ private:
   std::vector<std::thread> threads_;
 };
 
-// The last look at the free cores, with the thread ceiling it was taken under.
-struct {
-  int cores = 1;
-  std::int64_t at = -1; // [ms] of RunClockMs; -1: never
-  int ceiling = 0;
-} sweepLook;
-
-double MatrixBytes(int n) {
-  return 16.0 * static_cast<double>(n) * static_cast<double>(n);
-}
-
 } // namespace
-
-int TSimulationRun::FreeCoresNow() {
-  // Each look samples the kernel's run queue for a few milliseconds (6-17 ms beside eight busy
-  // loops, where its sleeps wait for a core), as long as a short pass takes: between passes the
-  // last look serves for a second. The runs of an adaptive sweep follow each other with a few
-  // passes each, so there the last run's look serves the next run as well.
-  const std::int64_t now = RunClockMs();
-  const int ceiling = ThreadCeiling();
-  if (freeCoresAt_ < 0 && input_.ZentrixRunning && sweepLook.at >= 0 && now - sweepLook.at < 1000 &&
-      sweepLook.ceiling == ceiling) {
-    freeCores_ = sweepLook.cores;
-    freeCoresAt_ = sweepLook.at;
-  }
-  if (freeCoresAt_ < 0 || now - freeCoresAt_ >= 1000) {
-    freeCores_ = FreeCores();
-    freeCoresAt_ = now;
-  }
-  sweepLook = {freeCores_, freeCoresAt_, ceiling};
-  return freeCores_;
-}
-
-bool TSimulationRun::NoPassLeavesThisThread() const {
-  // A results-from-file run, material expressions of the cells (a standard's are evaluated after
-  // the main structure's solve, and a failure there ends the sweep with that frequency's result
-  // kept), an automation host that is asked between modes whether its user terminated.
-  return fromFile_ || embedded_ || mesh_.MaterialExpressionsUsed;
-}
-
-bool TSimulationRun::PassesStayOnThisThread() const {
-  // Those of a run none of whose passes can be moved, and the tail pass.
-  return NoPassLeavesThisThread() || (useTail_ && !tailAvailable_);
-}
-
-int TSimulationRun::WorkersFittingTheMachine() const {
-  // Every worker past the first needs its own matrices (the first uses the run's own: Z, and the
-  // standards' Z, three times over with their tails and solves held at most).
-  double perWorker = MatrixBytes(main_.n);
-  double run = MatrixBytes(main_.n) * 3;
-  for (const TRunStandard& sd : std_)
-    if (sd.present) perWorker += MatrixBytes(sd.s.n), run += MatrixBytes(sd.s.n) * 3;
-  return WorkersFittingMemory(perWorker, run, MachineMemoryBytes());
-}
-
-void TSimulationRun::ScheduleTheSweep() {
-  schedule_ = TSweepSchedule{};
-  // The passes the workers may take: all but a tail pass.
-  const int passes = T_ - k_ + 1 - (useTail_ && !tailAvailable_ ? 1 : 0);
-  if (NoPassLeavesThisThread() || passes < 1) return;
-  const int fit = WorkersFittingTheMachine();
-  TSweepPlan plan;
-  const TSweepSwitches& switches = input_.sweep;
-  if (switches.plan) {
-    plan = *switches.plan;
-  } else if (switches.workerLimit > 0) {
-    plan = {std::min({switches.workerLimit, ThreadCeiling(), passes, fit}), 1};
-  } else {
-    plan = ChooseSweepPlan(FreeCoresNow(), passes, fit, main_.n);
-    // The look the plan took, kept for a second.
-    LogAdd(SweepPlanText(plan, FreeCoresNow(), MachineCores(), ThreadCeiling(), main_.n));
-  }
-  schedule_ = ScheduleSweep(plan);
-}
 
 void TSimulationRun::ComputeTask(TPassTask& t, TSweepWorker& w) {
   workerTask = &t;
@@ -409,6 +342,7 @@ TSimulationRun::Delivery TSimulationRun::DeliverTask(TPassTask& t, const TNetwor
     return Delivery::End;
   }
   if (t.dropped) return Delivery::End;
+  result_.road.passes.push_back({t.f, t.stretch, t.worker != nullptr ? t.worker->index : -1});
   if (t.log) t.log->Replay();
   for (int i = 0; i < t.beeps; ++i)
     if (hooks.Beep) hooks.Beep();
@@ -436,6 +370,7 @@ TSimulationRun::Delivery TSimulationRun::DeliverTask(TPassTask& t, const TNetwor
       const std::size_t side = static_cast<std::size_t>(s);
       if (!t.sideDone[side]) continue;
       reports_.DeembeddingSide(static_cast<TDeembedSide>(s), t.f);
+      CheckStandard(s, t.f, t.Yd[side].Get());
       store_.InsertDeembedMatrix(t.f, idx, t.Yd[side].Get(), std_[side].Q, s);
       env_.EnableCkDeemb();
       result_.StdStored[side] = true;
@@ -478,22 +413,25 @@ TSimulationRun::PassEnd TSimulationRun::SolveCutTask(TPassTask& t, std::int64_t 
   return PassEnd::EndSweep;
 }
 
-bool TSimulationRun::SweepInParallel(const TSweepSegment& segment, std::optional<double> onePassSeconds,
-                                     bool& handedBack) {
-  const int workerCount = segment.workers;
-  std::vector<std::unique_ptr<TSweepWorker>> workers;
-  for (int i = 0; i < workerCount; ++i) {
-    auto w = std::make_unique<TSweepWorker>();
-    // The first worker uses the run's own matrices, idle while the workers compute.
-    if (i == 0) {
-      w->main.Borrow(main_);
-      for (std::size_t s = 0; s < 4; ++s)
-        if (std_[s].present) w->sides[s].Borrow(std_[s].s);
-    } else {
-      w->ownPending = true;
+TSimulationRun::PassEnd TSimulationRun::SweepInParallel(const TSweepStretch& stretch, int index, int lastPass,
+                                                        TSweepWorkers& workers) {
+  const int workerCount = stretch.workers;
+  if (static_cast<int>(workers.size()) != workerCount) {
+    workers.clear();
+    for (int i = 0; i < workerCount; ++i) {
+      TSweepWorkers::value_type w(new TSweepWorker);
+      w->index = i;
+      // The first worker uses the run's own matrices, idle while the workers compute.
+      if (i == 0) {
+        w->main.Borrow(main_);
+        for (std::size_t s = 0; s < 4; ++s)
+          if (std_[s].present) w->sides[s].Borrow(std_[s].s);
+      } else {
+        w->ownPending = true;
+      }
+      w->cellActive.assign(cellActive_.size(), 0.0);
+      workers.push_back(std::move(w));
     }
-    w->cellActive.assign(cellActive_.size(), 0.0);
-    workers.push_back(std::move(w));
   }
 
   std::vector<std::unique_ptr<TPassTask>> tasks;
@@ -513,19 +451,16 @@ bool TSimulationRun::SweepInParallel(const TSweepSegment& segment, std::optional
   double prepF = freqGHz_;
   bool preparing = true;
   bool ended = false;
-  // The passes handed to the workers: all but the stretch's last ones, or, when a round decides,
-  // that round first; what follows them goes one at a time.
-  bool roundPending = segment.roundDecides && onePassSeconds.has_value();
-  int handOutTo = roundPending ? std::min(T_, k_ + workerCount - 1) : T_ - segment.leaveLast;
   TPassTask* cut = nullptr; // the first pass an abort cut, after those delivered
-  std::optional<TWorkerPool> pool(std::in_place, queue, workers, compute, segment.fillThreads);
+  std::optional<TWorkerPool> pool(std::in_place, queue, workers, compute, stretch.fillThreads);
   SolvingSystem = true; // while the workers solve, the abort button stops them instead of hiding the window
   while (!ended) {
-    while (preparing && tasks.size() - front < 2 * workers.size() && prepK <= handOutTo &&
+    while (preparing && tasks.size() - front < 2 * workers.size() && prepK <= lastPass &&
            !cancel_.Requested()) {
       auto t = std::make_unique<TPassTask>();
       t->k = prepK;
       t->f = prepF;
+      t->stretch = index;
       int idx = 0;
       t->skip = store_.FrequencyIndexExists(prepF, idx);
       if (!t->skip) t->prepared = SetPassFrequency(prepF, t->state, t->materials);
@@ -541,16 +476,7 @@ bool TSimulationRun::SweepInParallel(const TSweepSegment& segment, std::optional
         ++handedOut;
       }
     }
-    if (front == tasks.size()) {
-      if (!roundPending || !preparing || prepK > T_ || cancel_.Requested()) break;
-      // The measured round is in: the rest goes on side by side or one at a time, the faster way.
-      roundPending = false;
-      const double round = static_cast<double>(RunClockMs() - start) / 1000.0;
-      const int alone = OneAtATimeAfterRound(T_ - prepK + 1, workerCount, round, *onePassSeconds);
-      handOutTo = T_ - alone;
-      LogAdd(MeasuredRoundText(workerCount, round, *onePassSeconds, T_ - prepK + 1, alone));
-      continue;
-    }
+    if (front == tasks.size()) break;
     TPassTask* t = tasks[front].get();
     if (!queue.WaitFor(t, 50)) {
       ProcessMessages();
@@ -577,13 +503,12 @@ bool TSimulationRun::SweepInParallel(const TSweepSegment& segment, std::optional
   passTimes_.SideBySideEnded(RunClockMs() - start);
   if (cut == nullptr) {
     NoteAbort(freqGHz_);
-    handedBack = !ended && preparing && prepK <= T_ && !cancel_.Requested();
-    return true;
+    return !ended && k_ > lastPass && !cancel_.Requested() ? PassEnd::Continue : PassEnd::EndSweep;
   }
   const std::int64_t passMs = (RunClockMs() - start) / (delivered + 1);
   const PassEnd end = Guarded([&] { return SolveCutTask(*cut, passMs); });
   NoteAbort(cut->f);
-  return end != PassEnd::BrokeOff;
+  return end == PassEnd::BrokeOff ? PassEnd::BrokeOff : PassEnd::EndSweep;
 }
 
 } // namespace quelmar

@@ -63,6 +63,13 @@ struct EKernelFault : std::exception {
 
 struct TPassTask;
 struct TSweepWorker;
+// Deletes a worker where its type is complete (simulation_parallel.cpp).
+struct TSweepWorkerDelete {
+  void operator()(TSweepWorker* worker) const noexcept;
+};
+// The workers of passes side by side, each with its own matrices: the road keeps them from a
+// measured round to the stretch side by side after it, so that their matrices are taken once.
+using TSweepWorkers = std::vector<std::unique_ptr<TSweepWorker, TSweepWorkerDelete>>;
 
 // The fill of a standard whose pass stored its Y: it runs to its end whatever the abort (which
 // ends the sweep after the pass), so that the stored Y never lacks its standards.
@@ -93,6 +100,12 @@ private:
   // After the main structure's Z is allocated: each standard's Z, borrowed from it where it fits,
   // and which standards take a copy of the other's fill (fillOf).
   void GiveStandardsTheirMatrices();
+  // Mode counts and box of side s's standard.
+  struct StandardBox {
+    int xModes = 0, zModes = 0;
+    double a = 0, b = 0; // [m]
+  };
+  StandardBox StandardBoxOf(int s) const;
   // Side s's standard is side s - 1's to the last entry of its matrix (s = 1 or 3).
   bool FillsAsSideBefore(int s) const;
   // After side s's fill of Z (complete): every standard that takes a copy of it gets one.
@@ -107,8 +120,24 @@ private:
   int PassCount() const;
   int FrequenciesToCompute();
   bool TailPassPays();
+
+  // The road (simulation_road.cpp): the schedule made once at set-up, walked by Sweep, which hands
+  // every pass to one of the two executors below.
+  // At set-up: the sweep's schedule, made once from its plan (the test's, the worker limit, or the
+  // one of least modelled time on the free cores).
+  void ScheduleTheSweep();
+  // Runs none of whose passes can go to workers: from file, an automation host, material
+  // expressions of the cells.
+  bool NoPassLeavesThisThread() const;
+  // How many workers' matrices fit in memory.
+  int WorkersFittingTheMachine() const;
+  // FreeCores, looked at afresh at most once a second.
+  int FreeCoresNow();
   // The sweep; returns false when the run broke off.
   bool Sweep();
+
+  // One pass at a time on this thread (simulation_pass.cpp); the steps the side-by-side passes
+  // share with it.
   enum class PassEnd { Continue, EndSweep, BrokeOff };
   PassEnd Pass(int idx, std::int64_t passStart);
   // A pass with its faults shown: a numerical or kernel fault ends the sweep after its box.
@@ -136,32 +165,6 @@ private:
   // (when shapes carry material expressions); false when an expression failed and the sweep ends.
   bool SetPassFrequency(double fGHz, TFrequencyState& fs, TCellMaterials& materials);
   bool UpdateFrequencyValues(double fGHz, TFrequencyState& fs, TCellMaterials& materials);
-  // Frequencies in parallel (simulation_parallel.cpp): once no pass computes a tail any more,
-  // the remaining passes go to workers, each with its own matrices, and their results reach the
-  // store in frequency order. Passes that cannot go to workers: none of the run's, or this one.
-  bool NoPassLeavesThisThread() const;
-  bool PassesStayOnThisThread() const;
-  // How many workers' matrices fit in memory.
-  int WorkersFittingTheMachine() const;
-  // At set-up: the sweep's schedule, made once from its plan (the test's, the worker limit, or the
-  // one of least modelled time on the free cores).
-  void ScheduleTheSweep();
-  // FreeCores, looked at afresh at most once a second.
-  int FreeCoresNow();
-  // One side-by-side stretch of the schedule; `onePassSeconds` the timed pass a deciding round is
-  // weighed against. False when the run broke off; `handedBack` when it left passes to go one at
-  // a time.
-  bool SweepInParallel(const TSweepSegment& segment, std::optional<double> onePassSeconds, bool& handedBack);
-  // On a worker: reads the run's shared state, writes only the task and the worker's storage.
-  void ComputeTask(TPassTask& t, TSweepWorker& w);
-  void ComputeTaskSides(TPassTask& t, TSweepWorker& w);
-  // Delivers one finished task in frequency order: the sweep goes on, ends, or ends with a pass
-  // whose fill an abort cut (Cut: SolveCutTask decides what is kept of it once the workers ended).
-  // `handedOut`: the passes handed to the workers so far.
-  enum class Delivery { Next, End, Cut };
-  Delivery DeliverTask(TPassTask& t, const TNetworkServices& hooks, std::int64_t parallelStart,
-                       int& delivered, int handedOut);
-  PassEnd SolveCutTask(TPassTask& t, std::int64_t passMs);
   static void ComplexLayerValues(TFrequencyState& fs);
   void DeembedSides(const TFrequencyState& fs, int idx, bool& tailsComplete);
   void ReadStandards(int idx, bool stored);
@@ -179,13 +182,25 @@ private:
                     PComplexMatrix Z, std::span<double> cellCoefficients, std::span<double> cellActive,
                     int nMax, int mMax, double a, double b, AsymptoticMatrix& m1, AsymptoticMatrix& m2,
                     AsymptoticMatrix& m3) const;
-  // Mode counts and box of side s's standard.
-  struct StandardBox {
-    int xModes = 0, zModes = 0;
-    double a = 0, b = 0; // [m]
-  };
-  StandardBox StandardBoxOf(int s) const;
   void Advance();
+
+  // Side by side (simulation_parallel.cpp): passes k_ to `lastPass` of the schedule's stretch
+  // `index`, handed to `stretch.workers` workers (`workers` taken as they are when there are as
+  // many, else made anew), their results delivered to the store in frequency order. Continue once
+  // every one of them is delivered; EndSweep when an abort, an error or a failed expression ended
+  // the sweep; BrokeOff when the run broke off.
+  PassEnd SweepInParallel(const TSweepStretch& stretch, int index, int lastPass, TSweepWorkers& workers);
+  // On a worker: reads the run's shared state, writes only the task and the worker's storage.
+  void ComputeTask(TPassTask& t, TSweepWorker& w);
+  void ComputeTaskSides(TPassTask& t, TSweepWorker& w);
+  // Delivers one finished task in frequency order: the sweep goes on, ends, or ends with a pass
+  // whose fill an abort cut (Cut: SolveCutTask decides what is kept of it once the workers ended).
+  // `handedOut`: the passes handed to the workers so far.
+  enum class Delivery { Next, End, Cut };
+  Delivery DeliverTask(TPassTask& t, const TNetworkServices& hooks, std::int64_t parallelStart,
+                       int& delivered, int handedOut);
+  PassEnd SolveCutTask(TPassTask& t, std::int64_t passMs);
+
   // After the sweep.
   void WriteResultFiles(bool& rawWritten);
   int CompleteFrequencyCount() const;
@@ -193,6 +208,12 @@ private:
   TRunOutputFile OutputFile(const std::string& name) const;
   // The structure the de-embedded export pairs the run's results with: the run's own.
   TRunExportStructure ExportStructure() const;
+  // Side s's de-embedding matrix of fGHz, before it goes to the store: a standard that stands for
+  // line pieces handing out power is noted (simulation_checks.cpp).
+  void CheckStandard(int side, double fGHz, PComplexMatrix Yd);
+  // After the sweep: whether the de-embedding holds (its standards, and in a computing run its
+  // results); when not, the log says why.
+  bool DeembeddingHolds();
   void Finish(bool rawWritten);
   void ReleaseStorage();
 
@@ -233,7 +254,7 @@ private:
   bool useTail_ = false; // the fills work with the asymptotic tail (decided at set-up)
   int freeCores_ = 1;
   TPassTimes passTimes_;          // the passes timed so far, for the remaining-time estimate
-  TSweepSchedule schedule_;       // made at set-up, walked by Sweep
+  TSweepSchedule schedule_;       // made at set-up, walked by Sweep (a measured round adds to it)
   std::int64_t freeCoresAt_ = -1; // [ms] of RunClockMs when freeCores_ was looked at; -1: never
   bool aborted_ = false;          // the sweep ended on an abort
   // [GHz] where the aborted sweep stopped: its last frequency in the store, else (none) the
@@ -247,6 +268,10 @@ private:
   std::vector<std::uint8_t> activeFlags_;
   std::vector<double> delays_;
   std::array<TRunStandard, 4> std_;
+  // Per side: the frequencies [GHz] whose de-embedding matrix failed CheckStandard, and the
+  // largest singular value seen there.
+  std::array<std::vector<double>, 4> activeStandardsGHz_;
+  std::array<double, 4> worstStandard_{};
   AsymptoticMatrix noM3_; // standards carry no active-brick tail
   TRunResult result_;
 };

@@ -68,6 +68,18 @@ void CopyTail(const AsymptoticMatrix& from, AsymptoticMatrix& to, bool packed) {
 
 } // namespace
 
+TSimulationRun::StandardBox TSimulationRun::StandardBoxOf(int s) const {
+  StandardBox box;
+  const std::size_t side = static_cast<std::size_t>(s);
+  const double length = input_.StdLength[side];
+  StandardModeCounts(settings_.modes, s, input_.StdUseMainModes[side], length, input_.BoxDimX, input_.BoxDimZ,
+                     box.xModes, box.zModes);
+  const bool leftRight = s < 2;
+  box.a = leftRight ? length : input_.BoxDimX;
+  box.b = leftRight ? input_.BoxDimZ : length;
+  return box;
+}
+
 bool TSimulationRun::FillsAsSideBefore(int s) const {
   if (!FillEqualStandardsOnce || (s != 1 && s != 3)) return false;
   const TRunStandard& a = std_[static_cast<std::size_t>(s - 1)];

@@ -38,20 +38,33 @@ TSweepPlan ChooseSweepPlan(int cores, int frequencies, int fitByMemory, int unkn
   return best;
 }
 
-TSweepSchedule ScheduleSweep(const TSweepPlan& plan) {
+TSweepSchedule SweepScheduleOf(const TSweepPlan& plan, bool tailPassFirst) {
   TSweepSchedule schedule;
   if (plan.workers < 2) return schedule;
-  const TSweepSegment alone;
-  TSweepSegment together{plan.workers, plan.fillThreads, plan.lastOneAtATime, false, false};
+  const TSweepStretch alone;
+  const TSweepStretch tail{1, 1, 0, TStretchEnd::TailComplete};
   if (plan.measured) {
-    together.leaveLast = 0;
-    together.roundDecides = true;
-    schedule.segments = {TSweepSegment{1, plan.fillThreads, 0, true, false}, together, alone};
+    const TSweepStretch timed{1, 1, 0, TStretchEnd::OnePassTimed};
+    const TSweepStretch round{plan.workers, plan.fillThreads, 0, TStretchEnd::FirstRound};
+    schedule.stretches = {timed, round, alone};
   } else {
-    schedule.segments = {together};
-    if (plan.lastOneAtATime > 0) schedule.segments.push_back(alone);
+    schedule.stretches = {{plan.workers, plan.fillThreads, plan.lastOneAtATime, TStretchEnd::SweepEnd}};
+    if (plan.lastOneAtATime > 0) schedule.stretches.push_back(alone);
   }
+  if (tailPassFirst) schedule.stretches.insert(schedule.stretches.begin(), tail);
   return schedule;
+}
+
+TSweepSchedule AfterMeasuredRound(const TSweepSchedule& schedule, std::size_t round, int left,
+                                  double roundSeconds, double passSeconds) {
+  TSweepSchedule after = schedule;
+  if (round >= after.stretches.size()) return after;
+  const TSweepStretch& measured = after.stretches[round];
+  const int alone = OneAtATimeAfterRound(left, measured.workers, roundSeconds, passSeconds);
+  if (alone >= left) return after;
+  const TSweepStretch rest{measured.workers, measured.fillThreads, alone, TStretchEnd::SweepEnd};
+  after.stretches.insert(after.stretches.begin() + static_cast<std::ptrdiff_t>(round) + 1, rest);
+  return after;
 }
 
 int OneAtATimeAfterRound(int frequencies, int workers, double roundSeconds, double passSeconds) {

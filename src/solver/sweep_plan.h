@@ -7,6 +7,7 @@
 // cannot know the machine (how much frequencies side by side slow each other), the run measures.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,24 +25,46 @@ struct TSweepPlan {
   bool measured = false;
 };
 
-// A sweep's road: the stretches of its passes, each taken one way, made once from the plan and
-// walked in order (TSimulationRun::Sweep). Passes that must stay on the run's thread (a pass that
-// computes the tail) go first, one at a time, and take no stretch.
-struct TSweepSegment {
-  int workers = 1;     // 1: one frequency at a time on every core; 2 and more: side by side
-  int fillThreads = 1; // threads of each frequency's fill side by side
-  // Side by side: the stretch ends this many passes before the sweep's end; they go one at a time.
-  int leaveLast = 0;
-  // One at a time until one computed pass is timed (a frequency already stored is passed over).
-  bool measures = false;
-  // Side by side: its first round of `workers` passes, weighed against the timed pass, decides how
-  // many of the last passes go one at a time instead (OneAtATimeAfterRound).
-  bool roundDecides = false;
+// What ends a stretch of the sweep.
+enum class TStretchEnd {
+  SweepEnd,     // the sweep's end, less the stretch's last passes that go one at a time
+  TailComplete, // one at a time: the pass that completes the run's tail
+  OnePassTimed, // one at a time: one computed pass, timed (a frequency already stored is passed over)
+  // Side by side: one round of the workers, whose time against the timed pass decides the stretch
+  // that follows (AfterMeasuredRound).
+  FirstRound,
 };
 
+// A stretch of a sweep's passes, all taken one way: one at a time on the run's thread, every core
+// on each pass, or side by side on workers, each with its own matrices.
+struct TSweepStretch {
+  int workers = 1;     // 1: one frequency at a time; 2 and more: side by side
+  int fillThreads = 1; // side by side: threads of each frequency's fill
+  // Side by side to the sweep's end: the stretch stops this many passes before it, and the stretch
+  // after it takes them one at a time.
+  int lastOneAtATime = 0;
+  TStretchEnd end = TStretchEnd::SweepEnd;
+};
+
+// A sweep's road: its stretches in sweep order, made once from the plan and walked in order
+// (TSimulationRun::Sweep). The last one goes one at a time to the end of the sweep.
 struct TSweepSchedule {
-  // In sweep order; the last one goes one at a time to the end of the sweep.
-  std::vector<TSweepSegment> segments{TSweepSegment{}};
+  std::vector<TSweepStretch> stretches = std::vector<TSweepStretch>(1); // one at a time throughout
+};
+
+// One computed pass of a walked sweep: its frequency, the stretch that computed it (its index in
+// the schedule as walked) and where: -1 on the run's own thread, else the index of the worker.
+struct TSweptPass {
+  double fGHz = 0; // [GHz]
+  int stretch = 0;
+  int worker = -1;
+};
+
+// How a run walked its sweep: the schedule with a measured round's decision in it, and every
+// computed pass in the order of delivery.
+struct TSweepRoad {
+  TSweepSchedule schedule;
+  std::vector<TSweptPass> passes;
 };
 
 // Below this many unknowns a frequency's work is mostly serial: its time on p threads is modelled
@@ -81,10 +104,19 @@ int OneAtATimeAfterRound(int frequencies, int workers, double roundSeconds, doub
 // The log line of that decision: `left` frequencies after the round, `alone` of them one at a time.
 std::string MeasuredRoundText(int workers, double roundSeconds, double passSeconds, int left, int alone);
 
-// The schedule of a sweep under `plan`: one at a time, or side by side with its last passes one
-// at a time, or (measured) one timed pass, then side by side with a round that decides the rest,
-// then one at a time.
-TSweepSchedule ScheduleSweep(const TSweepPlan& plan);
+// The schedule of a sweep under `plan`: one at a time; or side by side with its last passes one
+// at a time; or (measured) one timed pass, then a first round side by side, then one at a time.
+// With `tailPassFirst`, a plan with stretches side by side first takes the pass that computes the
+// tail one at a time: no worker may run before the tail is complete.
+TSweepSchedule SweepScheduleOf(const TSweepPlan& plan, bool tailPassFirst);
+
+// The schedule after the first round of its stretch `round` (a FirstRound stretch) took
+// `roundSeconds` against the timed pass's `passSeconds`, with `left` passes after it: behind that
+// stretch, a stretch side by side on its workers to the sweep's end, its last OneAtATimeAfterRound
+// passes left one at a time; none when all of them go one at a time (the stretch after the round
+// takes them).
+TSweepSchedule AfterMeasuredRound(const TSweepSchedule& schedule, std::size_t round, int left,
+                                  double roundSeconds, double passSeconds);
 
 // How many frequencies' matrices fit at once: the first in the run's own storage (`runBytes`, held
 // anyway), each further one `perWorkerBytes` more, all within kWorkerMemoryShare of

@@ -60,6 +60,7 @@ public:
     ProjectResults.ResultsAvailable = ResultsValid = r.ResultsAvailable =
         input.ResultsFromFile ? rebuildOk : runOk;
     if (!input.ResultsFromFile) r.RunEndedInError = runFaults;
+    if (!input.ResultsFromFile) r.DeembeddingFailed = deembeddingFails;
     return r;
   }
   void LoadNetworkData(const std::string& file) override {
@@ -77,7 +78,8 @@ public:
   std::string calls, outName;
   std::set<std::string> existing;
   bool openOk = true, saveOk = true, runOk = true, rebuildOk = true, runThrows = false;
-  bool runFaults = false; // the sweep stopped on a numerical fault after some frequencies
+  bool runFaults = false;        // the sweep stopped on a numerical fault after some frequencies
+  bool deembeddingFails = false; // the standards did not fit: no de-embedded results
 };
 
 } // namespace
@@ -198,6 +200,7 @@ TEST_F(CommandLineRun, FailuresExitNonZeroAndNeverSaveOverTheProject) {
     bool open, run, throws, save;
     std::string calls;
     bool faults = false;
+    bool deembeddingFails = false;
   };
   const Case cases[] = {
       {"open fails", false, true, false, true, "open(a.kvx) "},
@@ -205,6 +208,7 @@ TEST_F(CommandLineRun, FailuresExitNonZeroAndNeverSaveOverTheProject) {
       {"solver throws", true, true, true, true, "open(a.kvx) mesh run "},
       {"save fails", true, true, false, false, "open(a.kvx) mesh run save "},
       {"sweep stopped by a fault", true, true, false, true, "open(a.kvx) mesh run ", true},
+      {"de-embedding failed", true, true, false, true, "open(a.kvx) mesh run ", false, true},
   };
   TempFolder folder;
   for (const Case& c : cases) {
@@ -216,6 +220,7 @@ TEST_F(CommandLineRun, FailuresExitNonZeroAndNeverSaveOverTheProject) {
     host.runThrows = c.throws;
     host.saveOk = c.save;
     host.runFaults = c.faults;
+    host.deembeddingFails = c.deembeddingFails;
     EXPECT_EQ(RunCommandLine({folder.Path("a.kvx"), "/R"}, host), 1);
     EXPECT_EQ(host.calls, "open(" + folder.Path("a.kvx") + c.calls.substr(std::string("open(a.kvx").size()));
     EXPECT_FALSE(SimulationRunning);

@@ -66,6 +66,28 @@ double MaxZ(const TJxList& l) {
   return v;
 }
 
+// The x lines (ends of every rooftop) of the x rooftops in the first row of cells, and the z lines
+// of the rows, each sorted once.
+std::vector<double> Sorted(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end(), [](double a, double b) { return std::abs(a - b) < 1e-12; }),
+          v.end());
+  return v;
+}
+std::vector<double> XLines(const TJxList& l) {
+  std::vector<double> x;
+  const double row = MinZ(l);
+  for (const auto& c : l)
+    if (std::abs(c->infz - row) < 1e-12) x.insert(x.end(), {c->Infx, c->Supx, c->Sup2x});
+  return Sorted(x);
+}
+std::vector<double> ZLines(const TJxList& l) {
+  std::vector<double> z;
+  for (const auto& c : l)
+    z.insert(z.end(), {c->infz, c->supz});
+  return Sorted(z);
+}
+
 } // namespace
 
 class DeEmbedStandardsTest : public LayoutTest {
@@ -226,6 +248,86 @@ TEST_F(DeEmbedStandardsTest, PlaneInsideTheEdgeMeshUsesTheMainModes) {
     EXPECT_EQ(StdUseMainModes[0], c.mainModes);
     EXPECT_FALSE(StdUseMainModes[1]);
   }
+}
+
+// A through line drawn as a polygon with a uniform mesh, planes 2 mm from both walls: each side's
+// standard has the line's own cells from the wall to the plane, mirrored about the plane, and the
+// line's rows across it; on grids that meet the plane and one that does not, with and without edge
+// lines.
+TEST_F(DeEmbedStandardsTest, UniformPolygonsStandardHasTheLinesCellsMirroredAboutThePlane) {
+  struct Case {
+    int cellsX, cellsZ;
+    bool edgeLines;
+  };
+  for (const Case c : {Case{20, 200, false}, Case{25, 100, false}, Case{30, 100, false}, Case{40, 200, false},
+                       Case{50, 200, false}, Case{33, 100, false}, Case{25, 100, true}}) {
+    SCOPED_TRACE(c.cellsX);
+    ClearMeshCells();
+    ListaOggetti.clear();
+    ListaPorte.clear();
+    TMyShape& line = AddPolygon({{0, 4.5 * mm}, {10 * mm, 4.5 * mm}, {10 * mm, 5.5 * mm}, {0, 5.5 * mm}});
+    line.UniformMesh = true;
+    line.numCellx = c.cellsX;
+    line.numCellz = c.cellsZ;
+    line.DrawBorderx = line.DrawBorderz = c.edgeLines ? 1 : 0;
+    line.PortL = NewPort();
+    line.PortR = NewPort();
+    DeEmbDistance = {2 * mm, 2 * mm, 0, 0};
+    MeshLayout();
+    const std::vector<double> lineX = XLines(ListaJx), lineZ = ZLines(ListaJx);
+    GenerateDeEmbedStd(ListaOggetti, false);
+    for (int side : {0, 1}) {
+      SCOPED_TRACE(side);
+      std::vector<double> expected{2 * mm};
+      for (double x : lineX) {
+        const double fromWall = side == 0 ? x : 10 * mm - x;
+        if (fromWall < 2 * mm - 1e-9) expected.insert(expected.end(), {fromWall, 4 * mm - fromWall});
+      }
+      const TStandardLists l = StandardListsOf(side);
+      const std::vector<double> standardX = XLines(l.Jx), want = Sorted(expected);
+      ASSERT_EQ(standardX.size(), want.size());
+      for (std::size_t k = 0; k < want.size(); ++k)
+        EXPECT_NEAR(standardX[k], want[k], 1e-12) << k;
+      EXPECT_EQ(ZLines(l.Jx), lineZ);
+      for (const auto& p : l.Ports)
+        EXPECT_EQ(p->ListaIndici.size(), lineZ.size() - 1);
+      EXPECT_EQ(l.PlanePorts[0]->ListaIndici.size(), lineZ.size() - 1);
+    }
+  }
+}
+
+// A standard is solved with at least 16 modes along its line, scaled from the structure's: the
+// structure's suggested count along the line rises until 16 are its own count per metre over the
+// standard's length (40 for 4 mm of a 10 mm box, 80 for 2 mm). A standard solved with the
+// structure's own count, or no de-embedding, asks nothing.
+TEST_F(DeEmbedStandardsTest, StandardsMinimumModesAskTheStructureForAsManyPerMetre) {
+  struct Case {
+    double distance;
+    bool alongZ, deembedding;
+    int along; // the suggested count along the line afterwards, from 20
+  };
+  for (const Case c :
+       {Case{2 * mm, false, true, 40}, Case{1 * mm, false, true, 80}, Case{3 * mm, false, true, 27},
+        Case{2 * mm, true, true, 40}, Case{0.3 * mm, false, true, 20}, // inside the edge mesh: the main modes
+        Case{2 * mm, false, false, 20}}) {
+    SCOPED_TRACE(c.distance);
+    ListaOggetti.clear();
+    ListaPorte.clear();
+    if (c.alongZ)
+      AddRect(4.5 * mm, 0, 1 * mm, 10 * mm).PortT = NewPort();
+    else
+      AddRect(0, 4.5 * mm, 10 * mm, 1 * mm).PortL = NewPort();
+    DeEmbDistance = {c.alongZ ? 0 : c.distance, 0, c.alongZ ? c.distance : 0, 0};
+    EditSolverOptions([&](TSolverOptions& o) { o.DeembedOn = c.deembedding; });
+    int& along = c.alongZ ? SuggestedModesZ : SuggestedModesX;
+    int& across = c.alongZ ? SuggestedModesX : SuggestedModesZ;
+    along = 20;
+    across = 100;
+    GenerateDeEmbedStd(ListaOggetti, false);
+    EXPECT_EQ(along, c.along);
+    EXPECT_EQ(across, 100);
+  }
+  EditSolverOptions([&](TSolverOptions& o) { o.DeembedOn = false; });
 }
 
 // "Automatic Deembed": a side with ports and no distance uses the calibration box length; a side

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -29,6 +30,7 @@
 #include "fake_run_store.h"
 #include "layer_stack_edit.h"
 #include "meshed_structures.h"
+#include "sweep_road_text.h"
 #include "temp_folder.h"
 
 namespace quelmar {
@@ -50,6 +52,7 @@ struct SweepResult {
   CountingStore store;
   std::vector<std::tuple<double, int, int, std::vector<Complesso>>> currents; // f, index, port, J
   std::vector<std::string> dialogs;
+  TSweepRoad road;
 };
 
 double RelativeDifference(PComplexMatrix a, PComplexMatrix b, int n) {
@@ -102,7 +105,7 @@ protected:
     };
     TRunInput input = ProgramRunInput();
     input.sweep = {workers, plan};
-    RunEmSimulation(input, ProgramRunPresentation(), ProgramCancel());
+    out.road = RunEmSimulation(input, ProgramRunPresentation(), ProgramCancel()).road;
     out.dialogs = dialogs_.Texts();
     dialogs_.Clear();
   }
@@ -197,20 +200,56 @@ TEST_F(ParallelSweepTest, ResultsEqualTheSweepOneFrequencyAtATime) {
   }
 }
 
-// Plans that leave the sweep's last passes to go one at a time on every core: after the tail pass
-// (1 GHz), three workers take 2 to 5 GHz and 6 and 7 GHz follow one at a time; or, measured, 2 GHz
-// goes one at a time, a round of three follows and the measured times decide the rest. Every way,
-// the store gets what the sweep one frequency at a time gives it.
-TEST_F(ParallelSweepTest, PlansLeavingTheLastPassesOneAtATimeGiveTheSameResults) {
-  LineWithStandards();
-  SweepResult one;
-  Sweep(1, one);
-  ASSERT_EQ(one.store.freqs.size(), 7u);
-  for (const TSweepPlan plan : {TSweepPlan{3, 1, 2, false}, TSweepPlan{3, 1, 0, true}}) {
-    SCOPED_TRACE(plan.measured ? "measured" : "last two one at a time");
+// Each plan's road, checked against where every frequency was computed: the stretch of the
+// schedule that took it (one digit per frequency, 1 to 7 GHz) and the thread (the run's own in a
+// stretch one at a time, one of the stretch's workers side by side). The pass that computes the
+// tail (1 GHz) goes one at a time before any worker starts; the last passes a plan leaves go one
+// at a time; measured, 2 GHz is timed, a round of three follows and the times decide the rest
+// (either way, as the walked schedule says). Every way, the store gets what the sweep one
+// frequency at a time gives it.
+TEST_F(ParallelSweepTest, EveryFrequencyIsComputedWhereTheScheduleSays) {
+  struct Case {
+    const char* name;
+    bool tail;
+    TSweepPlan plan;
+    const char* roads; // the walked schedule, or either of two after a measured round
+    const char* stretches;
+  };
+  const Case cases[] = {
+      {"one at a time", true, {1, 8, 0, false}, "1", "0000000"},
+      {"last two one at a time", true, {3, 1, 2, false}, "1t 3x1-2 1", "0111122"},
+      {"side by side to the end", true, {3, 2, 0, false}, "1t 3x2", "0111111"},
+      {"measured", true, {3, 1, 0, true}, "1t 1m 3x1r 1|1t 1m 3x1r 3x1 1", "0122233"},
+      {"no tail, last two one at a time", false, {3, 1, 2, false}, "3x1-2 1", "0000011"},
+  };
+  std::optional<SweepResult> one[2]; // one frequency at a time, without and with the tail
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineWithStandards();
+    EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = c.tail; });
+    if (!one[c.tail]) Sweep(1, one[c.tail].emplace());
+    ASSERT_EQ(one[c.tail]->store.freqs.size(), 7u);
     SweepResult many;
-    Sweep(0, many, DefaultRunKernel(), plan);
-    ExpectSameResults(one, many);
+    Sweep(0, many, DefaultRunKernel(), c.plan);
+    ExpectSameResults(*one[c.tail], many);
+
+    const TSweepSchedule& walked = many.road.schedule;
+    const std::string road = RoadText(walked), roads = c.roads;
+    EXPECT_TRUE(roads == road || roads.find(road + '|') == 0 || roads.ends_with('|' + road)) << road;
+    ASSERT_EQ(many.road.passes.size(), 7u);
+    for (std::size_t i = 0; i < 7; ++i) {
+      const TSweptPass& pass = many.road.passes[i];
+      SCOPED_TRACE(pass.fGHz);
+      EXPECT_EQ(pass.fGHz, 1.0 + static_cast<double>(i));
+      ASSERT_EQ(pass.stretch, c.stretches[i] - '0');
+      const TSweepStretch& stretch = walked.stretches[static_cast<std::size_t>(pass.stretch)];
+      if (stretch.workers >= 2) {
+        EXPECT_GE(pass.worker, 0);
+        EXPECT_LT(pass.worker, stretch.workers);
+      } else {
+        EXPECT_EQ(pass.worker, -1);
+      }
+    }
   }
 }
 

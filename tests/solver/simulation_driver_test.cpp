@@ -66,6 +66,9 @@ public:
     exportedWalls.RightWallPMC = structure.setup.RightWallPMC;
     exportedWalls.RightWallSymmetry = structure.setup.RightWallSymmetry;
   }
+  std::vector<double> DeembeddedSingularValues(const TRunExportStructure&) const override {
+    return singularValues;
+  }
   static std::string Text(double f) {
     std::ostringstream s;
     s << f;
@@ -78,6 +81,7 @@ public:
   TEnclosureWalls exportedWalls; // the walls the last export was given
   bool withCurrents = false;
   mutable std::vector<Complesso> current = std::vector<Complesso>(8);
+  std::vector<double> singularValues; // of the de-embedded S, per stored frequency
 };
 
 // Records the texts a user would see, in order.
@@ -118,10 +122,11 @@ struct FakeKernel {
   // The standard's fill at this frequency sets AbortRequested, and stops short when the run lets
   // the abort stop it.
   double abortStandardAt = 0;
-  double failSolveAt = 0; // the solve at this frequency fails
-  double nanFillAt = 0;   // the fill at this frequency computes 0 / 0
-  double throwFillAt = 0; // the fill at this frequency throws
-  double readFailAt = 0;  // the stored currents of this frequency cannot be read
+  double failSolveAt = 0;      // the solve at this frequency fails
+  double nanFillAt = 0;        // the fill at this frequency computes 0 / 0
+  double throwFillAt = 0;      // the fill at this frequency throws
+  double readFailAt = 0;       // the stored currents of this frequency cannot be read
+  double activeStandardAt = 0; // the standards of this frequency stand for pieces handing out power
   static bool At(const TFrequencyState& fs, double f) { return f > 0 && std::abs(fs.freqGHz - f) < 1e-12; }
   void Record(const std::string& e) {
     std::lock_guard hold(lock);
@@ -168,9 +173,13 @@ struct FakeKernel {
                                PComplexArray, int, const TUnknownNumbering&, const TStructureCells&,
                                const TPortList& wall, const TPortList&, int, int side) {
       Record("deembed " + std::to_string(side) + (fs.rightWallPMC ? " pmc" : " pec"));
+      // Lossless line pieces (symmetric, imaginary): the run takes the standard as it is.
       for (std::size_t i = 0; i < wall.size(); ++i)
         for (std::size_t j = 0; j < wall.size(); ++j)
-          Yd[i][j] = {fs.freqGHz, 1.0 * i};
+          Yd[i][j] = {0.0, fs.freqGHz};
+      if (At(fs, activeStandardAt))
+        for (std::size_t i = 0; i < wall.size(); ++i)
+          Yd[i][i].Re = 0.5; // pieces handing out power
       return TDeembedOutcome::Done;
     };
     return k;
@@ -515,11 +524,12 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAmongParallelWorkersAsksTheSameQues
 // the frequencies they compute, each at its own frequency, one frequency at a time and side by side.
 TEST_F(SimulationDriverTest, AbortDuringAStandardKeepsEachStandardAtItsFrequencyAcrossRestarts) {
   EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMinGHz = 1, fp.FMaxGHz = 3, fp.NStep = 5; });
-  // The fake's standard of frequency f is f in its first entry: it tells which frequency it belongs to.
+  // The fake's standard of frequency f is j f in its first entry: it tells which frequency it
+  // belongs to.
   const auto expectAligned = [&] {
     ASSERT_EQ(store.standards[0].size(), store.freqs.size());
     for (std::size_t k = 0; k < store.freqs.size(); ++k)
-      EXPECT_EQ(store.standards[0][k][0][0].Re, store.freqs[k]) << k;
+      EXPECT_EQ(store.standards[0][k][0][0].Im, store.freqs[k]) << k;
   };
   for (const int workers : {1, 3}) {
     SCOPED_TRACE(workers);
@@ -631,6 +641,80 @@ TEST_F(SimulationDriverTest, ResultsFromFileReadsTheStandardsBack) {
         EXPECT_EQ(store.standards[0][i][r][c].Re, written[i][r][c].Re);
         EXPECT_EQ(store.standards[0][i][r][c].Im, written[i][r][c].Im);
       }
+}
+
+// Standards that do not fit the structure are never applied silently: a standard standing for line
+// pieces that hand out power, or standards whose de-embedded results are not passive, are named in
+// the log with their frequencies, nothing de-embedded is exported and the result says so; the raw
+// results and the standards are kept. One frequency after another, side by side, and in a rebuild
+// from the files such a run wrote. With active bricks the structure may hand out power: nothing is
+// checked.
+TEST_F(SimulationDriverTest, StandardsThatDoNotFitAreReportedAndNothingDeembeddedIsExported) {
+  const std::string activeStandard =
+      "log Error: the de-embedding standard of the left side is not passive at "
+      "1.5 GHz (largest singular value of its S ";
+  const std::string activeResults = "log Error: the de-embedded results are not passive at 2 GHz (largest "
+                                    "singular value of S 1.41): the de-embedding standards do not fit the "
+                                    "structure; no de-embedded results are exported";
+  struct Case {
+    const char* name;
+    int workers;
+    double activeStandardAt;
+    std::vector<double> deembedded; // largest singular values of the de-embedded S
+    bool activeBricks;
+    std::string error; // "": the run exports
+  };
+  const Case cases[] = {
+      {"standard, one frequency at a time", 1, 1.5, {}, false, activeStandard},
+      {"standard, side by side", 3, 1.5, {}, false, activeStandard},
+      {"results", 1, 0, {1.0, 1.0000001, 1.41}, false, activeResults},
+      {"passive", 1, 0, {1.0, 1.0000001, 0.99}, false, ""},
+      {"active bricks", 1, 1.5, {1.0, 1.0, 1.41}, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events.clear();
+    store.freqs.clear();
+    store.raw.clear();
+    store.standards = {};
+    store.singularValues = c.deembedded;
+    ActiveBrickPresent = c.activeBricks;
+    ProgramSweepSwitches.workerLimit = c.workers;
+    kernel.activeStandardAt = c.activeStandardAt;
+    RunServices.Kernel = kernel.Make();
+    const TRunResult result = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+    ActiveBrickPresent = false;
+    EXPECT_EQ(result.end, TRunEnd::Done);
+    EXPECT_EQ(store.freqs, (std::vector<double>{1.0, 1.5, 2.0}));
+    EXPECT_EQ(store.standards[0].size(), 3u);
+    const std::vector<std::string> errors = Only("log Error");
+    if (c.error.empty()) {
+      EXPECT_TRUE(errors.empty()) << errors.front();
+      EXPECT_EQ(Only("export").size(), 1u);
+      EXPECT_FALSE(result.DeembeddingFailed);
+      continue;
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].substr(0, c.error.size()), c.error);
+    EXPECT_TRUE(Only("export").empty());
+    EXPECT_TRUE(Only("log De-embeddded").empty());
+    EXPECT_TRUE(result.DeembeddingFailed);
+    EXPECT_TRUE(result.ResultFilesWritten);
+    if (c.workers != 1 || c.activeStandardAt == 0) continue;
+    // A rebuild from the files of that run finds the same standard and says so again.
+    fs::copy_file(result.outputs.Standards[0].Hidden, folder / "DLY.y2p",
+                  fs::copy_options::overwrite_existing);
+    events.clear();
+    store.freqs.clear();
+    store.raw.clear();
+    store.standards = {};
+    ResultFrequencyCount = 3;
+    const TRunResult rebuilt = RunEmSimulation(RebuildInput(), ProgramRunPresentation(), ProgramCancel());
+    EXPECT_TRUE(rebuilt.DeembeddingFailed);
+    ASSERT_EQ(Only("log Error").size(), 1u);
+    EXPECT_EQ(Only("log Error")[0].substr(0, activeStandard.size()), activeStandard);
+  }
+  ProgramSweepSwitches.workerLimit = 1;
 }
 
 TEST_F(SimulationDriverTest, ResultsFromFileReportsAMissingStandardOnceAndStopsOnUnreadableCurrents) {

@@ -7,6 +7,8 @@
 
 #include "solver/sweep_plan.h"
 
+#include "sweep_road_text.h"
+
 namespace quelmar {
 namespace {
 
@@ -70,39 +72,66 @@ TEST(SweepPlanTest, AMeasuredRoundDecidesTheRest) {
         << c.name;
 }
 
-// The road a plan takes, stretch by stretch: "1" one at a time, "1m" one timed pass, "3x2" three
-// side by side on two fill threads each, "-2" leaving the last two, "r" a round that decides the
-// rest.
+// The road a plan takes, stretch by stretch (RoadText).
 TEST(SweepPlanTest, ScheduleWalksThePlanStretchByStretch) {
   struct Case {
     const char* name;
     TSweepPlan plan;
+    bool tailPassFirst;
     const char* road;
   };
   const Case cases[] = {
-      {"one at a time", {1, 8, 0, false}, "1"},
-      {"no workers", {0, 1, 0, false}, "1"},
-      {"side by side to the end", {8, 1, 0, false}, "8x1"},
-      {"last two one at a time", {3, 2, 2, false}, "3x2-2 1"},
-      {"measured", {4, 2, 1, true}, "1m 4x2r 1"},
-      {"large, not measured (a worker limit)", {2, 1, 0, false}, "2x1"},
+      {"one at a time", {1, 8, 0, false}, false, "1"},
+      {"one at a time, the tail pass among them", {1, 8, 0, false}, true, "1"},
+      {"no workers", {0, 1, 0, false}, false, "1"},
+      {"side by side to the end", {8, 1, 0, false}, false, "8x1"},
+      {"the tail pass, then side by side", {8, 1, 0, false}, true, "1t 8x1"},
+      {"last two one at a time", {3, 2, 2, false}, false, "3x2-2 1"},
+      {"the tail pass, the last two one at a time", {3, 2, 2, false}, true, "1t 3x2-2 1"},
+      {"measured", {4, 2, 1, true}, false, "1m 4x2r 1"},
+      {"the tail pass, then measured", {4, 2, 0, true}, true, "1t 1m 4x2r 1"},
+      {"large, not measured (a worker limit)", {2, 1, 0, false}, false, "2x1"},
   };
   for (const Case& c : cases) {
-    const TSweepSchedule schedule = ScheduleSweep(c.plan);
-    std::string road;
-    for (const TSweepSegment& s : schedule.segments) {
-      if (!road.empty()) road += ' ';
-      road += std::to_string(s.workers);
-      if (s.workers >= 2) road += 'x' + std::to_string(s.fillThreads);
-      if (s.leaveLast > 0) road += '-' + std::to_string(s.leaveLast);
-      if (s.measures) road += 'm';
-      if (s.roundDecides) road += 'r';
-    }
-    EXPECT_EQ(road, c.road) << c.name;
+    const TSweepSchedule schedule = SweepScheduleOf(c.plan, c.tailPassFirst);
+    EXPECT_EQ(RoadText(schedule), c.road) << c.name;
     // Whatever the plan, the road ends one at a time to the end of the sweep or side by side to it.
-    const TSweepSegment& last = schedule.segments.back();
-    EXPECT_TRUE(last.workers == 1 ? !last.measures : last.leaveLast == 0 && !last.roundDecides) << c.name;
+    const TSweepStretch& last = schedule.stretches.back();
+    EXPECT_EQ(last.end, TStretchEnd::SweepEnd) << c.name;
+    EXPECT_EQ(last.lastOneAtATime, 0) << c.name;
   }
+}
+
+// After the first round of a measured stretch the times decide the stretch that follows it: side
+// by side to the end, with a last short round one at a time when that ends sooner, or nothing
+// side by side at all; the stretches walked so far stay as they were.
+TEST(SweepPlanTest, AMeasuredRoundAddsTheStretchItDecides) {
+  struct Case {
+    const char* name;
+    int left;
+    double roundSeconds, passSeconds;
+    const char* after;
+  };
+  const TSweepSchedule tailThenMeasured = SweepScheduleOf({3, 2, 0, true}, true); // "1t 1m 3x2r 1"
+  const Case cases[] = {
+      {"round pays, full rounds", 6, 0.2, 0.1, "1t 1m 3x2r 3x2 1"},
+      {"round pays, last one alone", 4, 0.2, 0.1, "1t 1m 3x2r 3x2-1 1"},
+      {"round slower than one at a time", 4, 0.4, 0.1, "1t 1m 3x2r 1"},
+      {"two left, one at a time sooner", 2, 0.25, 0.1, "1t 1m 3x2r 1"},
+      {"two left, side by side sooner", 2, 0.15, 0.1, "1t 1m 3x2r 3x2 1"},
+      {"nothing left", 0, 0.2, 0.1, "1t 1m 3x2r 1"},
+  };
+  ASSERT_EQ(RoadText(tailThenMeasured), "1t 1m 3x2r 1");
+  for (const Case& c : cases) {
+    const TSweepSchedule after =
+        AfterMeasuredRound(tailThenMeasured, 2, c.left, c.roundSeconds, c.passSeconds);
+    EXPECT_EQ(RoadText(after), c.after) << c.name;
+  }
+  // Without a tail pass the round is the second stretch.
+  EXPECT_EQ(RoadText(AfterMeasuredRound(SweepScheduleOf({3, 2, 0, true}, false), 1, 4, 0.2, 0.1)),
+            "1m 3x2r 3x2-1 1");
+  // Without a timed pass to weigh it against, a round leaves the rest one at a time.
+  EXPECT_EQ(RoadText(AfterMeasuredRound(tailThenMeasured, 2, 5, 0.2, 0.0)), "1t 1m 3x2r 1");
 }
 
 TEST(SweepPlanTest, WorkersFitWithinHalfTheMemoryBesideTheRun) {

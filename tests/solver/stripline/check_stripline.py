@@ -4,9 +4,8 @@
 # two-port Y: cos(beta l) = -(Y11 + Y22) / (2 Y21) and Z0 = 1 / sqrt(Y11 Y22 - Y12 Y21). The
 # effective permittivity of every line and mode must be 2.2 within 0.5 % at every frequency and its
 # Z0 flat over frequency within 0.5 %; a single strip's Z0 must be Cohn's within 2 % (its mesh
-# makes it about 1 % high). A strip drawn as a polygon with a uniform mesh is allowed 1.5 %: its
-# standard is a rectangle, whose cells next to the plane cannot follow the polygon's grid (it reads
-# about 0.4-0.9 % high; 2.3 % low while its standard took the edge lines and cells of the box).
+# makes it about 1 % high). A strip drawn as a polygon with a uniform mesh is held to the same: its
+# standards are meshed on the polygon's own grid.
 import cmath
 import math
 import sys
@@ -45,7 +44,7 @@ def lines(y):
 
 failed = False
 for name in sys.argv[1:]:
-    tolerance = 0.015 if "polygon" in name else 0.005
+    tolerance = 0.005
     z0s = {}
     for f, y in frequencies(name):
         for mode, (y11, y12, y21, y22) in lines(y).items():

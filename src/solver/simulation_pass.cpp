@@ -1,5 +1,7 @@
-// The frequency sweep of a simulation run: one pass per frequency (fill, solve, store, de-embed,
-// or read back in a results-from-file run) and the decisions between passes.
+// One pass of the sweep on the run's own thread, every core on it: fill, solve, store, de-embed,
+// or read back in a results-from-file run. The side-by-side passes (simulation_parallel.cpp) share
+// its steps: a frequency's values, the solve of a filled matrix, the standards, the pass's end.
+// The road (simulation_road.cpp) decides which passes come here; nothing here calls it.
 #include <algorithm>
 #include <array>
 #include <cfenv>
@@ -111,58 +113,6 @@ TRunFill TSimulationRun::FillOf(TRunStructure& st, const TFrequencyState& fs, co
                                 AsymptoticMatrix& m2, AsymptoticMatrix& m3) {
   return FillInto(st, fs, materials, st.Rows(), st.cellCoefficients, cellActive_, nMax, mMax, a, b, m1, m2,
                   m3);
-}
-
-TSimulationRun::StandardBox TSimulationRun::StandardBoxOf(int s) const {
-  StandardBox box;
-  const std::size_t side = static_cast<std::size_t>(s);
-  const double length = input_.StdLength[side];
-  StandardModeCounts(settings_.modes, s, input_.StdUseMainModes[side], length, input_.BoxDimX, input_.BoxDimZ,
-                     box.xModes, box.zModes);
-  const bool leftRight = s < 2;
-  box.a = leftRight ? length : input_.BoxDimX;
-  box.b = leftRight ? input_.BoxDimZ : length;
-  return box;
-}
-
-bool TSimulationRun::Sweep() {
-  // The schedule's stretch being walked, and the timed pass a deciding round is weighed against.
-  std::size_t at = 0;
-  std::optional<double> onePassSeconds;
-  while (k_ <= T_ && !cancel_.Requested()) {
-    // A pass that computes the tail, and every pass of a run none of whose passes can move, stays
-    // on this thread and takes no stretch.
-    const bool stays = PassesStayOnThisThread();
-    const TSweepSegment& segment = schedule_.segments[std::min(at, schedule_.segments.size() - 1)];
-    if (!stays && segment.workers >= 2) {
-      bool handedBack = false;
-      if (!SweepInParallel(segment, onePassSeconds, handedBack)) return false;
-      if (!handedBack) return true;
-      ++at; // the last passes one at a time
-      continue;
-    }
-    const bool measuring = !stays && segment.measures;
-    // Frequencies already done: a frequency already in the store is not computed again, but it uses up its
-    // pass.
-    int idx = 0;
-    if (store_.FrequencyIndexExists(freqGHz_, idx)) {
-      lastStored_ = freqGHz_;
-      Advance();
-      continue;
-    }
-    const std::int64_t passStart = RunClockMs();
-    const double passFrequency = freqGHz_;
-    std::feclearexcept(ArithmeticFaults);
-    const PassEnd end = Guarded([&] { return Pass(idx, passStart); });
-    if (measuring && end == PassEnd::Continue) {
-      onePassSeconds = (RunClockMs() - passStart) / 1000.0;
-      ++at;
-    }
-    NoteAbort(passFrequency);
-    if (end == PassEnd::BrokeOff) return false;
-    if (end == PassEnd::EndSweep) break;
-  }
-  return true;
 }
 
 TSimulationRun::PassEnd TSimulationRun::Guarded(const std::function<PassEnd()>& pass) {
@@ -447,6 +397,7 @@ void TSimulationRun::DeembedSides(const TFrequencyState& fs, int idx, bool& tail
     SolvingSystem = false;
     if (outcome == TDeembedOutcome::NotFinite) throw ENumericalFault{};
     if (outcome != TDeembedOutcome::Done) continue; // logged by the de-embedding
+    CheckStandard(s, fs.freqGHz, sd.Yd.Get());
     store_.InsertDeembedMatrix(fs.freqGHz, idx, sd.Yd.Get(), sd.Q, s);
     env_.EnableCkDeemb();
     result_.StdStored[static_cast<std::size_t>(s)] = true;
@@ -472,6 +423,7 @@ void TSimulationRun::ReadStandards(int idx, bool stored) {
       continue;
     }
     if (!stored) continue;
+    CheckStandard(s, freqGHz_, sd.Yd.Get());
     store_.InsertDeembedMatrix(freqGHz_, idx, sd.Yd.Get(), sd.Q, s);
     env_.EnableCkDeemb();
     result_.StdStored[static_cast<std::size_t>(s)] = true;

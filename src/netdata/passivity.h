@@ -1,0 +1,26 @@
+// Passivity of a network given by its admittance matrix Y [S]: the largest singular value of its
+// scattering matrix referred to 50 ohm at every port. A passive network gives none above 1 (a
+// lossless one exactly 1); a network that would hand out power gives more. Nothing throws but
+// std::bad_alloc.
+#pragma once
+
+#include "numerics/complex_matrix.h"
+
+namespace quelmar {
+
+// The largest singular value of the n x n matrix S; +infinity when S holds a number that is not
+// finite.
+double LargestSingularValue(PComplexMatrix S, int n);
+
+// Of S = (I + z0 Y)^-1 (I - z0 Y), z0 = 50 ohm, for the n x n matrix Y (no clipping of large
+// entries); +infinity when Y holds a number that is not finite or I + z0 Y cannot be inverted.
+double LargestScatteringSingularValue(PComplexMatrix Y, int n);
+
+// How far above 1 a passive network's largest singular value may come from round-off and the
+// mesh: the de-embedding of a line cut from a lossy structure stays within it.
+inline constexpr double PassivityTolerance = 1e-3;
+
+// LargestScatteringSingularValue(Y, n) <= 1 + PassivityTolerance.
+bool IsPassive(PComplexMatrix Y, int n);
+
+} // namespace quelmar
