@@ -29,15 +29,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (description.Format == TDescriptionFormat::Html &&
       (!notice.empty() || bytes.size() > kMaxRichDescriptionBytes))
     std::abort();
-  // Beyond the bounds, the text is the file's bytes as they are, in lines the layout can take.
+  // Text shown as plain text (RTF's too) comes in lines the layout can take: each line ending
+  // the editor knows is an LF, no line longer than kMaxDescriptionLine bytes, no more lines and
+  // bytes than are shown.
+  if (description.Format == TDescriptionFormat::Plain) {
+    std::size_t run = 0, lines = 1;
+    for (const char c : description.RichEdit1) {
+      if (c == '\r') std::abort();
+      if ((run = c == '\n' ? 0 : run + 1) > kMaxDescriptionLine) std::abort();
+      lines += c == '\n';
+    }
+    if (description.RichEdit1.find("\xE2\x80\xA9") != std::string::npos ||
+        lines > kMaxDescriptionShownLines || description.RichEdit1.size() > kMaxDescriptionShownBytes)
+      std::abort();
+  }
+  // Beyond the bounds, the text is the file's bytes as they are, line ends aside.
   if (description.Format == TDescriptionFormat::Plain && !bytes.empty() &&
       bytes.compare(0, 5, "{\\rtf") != 0) {
-    std::string shown = description.RichEdit1, original = bytes;
-    std::erase(shown, '\n');
-    std::erase(original, '\n');
-    std::size_t run = 0;
-    for (const char c : description.RichEdit1)
-      if ((run = c == '\n' ? 0 : run + 1) > kMaxDescriptionLine) std::abort();
+    const auto text = [](const std::string& t) {
+      std::string kept;
+      kept.reserve(t.size());
+      for (std::size_t i = 0; i < t.size(); ++i)
+        if (t.compare(i, 3, "\xE2\x80\xA9") == 0)
+          i += 2;
+        else if (t[i] != '\n' && t[i] != '\r')
+          kept += t[i];
+      return kept;
+    };
+    const std::string shown = text(description.RichEdit1), original = text(bytes);
     // Past the lines shown, their beginning.
     if (description.Partial ? original.compare(0, shown.size(), shown) != 0 : shown != original) std::abort();
   }

@@ -67,18 +67,39 @@ bool IsDestination(const std::string& word) {
   return false;
 }
 
-// The text with a line break after every kMaxDescriptionLine bytes of one line.
-std::string BrokenIntoLines(const std::string& text) {
+// The bytes of the UTF-8 character that `lead` starts (1 for a byte that starts none).
+std::size_t Utf8Length(unsigned char lead) {
+  if (lead >= 0xF0 && lead < 0xF8) return 4;
+  if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
+  return lead >= 0xC0 ? 2 : 1;
+}
+
+// The text as the editor lays it out, one paragraph per line: the editor starts a paragraph at
+// LF, CR, CR LF and U+2029, which all become LF here, so that counting LFs counts its lines. A
+// line longer than kMaxDescriptionLine bytes is broken into pieces of at most that length, each
+// break before a character, not inside its bytes.
+// Past maxBytes of it the text is not made: its beginning is all that is shown.
+std::string ShownPlainText(const std::string& text, std::size_t maxBytes) {
   std::string out;
+  out.reserve(std::min(text.size() + text.size() / kMaxDescriptionLine + 1, maxBytes + 4));
   std::size_t run = 0;
-  for (const char c : text) {
-    if (c == '\n') {
-      run = 0;
-    } else if (++run > kMaxDescriptionLine) {
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n && out.size() <= maxBytes; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n' || c == '\r' || (c == 0xE2 && text.compare(i, 3, "\xE2\x80\xA9") == 0)) {
+      if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+      if (c == 0xE2) i += 2;
       out += '\n';
-      run = 1;
+      run = 0;
+      continue;
     }
-    out += c;
+    const bool continuation = (c & 0xC0) == 0x80;
+    if (run + (continuation ? 1 : Utf8Length(c)) > kMaxDescriptionLine) {
+      out += '\n';
+      run = 0;
+    }
+    ++run;
+    out += static_cast<char>(c);
   }
   return out;
 }
@@ -94,15 +115,8 @@ std::size_t EndOfLine(const std::string& text, std::size_t count) {
   return at - 1;
 }
 
-bool HasLongLine(const std::string& text) {
-  std::size_t run = 0;
-  for (const char c : text)
-    if (c == '\n')
-      run = 0;
-    else if (++run > kMaxDescriptionLine)
-      return true;
-  return false;
-}
+// Enough of a text to show its lines within kMaxDescriptionShownBytes, and to tell that more follow.
+constexpr std::size_t kShownTextBytes = kMaxDescriptionShownBytes + kMaxDescriptionLine + 1;
 
 } // namespace
 
@@ -110,12 +124,12 @@ std::string PlainDescriptionNotice(const std::string& reason) {
   return "The project description is shown as plain text: its rich text is " + reason;
 }
 
-std::string PartialDescriptionNotice() {
-  return "The project description is shown up to its first " + std::to_string(kMaxDescriptionShownLines) +
+std::string PartialDescriptionNotice(std::size_t lines) {
+  return "The project description is shown up to its first " + std::to_string(lines) +
          " lines and cannot be edited here: its file keeps the rest";
 }
 
-std::string RtfToPlainText(const std::string& rtf) {
+std::string RtfToPlainText(const std::string& rtf, std::size_t maxBytes) {
   std::string out;
   // Per group: whether its text is skipped, and how many characters follow a \uN (\ucN).
   struct Group {
@@ -133,7 +147,7 @@ std::string RtfToPlainText(const std::string& rtf) {
     }
     if (!groups.back().skip) AppendUtf8(out, cp);
   };
-  while (i < n) {
+  while (i < n && out.size() <= maxBytes) {
     const char c = rtf[i];
     if (c == '{') {
       if (groups.size() > 10000) break; // hostile nesting
@@ -284,7 +298,8 @@ std::string TFormDescription::LoadFromBytes(std::string bytes) {
   StartPictures();
   std::string beyond;
   if (bytes.compare(0, 5, "{\\rtf") == 0) {
-    RichEdit1 = RtfToPlainText(bytes);
+    // An RTF paragraph becomes one line of text, however long.
+    RichEdit1 = ShownPlainText(RtfToPlainText(bytes, kShownTextBytes), kShownTextBytes);
     loaded_ = std::move(bytes);
     Format = TDescriptionFormat::Plain;
   } else if ((bytes.find("<html") != std::string::npos ||
@@ -292,21 +307,22 @@ std::string TFormDescription::LoadFromBytes(std::string bytes) {
              (beyond = RichTextBeyondLimits(bytes)).empty()) {
     RichEdit1 = std::move(bytes);
     Format = TDescriptionFormat::Html;
-  } else if (HasLongLine(bytes)) {
-    RichEdit1 = BrokenIntoLines(bytes);
-    loaded_ = std::move(bytes);
-    Format = TDescriptionFormat::Plain;
   } else {
-    RichEdit1 = std::move(bytes);
+    RichEdit1 = ShownPlainText(bytes, kShownTextBytes);
+    if (RichEdit1 != bytes) loaded_ = std::move(bytes);
     Format = TDescriptionFormat::Plain;
   }
   std::string notice = beyond.empty() ? beyond : PlainDescriptionNotice(beyond);
   if (Format == TDescriptionFormat::Plain) {
-    if (const std::size_t end = EndOfLine(RichEdit1, kMaxDescriptionShownLines); end + 1 < RichEdit1.size()) {
+    std::size_t end = EndOfLine(RichEdit1, kMaxDescriptionShownLines);
+    // Lines are at most kMaxDescriptionLine bytes: one ends within the bytes shown.
+    if (end > kMaxDescriptionShownBytes) end = RichEdit1.rfind('\n', kMaxDescriptionShownBytes);
+    if (end != std::string::npos && end + 1 < RichEdit1.size()) {
       if (loaded_.empty()) loaded_ = RichEdit1;
       RichEdit1.resize(end);
       Partial = true;
-      notice += (notice.empty() ? "" : "; ") + PartialDescriptionNotice();
+      const auto lines = static_cast<std::size_t>(std::count(RichEdit1.begin(), RichEdit1.end(), '\n')) + 1;
+      notice += (notice.empty() ? "" : "; ") + PartialDescriptionNotice(lines);
     }
   }
   if (Changed) Changed();

@@ -65,17 +65,21 @@ extern TFormDescription FormDescription;
 // The text of an RTF document: control words dropped, \par and \line as line breaks, \'hh as
 // the byte (Windows-1252 bytes come out as their UTF-8 characters), \uN as UTF-8 with its
 // replacement skipped, destination groups (fonts, colours, styles, pictures, "\*") skipped.
-// Never throws; unbalanced braces end the text.
-std::string RtfToPlainText(const std::string& rtf);
+// Never throws; unbalanced braces end the text, and so does a text past maxBytes (its beginning
+// is all a caller that shows part of it needs).
+std::string RtfToPlainText(const std::string& rtf, std::size_t maxBytes = std::string::npos);
 
-// Text shown as plain text is laid out line by line: a line longer than this is shown broken
-// into pieces of this length (the file keeps it whole until the text is edited). Past so many
-// lines the editor takes seconds to take the text in: only the first ones are shown.
+// Text shown as plain text (RTF's text, plain text, HTML beyond the limits) is laid out line by
+// line, a line ending at LF, CR, CR LF or U+2029: one longer than this is shown broken into
+// pieces of this length (the file keeps it whole until the text is edited). Past so many lines,
+// or so many bytes, the editor takes seconds to take the text in (twenty megabytes of text took
+// it six): only the first lines are shown.
 inline constexpr std::size_t kMaxDescriptionLine = 1024;
 inline constexpr std::size_t kMaxDescriptionShownLines = kMaxRichDescriptionLines;
-// The messages a description beyond the bounds is shown with.
+inline constexpr std::size_t kMaxDescriptionShownBytes = std::size_t{8} << 20;
+// The messages a description beyond the bounds is shown with; `lines` the lines shown.
 std::string PlainDescriptionNotice(const std::string& reason);
-std::string PartialDescriptionNotice();
+std::string PartialDescriptionNotice(std::size_t lines = kMaxDescriptionShownLines);
 
 // A description is outside input: its rich text loads no resource but the pictures it names
 // inside the project's folder (relative names, or absolute ones within it), regular files of at

@@ -74,6 +74,17 @@ void ShowParserError(const std::exception& e) {
   MessageDlg(e.what(), mtError, {mbOK}, 0);
 }
 
+// The bytes of a ".amt" file; one that cannot be read, or is larger than any material file may be,
+// throws std::runtime_error saying so.
+void ReadMaterialFile(const std::string& name, std::string& bytes) {
+  if (const int code = ReadFileBytes(name, bytes, kMaxAcousticMaterialBytes); code == IoCode::kFileTooLarge)
+    throw std::runtime_error("The acoustic material file " + name +
+                             " is larger than a material file may be (" +
+                             std::to_string(kMaxAcousticMaterialBytes >> 20) + " MB): it is not opened");
+  else if (code != 0)
+    throw std::runtime_error(IOErrorMessage(code));
+}
+
 } // namespace
 
 // --- the transmission-line model ---
@@ -314,8 +325,7 @@ void TFmAcousticMat::SaveToFile(const std::string& name) const {
 
 void TFmAcousticMat::LoadFromFile(const std::string& name) {
   std::string bytes;
-  const int code = ReadFileBytes(name, bytes);
-  if (code != 0) throw std::runtime_error(IOErrorMessage(code));
+  ReadMaterialFile(name, bytes);
   const std::vector<std::string> lines = TextLines(bytes);
   // The row count counts the header row: a file must announce at least one layer, and no more
   // than a sane number (the rows are made before they are read).
@@ -501,8 +511,7 @@ TFmAcousticMat* AcousticMaterialOf(TDocumentWindow* window) {
 void LoadAcousticMaterialWindow(const std::string& fileName) {
   // A file that cannot be read leaves no window behind.
   std::string bytes;
-  if (const int code = ReadFileBytes(fileName, bytes); code != 0)
-    throw std::runtime_error(IOErrorMessage(code));
+  ReadMaterialFile(fileName, bytes);
   TFmAcousticMat* material = AcousticMaterialOf(FmDataBrowser.AddDocument(TDocumentKind::AcousticMaterial));
   if (!material) throw std::runtime_error("no acoustic material window can be made");
   material->LoadFromFile(fileName);

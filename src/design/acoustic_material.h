@@ -14,6 +14,7 @@
 
 #include <array>
 #include <complex>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -57,6 +58,9 @@ using TAcousticGrid = std::vector<TAcousticRow>;
 // Layers beyond this count make a ".amt" file invalid (the file's row count is checked before
 // any row is made).
 inline constexpr int MaxAcousticLayers = 10000;
+// The most a ".amt" file may hold: its layers at their most, with room for the notes after them.
+// A larger file is refused before it is read, as a project may name any file.
+inline constexpr std::uint64_t kMaxAcousticMaterialBytes = std::uint64_t{16} << 20; // [B]
 
 // The effective permittivity of grid row p at fGHz ("f" is set to the frequency in Hz first);
 // an evaluation error, or a result that is no finite number, comes back in errorText.
@@ -105,6 +109,8 @@ public:
   void UpdateVariable(double fGHz);
   void BAnalyzeClick();
   void SaveToFile(const std::string& name) const;
+  // A file that cannot be read, or is larger than kMaxAcousticMaterialBytes, throws
+  // std::runtime_error saying why, and the window keeps what it holds.
   void LoadFromFile(const std::string& name);
 
   // --- handlers ---

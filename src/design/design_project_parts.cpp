@@ -61,9 +61,9 @@ public:
     return imported;
   }
   // A circuit window with the netlist, as its own Open loads it.
-  bool LoadCircuit(const std::string& name) override {
+  bool LoadCircuit(const std::string& name, std::string& error) override {
     if (!FmDataBrowser.CanCreate(TDocumentKind::CircuitSolver)) return FileExists(name);
-    return FmDataBrowser.LoadCircuit(name);
+    return FmDataBrowser.LoadCircuit(name, &error);
   }
   void LoadMacroModel(const std::string& name) override { FmMacroModel.GetMacroModelFromFile(name); }
   void AddMediaDoc(const std::string& name) override {
@@ -100,6 +100,8 @@ void SaveModifiedDocuments() {
 }
 
 void ResetDesignWindows() {
+  // The documents the previous project named but did not open go with its windows.
+  ProjectSolverData.UnopenedDocuments.clear();
   FmDataBrowser.ResetForNewProject();
   FmInterpolate.ResetToDefaults();
   // The opened sheet's "Tune?" cells make the tuner's panels again.

@@ -29,19 +29,29 @@ namespace quelmar {
 
 void InstallDesignWiring() {
   // The project names its local scripts and the media documents whose file exists, as the
-  // browser lists them (kinds this program has no window for keep the names the file gave).
+  // browser lists them (kinds this program has no window for keep the names the file gave), and
+  // after them those of each kind it did not open.
   FmDataBrowser.DocumentsChanged = [] {
+    SolverSectionData& data = ProjectSolverData;
     if (FmDataBrowser.CanCreate(TDocumentKind::Script)) {
-      ProjectSolverData.Scripts.clear();
+      data.Scripts.clear();
       for (TDocumentWindow* w : FmDataBrowser.Scripts(false))
-        ProjectSolverData.Scripts.push_back({w->PathName(), w->AutoRun()});
+        data.Scripts.push_back({w->PathName(), w->AutoRun()});
+      for (const TLoadCommand& c : data.UnopenedDocuments)
+        if (c.Key == "//CMDLOADSCRIPT=" || c.Key == "//CMDLOADAUTORUNSCRIPT=")
+          data.Scripts.push_back({c.Value, c.Key == "//CMDLOADAUTORUNSCRIPT="});
     }
-    if (FmDataBrowser.CanCreate(TDocumentKind::Multimedia))
-      ProjectSolverData.MultimediaDocs = FmDataBrowser.MediaFiles();
-    ProjectSolverData.AcousticMaterialFiles.clear();
+    if (FmDataBrowser.CanCreate(TDocumentKind::Multimedia)) {
+      data.MultimediaDocs = FmDataBrowser.MediaFiles();
+      for (std::string& name : UnopenedNames(data, {"//CMDLOADMULTIMEDIADOC="}))
+        data.MultimediaDocs.push_back(std::move(name));
+    }
+    data.AcousticMaterialFiles.clear();
     for (const auto& w : FmDataBrowser.List(TDocumentKind::AcousticMaterial))
       if (const TFmAcousticMat* material = AcousticMaterialOf(w.get()))
-        ProjectSolverData.AcousticMaterialFiles.push_back(material->filename);
+        data.AcousticMaterialFiles.push_back(material->filename);
+    for (std::string& name : UnopenedNames(data, {"//CMDLOADACOUSTICMAT="}))
+      data.AcousticMaterialFiles.push_back(std::move(name));
   };
   // Material windows exist in every program: a project's linked variables must be there for a
   // run without windows too (the desktop's windows take the kind over when installed first).

@@ -222,8 +222,11 @@ void TFmCircuitDialog::Renamed(const std::string& file) {
 
 void TFmCircuitDialog::Open(const std::string& file) {
   std::string bytes;
-  const int code = ReadFileBytes(file, bytes);
-  if (code != 0) throw std::runtime_error(IOErrorMessage(code));
+  if (const int code = ReadFileBytes(file, bytes, kMaxNetlistBytes); code == IoCode::kFileTooLarge)
+    throw std::runtime_error("The netlist " + file + " is larger than a netlist may be (" +
+                             std::to_string(kMaxNetlistBytes >> 20) + " MB): it is not opened");
+  else if (code != 0)
+    throw std::runtime_error(IOErrorMessage(code));
   fileName = file;
   DataFilename = ChangeFileExt(file, "");
   Caption = DataFilename;

@@ -6,6 +6,7 @@
 // std::runtime_error with the platform's message.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +17,11 @@
 #include "platform/edit_field.h"
 
 namespace quelmar {
+
+// The most a netlist file may hold: a netlist is a line per element, and one far beyond this
+// would keep the editor laying its text out for minutes. A larger file is refused before it is
+// read.
+inline constexpr std::uint64_t kMaxNetlistBytes = std::uint64_t{1} << 20; // [B]
 
 // Asks for a file name, starting from the given one; nothing when cancelled.
 using TFileChooser = std::function<std::optional<std::string>(const std::string& initial)>;
@@ -59,7 +65,9 @@ public:
   // A new window takes the project's sweep texts, through the change handlers.
   void TakeSweep(const std::string& start, const std::string& stop, const std::string& points);
   void BRunClick();
-  void Open(const std::string& file); // the open dialog confirmed this file
+  // The open dialog confirmed this file. A file that cannot be read, or is larger than
+  // kMaxNetlistBytes, throws std::runtime_error naming it, and the window keeps its netlist.
+  void Open(const std::string& file);
   void Save1Click(const TFileChooser& choose);
   void SaveAAs1Click(const TFileChooser& choose);
   void AddResistor1Click() { AppendLines({"R 1 0 1.0 kOhm"}); }

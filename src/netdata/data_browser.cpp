@@ -271,7 +271,7 @@ TDocumentWindow* TFmDataBrowser::AddDocument(TDocumentKind kind) {
   return w;
 }
 
-bool TFmDataBrowser::LoadCircuit(const std::string& fileName) {
+bool TFmDataBrowser::LoadCircuit(const std::string& fileName, std::string* error) {
   TDocumentWindow* w = AddDocument(TDocumentKind::CircuitSolver);
   TFmCircuitDialog* circuit = w ? w->Circuit() : nullptr;
   try {
@@ -279,7 +279,8 @@ bool TFmDataBrowser::LoadCircuit(const std::string& fileName) {
       circuit->Open(fileName);
       return true;
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
   }
   if (w) {
     RemoveWindow(w);

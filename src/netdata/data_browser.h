@@ -301,8 +301,9 @@ public:
 
   // --- circuits ---
   // A circuit named by the project: a new circuit window whose own Open loads the netlist.
-  // False, and no window left, when none can be made or the file cannot be read.
-  bool LoadCircuit(const std::string& fileName);
+  // False, and no window left, when none can be made or the file cannot be read (`error`, when
+  // given, then says why the file could not).
+  bool LoadCircuit(const std::string& fileName, std::string* error = nullptr);
   // The netlist file of every circuit window, in list order.
   std::vector<std::string> CircuitFiles() const;
 

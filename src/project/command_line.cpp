@@ -294,6 +294,8 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
   // The run's Touchstone outputs wait under hidden names until the save puts the whole set in
   // place; a run that fails leaves the files beside the project as they were.
   host.StageOutputs = true;
+  // The log says the outputs were exported once the save has put them in place.
+  host.ExportReportsOnSave = true;
   // What is not saved goes: the files beside the project stay as they were.
   struct Unsaved {
     ~Unsaved() { DiscardStagedRunOutputs(); }
@@ -309,30 +311,35 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
     return false;
   }
   const std::optional<TRunResult>& run = host.RunResult;
+  // The run's outputs wait for the save: the log says they were exported once the save has put
+  // them in place, and that they were not when the project is not saved.
+  const auto notSaved = [&](const std::string& reason) {
+    LogAdd("Error: " + reason);
+    std::string files;
+    if (run)
+      for (const TExportReport& report : run->ExportReports)
+        files += (files.empty() ? "" : ", ") + report.File;
+    if (!files.empty())
+      LogAdd("The results have not been exported in " + files +
+             ": the files beside the project are as they were");
+    return false;
+  };
   if (outcome != TComputationOutcome::Ran || !run || !run->ResultsAvailable || run->Aborted) {
     // A refused computation has shown its reason; only a run that went through can have ended
     // without results.
-    LogAdd("Error: the computation of " + file +
-           (outcome == TComputationOutcome::Refused ? " could not start" : " produced no results") +
-           "; the project is not saved");
-    return false;
+    return notSaved("the computation of " + file +
+                    (outcome == TComputationOutcome::Refused ? " could not start" : " produced no results") +
+                    "; the project is not saved");
   }
-  if (run->RunEndedInError) {
-    LogAdd("Error: the computation of " + file + " ended in an error; the project is not saved");
-    return false;
-  }
-  if (!run->ResultFilesWritten) {
-    LogAdd("Error: the results of " + file + " could not be written completely; the project is not saved");
-    return false;
-  }
-  if (run->DeembeddingFailed) {
-    LogAdd("Error: the de-embedding of " + file + " failed; the project is not saved");
-    return false;
-  }
-  if (!host.Save2Click()) {
-    LogAdd("Error: the project " + file + " could not be saved");
-    return false;
-  }
+  if (run->RunEndedInError)
+    return notSaved("the computation of " + file + " ended in an error; the project is not saved");
+  if (!run->ResultFilesWritten)
+    return notSaved("the results of " + file + " could not be written completely; the project is not saved");
+  if (run->DeembeddingFailed)
+    return notSaved("the de-embedding of " + file + " failed; the project is not saved");
+  if (!host.Save2Click()) return notSaved("the project " + file + " could not be saved");
+  for (const TExportReport& report : run->ExportReports)
+    LogAdd(report.Line);
   host.Exit1Click();
   return true;
 }

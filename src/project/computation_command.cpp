@@ -359,6 +359,7 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   const std::uint64_t computed = ComputedFingerprint();
   TRunInput input = ProgramRunInput();
   input.StageOutputs = host.StageOutputs;
+  input.ExportReportsOnSave = host.ExportReportsOnSave;
   host.RunResult = host.RunEmSimulation(input);
   KeepRunOutputs(host.RunResult->outputs);
   // The run computed what it took at its start. Should the project have changed meanwhile (no

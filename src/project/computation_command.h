@@ -68,6 +68,8 @@ public:
   std::optional<TRunResult> RunResult;
   // The run's Touchstone outputs wait under hidden names for the project's save.
   bool StageOutputs = false;
+  // The run's lines saying where its outputs were exported wait in RunResult for the save.
+  bool ExportReportsOnSave = false;
 
   TProjectServices& Services;
 };

@@ -28,9 +28,10 @@ inline constexpr const char* BackslashInNameText =
 // Why a project cannot be opened or saved under this file name ("" when it can).
 std::string ProjectNameFault(const std::string& fileName);
 
-// The whole project file text (geometry part and solver-settings section). A name or expression
-// that cannot be written on its line: std::invalid_argument.
-std::string ProjectFileText(TProjectWindows& windows = ProgramProjectServices());
+// The whole project file text (geometry part and solver-settings section), naming the results'
+// frequencies unless they are out of date or `withResults` is false. A name or expression that
+// cannot be written on its line: std::invalid_argument.
+std::string ProjectFileText(TProjectWindows& windows = ProgramProjectServices(), bool withResults = true);
 
 // Writes the project to `name` and its side files beside it. On failure the old file stays,
 // ProjectModified stays set, the name does not change and "Error encountered while saving " +
@@ -42,9 +43,16 @@ std::string ProjectFileText(TProjectWindows& windows = ProgramProjectServices())
 // result files the save placed (the last run's, or under a new name copies of those it holds) or
 // that hold its results unchanged; a failed save puts every file back before it tells so. The
 // save holds the lock of the outputs of `name` throughout: while another program holds it, the
-// save fails.
+// save fails. Results the project names from files that another program's run has replaced since
+// (its results file holds that run's) are kept by no save: the project is saved without results,
+// and the question before writing over that program's project file says so.
 bool SaveFile(const std::string& name, TProjectServices& services = ProgramProjectServices());
 extern bool SaveSideFilesComplete;
+// What the question before writing over a project file another program changed adds when that
+// program's run replaced the results the open project names.
+inline constexpr const char* ResultsReplacedConsequence =
+    "Its results are no longer beside it: another program's run replaced them, and the project is "
+    "saved without results.";
 // Whether the results file `datName` (which `exists` or not) may hold the results the open project
 // names (ProjectRunOutputs.ResultsStamp). A missing file the project names, or one written by another run, is
 // logged with the reason; false then.

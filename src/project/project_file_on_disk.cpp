@@ -29,14 +29,15 @@ void NoteProjectFileBytes(const std::string& path, std::string_view bytes) {
   Noted = TNoted{path, bytes.size(), Sum(bytes)};
 }
 
-bool MayOverwriteProjectFile(const std::string& path) {
+bool MayOverwriteProjectFile(const std::string& path, const std::string& consequence) {
   if (!Noted || Noted->Path != path) return true;
   std::string now;
   // Gone, or not a file that can be read: nothing of another program's is written over.
   if (ReadFileBytes(path, now) != 0) return true;
   if (now.size() == Noted->Size && Sum(now) == Noted->Sum) return true;
   if (MessageDlg("The file " + path +
-                     " has been changed on disk by another program since it was read: overwrite it?",
+                     " has been changed on disk by another program since it was read: overwrite it?" +
+                     (consequence.empty() ? "" : " " + consequence),
                  mtWarning, mbYesNo, 0, mrNo) == mrYes)
     return true;
   LogAdd("Not saved: " + path + " was changed on disk by another program since it was read");

@@ -12,7 +12,8 @@ namespace quelmar {
 void NoteProjectFileBytes(const std::string& path, std::string_view bytes);
 
 // Whether a save may write over `path`: yes unless it is the file noted and its bytes have changed
-// since. Then the user is asked; No (and an unattended save's answer) writes nothing and says so.
-bool MayOverwriteProjectFile(const std::string& path);
+// since. Then the user is asked, with `consequence` (a sentence, or "") after the question; No (and
+// an unattended save's answer) writes nothing and says so.
+bool MayOverwriteProjectFile(const std::string& path, const std::string& consequence = std::string());
 
 } // namespace quelmar

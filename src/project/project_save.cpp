@@ -242,16 +242,25 @@ void RemoveStaleAsymptoticFile(const std::string& name, bool resultsPlaced, bool
   }
 }
 
+// The results the project names from the files beside it (no run's outputs wait for this save):
+// whether their results file now holds another run's results, which another program computed and
+// saved under the project's name meanwhile. The save can then keep none of them.
+bool NamedResultsReplaced() {
+  if (ResultsOfARun() || ProjectRunOutputs.ResultsStamp == 0) return false;
+  const auto stamp = ReadResultsStamp(DataFileName);
+  return stamp && *stamp != ProjectRunOutputs.ResultsStamp;
+}
+
 } // namespace
 
-std::string ProjectFileText(TProjectWindows& windows) {
+std::string ProjectFileText(TProjectWindows& windows, bool withResults) {
   ProjectHeader header;
   header.LengthUnit = LengthUnit;
   header.BoxDimX = BoxDimX;
   header.BoxDimZ = BoxDimZ;
   header.NSubs = NSubs;
   // Results computed before the last edit of the structure are not the saved project's.
-  const bool keepResults = !ResultsOutOfDate();
+  const bool keepResults = withResults && !ResultsOutOfDate();
   header.ResultFrequencyCount = keepResults ? ResultFrequencyCount : 0;
   header.SaveMatrix = DataForm.CkSaveMatrix;
   ProjectSolverData.EmbeddedMode = windows.EmbeddedMode();
@@ -288,8 +297,10 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
     ShowProjectError("Error encountered while saving " + ShowLineBreaks(name) + ": " + fault);
     return false;
   }
-  // Nothing is written over newer work of another program unasked, side files included.
-  if (!MayOverwriteProjectFile(name)) return false;
+  // Nothing is written over newer work of another program unasked, side files included. When that
+  // program's run replaced the results the project names, the question says they are not kept.
+  const bool resultsReplaced = NamedResultsReplaced();
+  if (!MayOverwriteProjectFile(name, resultsReplaced ? ResultsReplacedConsequence : "")) return false;
   const bool saveAs = name != ProjectFileName;
   SaveSideFilesComplete = true;
   // A project file made read-only is kept, and so is everything saved beside it.
@@ -343,10 +354,13 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   // Results of the structure before the last edits stay out of the saved project, and none of
   // their files goes beside it: reopened, they would be shown as the results of a structure they
   // were never computed for.
-  const bool keepResults = !ResultsOutOfDate();
-  if (!keepResults)
+  const bool keepResults = !ResultsOutOfDate() && !resultsReplaced;
+  if (ResultsOutOfDate())
     LogAdd("The results of the last computation do not match the changed structure: " + name +
            " is saved without them");
+  else if (resultsReplaced)
+    LogAdd("The results file " + DataFileName + " holds the results of another program's run, no longer " +
+           "those this project names: " + name + " is saved without results");
   // The results file and the project stay as they were.
   if (keepResults && !PublishRunOutputs(name, replacement, claimed)) return fail();
   const bool resultsPlaced = keepResults && SaveResultsFile(name, saveAs, replacement, services);
@@ -370,7 +384,7 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
       if (claimed.contains(stamp.first)) ProjectSolverData.ResultsFiles.push_back(ResultFileStampText(stamp));
   std::string text;
   try {
-    text = ProjectFileText(services);
+    text = ProjectFileText(services, keepResults);
   } catch (const std::invalid_argument& e) {
     return fail(e.what());
   }

@@ -13,8 +13,12 @@
 #include "solver_settings/solver_state.h"
 
 #include <exception>
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <sys/stat.h>
+#include <system_error>
 #include <utility>
 
 namespace quelmar {
@@ -31,8 +35,11 @@ void WriteProjectSolverSection(PascalTextWriter& w, TProjectWindows& windows) {
   // A circuit belongs to the project through its netlist file, made or renamed at any time: the
   // project names the circuit windows as they are now (a program without them keeps the names
   // the file gave).
-  if (FmDataBrowser.CanCreate(TDocumentKind::CircuitSolver))
+  if (FmDataBrowser.CanCreate(TDocumentKind::CircuitSolver)) {
     ProjectSolverData.CircuitFiles = FmDataBrowser.CircuitFiles();
+    for (std::string& name : UnopenedNames(ProjectSolverData, {"//CMDLOADCIRCUIT="}))
+      ProjectSolverData.CircuitFiles.push_back(std::move(name));
+  }
   WriteSolverSection(w, ProjectSolverData);
 }
 
@@ -78,10 +85,49 @@ bool LocateMissingFile(std::string& fileName, const std::string& defaultExtensio
   return true;
 }
 
+// The name a document is known by whatever way the project spells it ("a.net", "./a.net", a
+// link to it): its absolute path with links resolved, as far as they exist.
+std::string DocumentKey(const std::string& name) {
+  std::error_code ec;
+  const std::filesystem::path key =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(name, ec), ec);
+  return ec ? name : key.string();
+}
+
 struct LoadCommandRunner {
   const std::string& fileName;
   SolverSectionData& data;
   SolverSectionHost& host;
+  // The documents each kind of command has named so far, and how many of them it opened.
+  std::map<std::string, std::set<std::string>> named = {};
+  std::map<std::string, std::size_t> opened = {};
+
+  // Whether `name` is named by a command of this kind for the first time: a document named again
+  // makes no second window (thousands of lines naming one file would make thousands).
+  bool FirstNaming(const std::string& kind, const std::string& name) {
+    return named[kind].insert(DocumentKey(name)).second;
+  }
+  // Whether the document `name` of the command `c` is opened: named for the first time, and
+  // within the documents a project opens of one kind; the command of one beyond is kept unopened.
+  bool Opens(const TLoadCommand& c, const std::string& kind, const std::string& name) {
+    if (!FirstNaming(kind, name)) return false;
+    if (opened[kind] < kMaxProjectDocuments) {
+      ++opened[kind];
+      return true;
+    }
+    data.UnopenedDocuments.push_back(c);
+    return false;
+  }
+  // One line for each kind of which documents were left unopened.
+  void LogUnopened() const {
+    std::map<std::string, std::size_t> left;
+    for (const TLoadCommand& c : data.UnopenedDocuments)
+      ++left[c.Key == "//CMDLOADAUTORUNSCRIPT=" ? "//CMDLOADSCRIPT=" : c.Key];
+    for (const auto& [kind, count] : left)
+      host.LogEvent("The project names more documents with \"" + kind + "\" than the " +
+                    std::to_string(kMaxProjectDocuments) + " it opens: " + std::to_string(count) +
+                    " more are not opened, and the project keeps naming them");
+  }
 
   // Names stored on Windows carry "\\" separators, which the name helpers understand.
   std::string Locate(const std::string& name) const {
@@ -113,17 +159,22 @@ struct LoadCommandRunner {
   }
   void LoadData(const std::string& value) {
     const std::string name = Locate(value);
+    if (!FirstNaming("//CMDLOADDATA=", name)) return;
     if (!host.LoadDataSource(name))
       host.LogEvent(
           MissingFileLine(name, "//CMDLOADDATA=", "load data source file", FileProblem(name, host)));
   }
-  void LoadCircuit(const std::string& value) {
-    const std::string name = Locate(value);
-    if (!host.FileExists(name) || !host.LoadCircuit(name))
-      host.LogEvent(MissingFileLine(name, "//CMDLOADCIRCUIT=", "load circuit file", FileProblem(name, host)));
+  void LoadCircuit(const TLoadCommand& c) {
+    const std::string name = Locate(c.Value);
+    if (!Opens(c, "//CMDLOADCIRCUIT=", name)) return;
+    std::string error;
+    if (!host.FileExists(name) || !host.LoadCircuit(name, error))
+      host.LogEvent(MissingFileLine(name, "//CMDLOADCIRCUIT=", "load circuit file",
+                                    error.empty() ? FileProblem(name, host) : error));
   }
-  void LoadAcousticMaterial(const std::string& value) {
-    std::string name = Locate(value);
+  void LoadAcousticMaterial(const TLoadCommand& c) {
+    std::string name = Locate(c.Value);
+    if (!Opens(c, "//CMDLOADACOUSTICMAT=", name)) return;
     if (!LocateMissingFile(name, "AMT", "Orlix Acoustic  Material Model (.amt)|*.AMT", host)) {
       host.LogEvent(
           MissingFileLine(name, "//CMDLOADACOUSTICMAT=", "load circuit file", FileProblem(name, host)));
@@ -137,6 +188,7 @@ struct LoadCommandRunner {
   }
   void LoadMacroModel(const std::string& value) {
     std::string name = Locate(value);
+    if (!FirstNaming("//CMDMACROMODEL=", name)) return;
     if (!LocateMissingFile(name, "MMD", "Orlix Macro Model (.mmd)|*.MMD", host)) {
       host.LogEvent(
           MissingFileLine(name, "//CMDMACROMODEL=", "load macromodel from file", FileProblem(name, host)));
@@ -144,14 +196,17 @@ struct LoadCommandRunner {
     }
     host.LoadMacroModel(name);
   }
-  void LoadScript(const std::string& value, bool autoRun) {
-    const std::string name = Locate(value);
+  void LoadScript(const TLoadCommand& c, bool autoRun) {
+    const std::string name = Locate(c.Value);
+    // One window per script, whichever of the two commands names it first.
+    if (!Opens(c, "//CMDLOADSCRIPT=", name)) return;
     if (host.FileExists(name) && host.ImportScript(name, autoRun)) return;
     host.LogEvent(MissingFileLine(name, autoRun ? "//CMDLOADAUTORUNCRIPT=" : "//CMDLOADSCRIPT=",
                                   "load scripting", FileProblem(name, host)));
   }
-  void LoadMedia(const std::string& value) {
-    const std::string name = Locate(value);
+  void LoadMedia(const TLoadCommand& c) {
+    const std::string name = Locate(c.Value);
+    if (!Opens(c, "//CMDLOADMULTIMEDIADOC=", name)) return;
     if (host.FileExists(name)) host.AddMediaDoc(name);
   }
 
@@ -166,17 +221,17 @@ struct LoadCommandRunner {
     else if (k == "//CMDLOADDATA=")
       LoadData(c.Value);
     else if (k == "//CMDLOADCIRCUIT=")
-      LoadCircuit(c.Value);
+      LoadCircuit(c);
     else if (k == "//CMDLOADACOUSTICMAT=")
-      LoadAcousticMaterial(c.Value);
+      LoadAcousticMaterial(c);
     else if (k == "//CMDMACROMODEL=")
       LoadMacroModel(c.Value);
     else if (k == "//CMDLOADSCRIPT=")
-      LoadScript(c.Value, false);
+      LoadScript(c, false);
     else if (k == "//CMDLOADAUTORUNSCRIPT=")
-      LoadScript(c.Value, true);
+      LoadScript(c, true);
     else if (k == "//CMDLOADMULTIMEDIADOC=")
-      LoadMedia(c.Value);
+      LoadMedia(c);
   }
 };
 
@@ -188,12 +243,29 @@ public:
   std::string LoadCalFile(const std::string& name) override { return LoadProjectCalibration(name); }
 };
 
+// The data browser's tree redraw held back while it lives, and done once when it ends.
+class TTreeRedrawHeld {
+public:
+  TTreeRedrawHeld() : held_(std::exchange(FmDataBrowser.Changed, nullptr)) {}
+  ~TTreeRedrawHeld() {
+    FmDataBrowser.Changed = std::move(held_);
+    if (FmDataBrowser.Changed) FmDataBrowser.Changed();
+  }
+  TTreeRedrawHeld(const TTreeRedrawHeld&) = delete;
+  TTreeRedrawHeld& operator=(const TTreeRedrawHeld&) = delete;
+
+private:
+  std::function<void()> held_;
+};
+
 } // namespace
 
 void RunLoadCommands(const std::string& fileName, SolverSectionData& data, SolverSectionHost& host) {
+  data.UnopenedDocuments.clear();
   LoadCommandRunner runner{fileName, data, host};
   for (const TLoadCommand& c : data.LoadCommands)
     runner.Run(c);
+  runner.LogUnopened();
 }
 
 void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, TProjectWindows& windows) {
@@ -208,7 +280,12 @@ void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, 
   // The substrate window shows the project's sweep before the load commands: a circuit they
   // open starts from it.
   DataForm.ShowSolverData(ProjectSolverData);
-  RunLoadCommands(fileName, ProjectSolverData, host ? *host : headless);
+  {
+    // Each document a command makes would have the browser's whole tree drawn again: it is drawn
+    // once, when the commands have run.
+    const TTreeRedrawHeld held;
+    RunLoadCommands(fileName, ProjectSolverData, host ? *host : headless);
+  }
   // The window takes the project's lengths and, when its file was loaded, the port checks; a
   // calibration that failed to load leaves the project uncalibrated (the reader logged it).
   FmWaveguide.awg = ProjectSolverData.awg;

@@ -3,6 +3,7 @@
 // with the values of other windows in ProjectSolverData. Failures are reported in FileErrorText.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace quelmar {
@@ -13,6 +14,9 @@ class SolverSectionHost;
 struct SolverSectionData;
 class TProjectWindows;
 
+// Far above what a project holds; each opened document is a window of its own.
+inline constexpr std::size_t kMaxProjectDocuments = 100;
+
 // `windows` gives the interpolation window's values.
 void WriteProjectSolverSection(PascalTextWriter& w, TProjectWindows& windows);
 // The windows' section host serves the section's load commands, run once the section is read
@@ -21,7 +25,10 @@ void WriteProjectSolverSection(PascalTextWriter& w, TProjectWindows& windows);
 void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, TProjectWindows& windows);
 // Runs the load commands the section reader recorded, in file order, through `host`: a document
 // that is not where the project says is looked for beside the project file `fileName`; each
-// missing or failed document gives one line in the message log. A loaded calibration is the
+// missing or failed document gives one line in the message log. A document named twice by one
+// kind of command is opened once. Of circuits, acoustic materials, scripts and media, a project
+// opens at most kMaxProjectDocuments each: the commands of the others are kept unopened in
+// data.UnopenedDocuments, with one line in the log for each kind. A loaded calibration is the
 // window's (checked, its file); one that failed is carried, so that the project keeps naming it
 // while it is computed uncalibrated.
 void RunLoadCommands(const std::string& fileName, SolverSectionData& data, SolverSectionHost& host);

@@ -207,13 +207,21 @@ void TRunReports::ComputationTime(std::int64_t elapsedMs, const std::string& out
   if (!rawFailedFile.empty())
     LogAdd("Unable to export raw results in " + rawFailedFile);
   else
-    LogAdd("Raw Results (with no de-embed) have been exported in " + RawResultsFileName("", out, ports));
+    Exported("Raw Results (with no de-embed)", RawResultsFileName("", out, ports));
+}
+
+void TRunReports::Exported(const std::string& what, const std::string& file) {
+  const std::string line = what + " have been exported in " + file;
+  if (heldExports_)
+    heldExports_->push_back({line, file});
+  else
+    LogAdd(line);
 }
 
 void TRunReports::DeembeddedExport(const std::string& folder, const std::string& out, int ports,
                                    bool exported) {
   if (exported)
-    LogAdd("De-embeddded Results have been exported in " + DeembeddedFileName(folder, out, ports));
+    Exported("De-embeddded Results", DeembeddedFileName(folder, out, ports));
   else
     LogAdd("Unable to export de-embedded results; try by selecting \"Export\" from the plot window");
 }

@@ -93,9 +93,19 @@ public:
 
 enum class TDeembedSide { Left = 0, Right = 1, Top = 2, Bottom = 3 };
 
+// A log line saying a Touchstone output was exported, and that output's name as the line gives it.
+struct TExportReport {
+  std::string Line;
+  std::string File;
+};
+
 class TRunReports {
 public:
   explicit TRunReports(TRunPresentation& view) : view_(view) {}
+
+  // From here on the lines saying an output was exported go to `held` instead of the log, for a
+  // caller that places the outputs later to log once they are in place.
+  void HoldExportReports(std::vector<TExportReport>& held) { heldExports_ = &held; }
 
   // Hosted: serving an automation host without showing the main window.
   bool Hosted() const { return view_.EmbeddedMode() && !view_.ShowsMainForm(); }
@@ -136,11 +146,13 @@ public:
 
 private:
   void HostLog(const std::string& text);
+  void Exported(const std::string& what, const std::string& file);
   static void Check(std::int32_t result, const char* operation);
 
   TRunPresentation& view_;
   TProgressBarState current_;
   TProgressBarState overall_;
+  std::vector<TExportReport>* heldExports_ = nullptr;
 };
 
 } // namespace quelmar

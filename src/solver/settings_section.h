@@ -11,7 +11,9 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pascal_text.h"
@@ -95,6 +97,9 @@ struct SolverSectionData {
   // is loaded): a project never loses the references to its side documents.
   std::string CarriedCalFile;
   std::string CarriedMacroModel;
+  // The load commands of documents beyond the number a project opens of one kind: not run, and
+  // named again wherever the names of that kind are taken from its windows (UnopenedNames).
+  std::vector<TLoadCommand> UnopenedDocuments;
 
   // The stamp of the results file that holds the project's results ("//RESULTSSTAMP=", written
   // when not 0; readers of other programs pass over "//" keys they do not know).
@@ -134,8 +139,8 @@ public:
   // Reads a network-data source; on success the data browser lists it; in both cases the first
   // x-y chart refreshes its list of sources.
   virtual bool LoadDataSource(const std::string& name) { return FileExists(name); }
-  // Opens a circuit window on the netlist file.
-  virtual bool LoadCircuit(const std::string& name) { return FileExists(name); }
+  // Opens a circuit window on the netlist file; `error` says why not, when it can tell.
+  virtual bool LoadCircuit(const std::string& name, std::string& /*error*/) { return FileExists(name); }
   // May throw; the message is logged.
   virtual void LoadAcousticMaterial(const std::string& /*name*/) {}
   virtual void LoadMacroModel(const std::string& /*name*/) {}
@@ -145,6 +150,10 @@ public:
   // Opens the document without starting playback.
   virtual void AddMediaDoc(const std::string& /*name*/) {}
 };
+
+// The names of the unopened documents whose load command has one of `keys`, in file order.
+std::vector<std::string> UnopenedNames(const SolverSectionData& data,
+                                       std::initializer_list<std::string_view> keys);
 
 // Splits one line into key and value. The key runs up to and including the first blank or "=",
 // or is cut after 30 characters, with a to z upper-cased; it also ends at the line end. The value

@@ -199,6 +199,14 @@ void ApplyLowerWallItem(TEnclosureWalls& walls, int item) {
   walls.LowerWallSymmetry = item == 2;
 }
 
+std::vector<std::string> UnopenedNames(const SolverSectionData& data,
+                                       std::initializer_list<std::string_view> keys) {
+  std::vector<std::string> names;
+  for (const TLoadCommand& c : data.UnopenedDocuments)
+    if (std::find(keys.begin(), keys.end(), c.Key) != keys.end()) names.push_back(c.Value);
+  return names;
+}
+
 bool SolverSectionHost::FileExists(const std::string& name) {
   return quelmar::FileExists(name);
 }
@@ -231,6 +239,7 @@ void ReadSection(PascalTextReader& file, const std::string& fileName, SolverSect
   data.CalibrationChecked = false;
   data.CalibrationAtPort = {};
   data.CarriedMacroModel.clear();
+  data.UnopenedDocuments.clear();
   data.ResultsStamp = 0;
   data.ResultsFiles.clear();
   data.LoadCommands.clear();
@@ -306,6 +315,9 @@ void ReadSolverSection(PascalTextReader& file, const std::string& fileName, Solv
   TLayerStack stack = LayerStack;
   TRunSettings run = RunSettings;
   const auto install = [&] {
+    // What follows the read sizes by the layer count (the editor's layer tabs and prisms, the
+    // stack's tables): a count the section refuses never takes the place of the project's.
+    if (stack.NSubs > MaxLayers || stack.NSubs < 5) stack.NSubs = LayerStack.NSubs;
     ReplaceLayerStack(stack);
     SetFrequencyPlan(run.plan);
     SetModeCounts(run.modes);

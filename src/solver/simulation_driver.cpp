@@ -392,6 +392,7 @@ void TSimulationRun::SetUp() {
 
 TRunResult TSimulationRun::Execute() {
   result_ = TRunResult{};
+  if (input_.ExportReportsOnSave) reports_.HoldExportReports(result_.ExportReports);
   SetUp();
   const bool swept = Sweep();
   PublishRunValues();

@@ -272,6 +272,9 @@ struct TRunInput {
   // The raw results and the de-embedded export wait under hidden names for the project's save
   // (the desktop and "/R"); clear, they go straight to their names.
   bool StageOutputs = false;
+  // The lines saying where the outputs were exported wait in the result (ExportReports) for the
+  // save that puts the files in place ("/R"); clear, the run logs them.
+  bool ExportReportsOnSave = false;
   // Run mode.
   // Rebuild the results from an earlier run's files (ProgramRunInput leaves it clear).
   bool ResultsFromFile = false;
@@ -320,7 +323,9 @@ struct TRunResult {
   // results are not passive: the standards do not fit the structure, and no de-embedded result
   // was exported. The log says which.
   bool DeembeddingFailed = false;
-  TRunOutputs outputs;             // the result files written and the results stamp
+  TRunOutputs outputs; // the result files written and the results stamp
+  // With ExportReportsOnSave: the lines the run did not log about the outputs it exported.
+  std::vector<TExportReport> ExportReports;
   std::array<bool, 4> StdStored{}; // per side: a de-embedding matrix went to the store
   // Which way the sweep went: its schedule as walked and where each computed frequency was
   // computed (tests and benchmarks check the road by it).

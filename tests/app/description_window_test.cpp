@@ -210,6 +210,51 @@ TEST(ProjectDescription, HostileRichTextIsKeptAsPlainTextWithAMessage) {
   FormDescription.Clear();
 }
 
+// Whatever its form, a description is shown in lines the editor lays out quickly: none longer
+// than kMaxDescriptionLine bytes, broken between characters, never inside one's UTF-8 bytes. Its
+// text is all there, and the file is written back as it was while the text is unedited.
+TEST(ProjectDescription, TextOfEveryFormIsShownInLinesTheEditorTakes) {
+  const std::string words = Repeat("a word ", 60000);
+  // "e" with an acute accent, two bytes in UTF-8, after one byte: every break falls at an odd place.
+  const std::string accents = "x" + Repeat("\xC3\xA9", 90000);
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string text; // the text shown, line ends aside
+  } cases[] = {
+      {"RTF of one paragraph", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 " + words + "\\par}", words},
+      {"RTF of one paragraph of accents", "{\\rtf1\\ansi x" + Repeat("\\'e9", 90000) + "}", accents},
+      {"RTF of one paragraph of \\u characters", "{\\rtf1\\ansi x" + Repeat("\\u233?", 90000) + "}", accents},
+      {"plain text of one line of accents", accents, accents},
+      {"plain text of one line", words, words},
+  };
+  TempFolder temp;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFormDescription d;
+    EXPECT_EQ(d.LoadFromBytes(c.bytes), "");
+    EXPECT_EQ(d.Format, TDescriptionFormat::Plain);
+    EXPECT_FALSE(d.Partial);
+    std::size_t run = 0, lines = 1;
+    for (std::size_t i = 0; i < d.RichEdit1.size(); ++i) {
+      const auto ch = static_cast<unsigned char>(d.RichEdit1[i]);
+      if (ch == '\n') {
+        run = 0;
+        ++lines;
+        continue;
+      }
+      ASSERT_LE(++run, kMaxDescriptionLine);
+      ASSERT_FALSE(run == 1 && (ch & 0xC0) == 0x80) << "line " << lines << " starts inside a character";
+    }
+    EXPECT_GT(lines, 1u);
+    std::string shown = d.RichEdit1;
+    std::erase(shown, '\n');
+    EXPECT_EQ(shown, c.text);
+    d.SaveToFile(temp.Path("p.des"));
+    EXPECT_EQ(Read(temp.Path("p.des")), c.bytes);
+  }
+}
+
 // A description of more lines than the editor takes in quickly (an RTF file of earlier versions,
 // plain text, HTML shown as plain text) shows its first lines, read-only, and says so; the file
 // is written back whole, whatever edit reaches the text.
@@ -223,6 +268,11 @@ TEST(ProjectDescription, LongTextShowsItsFirstLinesAndKeepsTheFileWhole) {
       {"RTF", "{\\rtf1\\ansi " + Repeat("a paragraph\\par ", lines) + "}"},
       {"plain text", Repeat("a line\n", lines) + "the end"},
       {"HTML", "<html><body><pre>" + Repeat("a line\n", lines) + "</pre></body></html>"},
+      // The editor starts a line at CR, CR LF and U+2029 too.
+      {"plain text of CR line ends", Repeat("a line\r", lines) + "the end"},
+      {"plain text of CR LF line ends", Repeat("a line\r\n", lines) + "the end"},
+      {"plain text of paragraph separators", Repeat("a line\xE2\x80\xA9", lines) + "the end"},
+      {"RTF of CR characters", "{\\rtf1 " + Repeat("a line\\'0d", lines) + "}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -239,6 +289,26 @@ TEST(ProjectDescription, LongTextShowsItsFirstLinesAndKeepsTheFileWhole) {
     FormDescription.SetText("<html><body>an edit</body></html>");
     FormDescription.SaveToFile(temp.Path("copy.des"));
     EXPECT_EQ(Read(temp.Path("copy.des")), c.bytes);
+  }
+  // Lines of the longest kind reach the bytes shown first: one paragraph of twelve megabytes.
+  const std::string words = Repeat("a word ", (12u << 20) / 7);
+  for (const std::string& bytes : {"{\\rtf1\\ansi " + words + "}", words}) {
+    SCOPED_TRACE(bytes.substr(0, 6));
+    std::ofstream(temp.Path("p.des"), std::ios::binary) << bytes;
+    FmEvents.Memo1.Lines.Clear();
+    LoadProjectDescription(temp.Path("p.des"));
+    EXPECT_TRUE(FormDescription.Partial);
+    EXPECT_LE(FormDescription.RichEdit1.size(), kMaxDescriptionShownBytes);
+    EXPECT_GT(FormDescription.RichEdit1.size(), kMaxDescriptionShownBytes - kMaxDescriptionLine);
+    EXPECT_EQ(words.compare(0, 1000, FormDescription.RichEdit1, 0, 1000), 0);
+    const auto shownLines = static_cast<std::size_t>(std::count(FormDescription.RichEdit1.begin(),
+                                                                FormDescription.RichEdit1.end(), '\n')) +
+                            1;
+    ASSERT_EQ(FmEvents.Memo1.Lines.Count(), 1);
+    EXPECT_NE(FmEvents.Memo1.Lines[0].find(PartialDescriptionNotice(shownLines)), std::string::npos)
+        << FmEvents.Memo1.Lines[0];
+    FormDescription.SaveToFile(temp.Path("copy.des"));
+    EXPECT_EQ(Read(temp.Path("copy.des")), bytes);
   }
   // A picture as tall as thousands of pages is refused as a length would be, whatever its pixels.
   TFormDescription pictures;

@@ -1,6 +1,7 @@
 // The headless program on real projects: "/R" opens, computes, saves and exits through the core
 // wiring alone, with every log line on stderr, and a project it cannot read completely is
 // neither computed nor saved over.
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -181,6 +182,56 @@ TEST_F(HeadlessRun, EveryLogLineReachesStderrOnce) {
     EXPECT_EQ(Occurrences(stderr_, line), 1) << line << "\n" << stderr_;
   // "/R" saves as soon as the run ends: no result waits for a save.
   EXPECT_EQ(Occurrences(stderr_, ResultsWrittenOnSaveText), 0) << stderr_;
+}
+
+// The project "/R" computes, for the write hooks below.
+std::string batchProject;
+bool batchProjectChanged = false;
+// Another program's edit of the project while it is computed, at the run's first output.
+int ChangeProjectOnFirstOutput(const std::string& target) {
+  if (target != batchProject && !batchProjectChanged) {
+    batchProjectChanged = true;
+    std::ofstream(batchProject, std::ios::binary | std::ios::app) << "* edited meanwhile\r\n";
+  }
+  return 0;
+}
+int FillDiskAtTheProject(const std::string& target) {
+  return target == batchProject ? ENOSPC : 0;
+}
+
+// A "/R" run whose save is refused (the project changed meanwhile, the disk full, the file made
+// read-only) leaves the files beside the project as they were, and its log says the results were
+// not exported: never that they were.
+TEST_F(HeadlessRun, ARefusedSaveSaysTheResultsWereNotExported) {
+  const struct {
+    const char* name;
+    WriteFaultHook hook;
+    bool readOnly;
+  } cases[] = {{"changed meanwhile", ChangeProjectOnFirstOutput, false},
+               {"disk full", FillDiskAtTheProject, false},
+               {"read-only", nullptr, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    batchProject = CopyExample("microstrip_through");
+    batchProjectChanged = false;
+    FmEvents.Memo1.Lines.Clear();
+    if (c.readOnly) std::filesystem::permissions(batchProject, std::filesystem::perms::owner_read);
+    SetWriteFaultHook(c.hook);
+    const int status = RunBatch(batchProject);
+    SetWriteFaultHook(nullptr);
+    EXPECT_NE(status, 0);
+    EXPECT_FALSE(Exists("Ymicrostrip_through.Y2p"));
+    EXPECT_FALSE(Exists("DeembYmicrostrip_through.y2p"));
+    EXPECT_EQ(Occurrences(stderr_, " have been exported in "), 0) << stderr_;
+    EXPECT_EQ(Occurrences(stderr_, "The results have not been exported in Ymicrostrip_through.Y2p, " +
+                                       folder_.Path() +
+                                       "/DeembYmicrostrip_through.y2p: the files beside "
+                                       "the project are as they were"),
+              1)
+        << stderr_;
+    std::filesystem::permissions(batchProject, std::filesystem::perms::owner_all);
+    std::filesystem::remove(batchProject);
+  }
 }
 
 // Each file the log says was exported is on disk under exactly that name (file names are case

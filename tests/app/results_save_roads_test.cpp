@@ -24,9 +24,11 @@
 #include "frame_host_fixture.h"
 #include "output_lock_probe.h"
 #include "platform/files.h"
+#include "platform/pascal_text.h"
 #include "project/computation_command.h"
 #include "project/output_lock.h"
 #include "project/project_commands.h"
+#include "project/project_format.h"
 #include "project/recent_files.h"
 #include "solver_settings/solver_state.h"
 
@@ -227,6 +229,75 @@ TEST_F(ResultsSaveRoads, UnattendedRunBesideTheDesktopsWaitingResultsIsRefused) 
     ::close(fd);
   EXPECT_EQ(WaitingFiles(folder), 0);
   EXPECT_TRUE(OutputsLockFree(project));
+}
+
+// Another program's unattended run computed the project again (another sweep) and saved it with
+// its own results after the desktop read it, whether the desktop loaded the results the project
+// named or not. The desktop's save, answered Yes, says first that it keeps no results: it names
+// none (no count, no stamp, no result file), leaves the other run's files as they are, and the
+// reopened project takes no results file for its own.
+TEST_F(ResultsSaveRoads, SaveOverAProjectAnotherRunReplacedKeepsNoResultsItCannotName) {
+  SetUnattended(false); // someone answers the questions (an earlier "/R" in this process set it)
+  for (const bool loaded : {true, false}) {
+    SCOPED_TRACE(loaded ? "the desktop loaded the project's results" : "the desktop left them unloaded");
+    const std::string tag = loaded ? "replaced-loaded" : "replaced-unloaded";
+    const std::string project = OpenExampleIn(tag);
+    const std::string folder = Path(tag + "/");
+    ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+    ASSERT_TRUE(Save2Click());
+    if (!loaded) {
+      ClearProjectModified();
+      dialogs_.QueueAnswer(mrCancel); // "Load simulation from file?"
+      ASSERT_TRUE(ToolBOpenClick(project));
+      ASSERT_FALSE(ProjectResults.ResultsAvailable);
+    }
+
+    // The other program: its own sweep of eight frequencies, computed and saved by "/R".
+    std::string text = ReadFolder(folder, false).at("p.kvx");
+    const std::size_t at = text.find("NSTEP=");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, text.find("\r\n", at) - at, "NSTEP=8");
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+      std::ofstream(project, std::ios::binary) << text;
+      std::string errors;
+      ::_exit(RunHeadless(PlanStartup({project, "/R"}, false), errors) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program's run failed";
+    const FolderFiles others = ReadFolder(folder, false);
+    ASSERT_EQ(NamedResultFiles(project), TwoPortResultSet("p"));
+
+    dialogs_.QueueAnswer(mrYes); // "changed on disk by another program: overwrite it?"
+    MarkProjectModified();
+    ASSERT_TRUE(Save2Click());
+    const std::vector<std::string>& asked = dialogs_.Texts();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_NE(asked.back().find(std::string("overwrite it? ") + ResultsReplacedConsequence),
+              std::string::npos)
+        << asked.back();
+    const std::string saved = ReadFolder(folder, false).at("p.kvx");
+    EXPECT_EQ(saved.find("//RESULTSSTAMP="), std::string::npos);
+    EXPECT_TRUE(NamedResultFiles(project).empty());
+    ProjectGeometry g;
+    PascalTextReader r = PascalTextReader::FromString(saved);
+    r.ReadLine();
+    ASSERT_EQ(ReadProjectGeometry(r, kCurrentFileVersion, g), 0);
+    EXPECT_EQ(g.Header.ResultFrequencyCount, 0);
+    const FolderFiles after = ReadFolder(folder, false);
+    for (const std::string& name : TwoPortResults("p")) {
+      EXPECT_EQ(after.at(name), others.at(name)) << name;
+    }
+    EXPECT_EQ(after.at("p.dat"), others.at("p.dat"));
+
+    ClearProjectModified();
+    FmEvents.Memo1.Lines.Clear();
+    ASSERT_TRUE(ToolBOpenClick(project));
+    EXPECT_EQ(ForeignResultLines(), std::vector<std::string>{});
+    EXPECT_FALSE(ProjectResults.ResultsAvailable);
+  }
 }
 
 // While another program holds the project's outputs, the desktop neither computes, nor saves, nor

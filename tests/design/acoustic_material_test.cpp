@@ -305,6 +305,20 @@ TEST_F(AcousticMaterialTest, AmtFileRoundTripsAndBadFilesAreRefused) {
   EXPECT_EQ(back.GridMaterials[3][1], "Au");
   EXPECT_EQ(back.GridMaterials[4], m.GridMaterials[4]);
   EXPECT_THROW(back.LoadFromFile((dir / "missing.amt").string()), std::runtime_error);
+  // A file larger than a material file may be is refused before it is read, naming it (a project
+  // may name any file; sparse, so that it takes no disk).
+  const TAcousticGrid before = back.GridMaterials;
+  const std::string huge = (dir / "huge.amt").string();
+  std::ofstream(huge, std::ios::binary) << head + "2\r\n" + layer;
+  std::filesystem::resize_file(huge, kMaxAcousticMaterialBytes + 1);
+  try {
+    back.LoadFromFile(huge);
+    ADD_FAILURE() << "a file beyond the bound was read";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "The acoustic material file " + huge +
+                                         " is larger than a material file may be (16 MB): it is not opened");
+  }
+  EXPECT_EQ(back.GridMaterials, before);
 }
 
 // Save under the default name asks once for a name; a cancelled dialog ends the save.

@@ -40,7 +40,7 @@ public:
     loads.push_back("data " + name);
     return FileExists(name) && name.find("malformed") == std::string::npos;
   }
-  bool LoadCircuit(const std::string& name) override {
+  bool LoadCircuit(const std::string& name, std::string&) override {
     loads.push_back("circuit " + name);
     return true;
   }
@@ -113,6 +113,76 @@ TEST(LoadCommands, MissingOrFailedDocumentsAreLoggedAndTheRestStillRuns) {
   EXPECT_FALSE(data.CalibrationChecked);
   EXPECT_EQ(data.CarriedCalFile, "/old/cal.y2p");
   EXPECT_EQ(data.CalibrationAtPort, (std::array<bool, 2>{false, false}));
+}
+
+// Thousands of lines naming one document, however spelt, open it once; of each kind of
+// document that makes a window, a project opens kMaxProjectDocuments, and keeps the commands of
+// the others to name them again, with one line in the log. Data sources make no window: each
+// distinct one is loaded.
+TEST(LoadCommands, ADocumentIsOpenedOnceAndEachKindUpToItsBound) {
+  const struct {
+    const char* command;
+    const char* load; // as the host records it
+    const char* extension;
+    bool bounded;
+  } kinds[] = {
+      {"//CMDLOADCIRCUIT=", "circuit", ".net", true},
+      {"//CMDLOADACOUSTICMAT=", "acoustic", ".amt", true},
+      {"//CMDLOADSCRIPT=", "script", ".pas", true},
+      {"//CMDLOADAUTORUNSCRIPT=", "autorun", ".pas", true},
+      {"//CMDLOADMULTIMEDIADOC=", "media", ".avi", true},
+      {"//CMDLOADDATA=", "data", ".s2p", false},
+      {"//CMDMACROMODEL=", "macro", ".mmd", false},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.command);
+    const std::string file = std::string("/p/doc") + k.extension;
+    RecordingHost host;
+    host.existing = {file};
+    SolverSectionData data;
+    for (int i = 0; i < 1000; ++i)
+      for (const std::string& name :
+           {file, "/p/./doc" + std::string(k.extension), "/p/sub/../doc" + std::string(k.extension)})
+        data.LoadCommands.push_back({k.command, name});
+    RunLoadCommands("/p/proj.kvx", data, host);
+    EXPECT_EQ(host.loads, std::vector<std::string>{std::string(k.load) + " " + file});
+    EXPECT_TRUE(host.log.empty());
+    EXPECT_TRUE(data.UnopenedDocuments.empty());
+
+    if (std::string(k.command) == "//CMDMACROMODEL=") continue; // one model: the last one read
+    host = RecordingHost();
+    data.LoadCommands.clear();
+    for (std::size_t i = 0; i < kMaxProjectDocuments + 3; ++i) {
+      const std::string name = "/p/doc" + std::to_string(i) + k.extension;
+      host.existing.push_back(name);
+      data.LoadCommands.push_back({k.command, name});
+    }
+    RunLoadCommands("/p/proj.kvx", data, host);
+    if (!k.bounded) {
+      EXPECT_EQ(host.loads.size(), kMaxProjectDocuments + 3);
+      EXPECT_TRUE(data.UnopenedDocuments.empty());
+      continue;
+    }
+    ASSERT_EQ(host.loads.size(), kMaxProjectDocuments);
+    EXPECT_EQ(host.loads.back(),
+              std::string(k.load) + " /p/doc" + std::to_string(kMaxProjectDocuments - 1) + k.extension);
+    ASSERT_EQ(data.UnopenedDocuments.size(), 3u);
+    EXPECT_EQ(data.UnopenedDocuments.front().Key, k.command);
+    EXPECT_EQ(data.UnopenedDocuments.front().Value,
+              "/p/doc" + std::to_string(kMaxProjectDocuments) + k.extension);
+    ASSERT_EQ(host.log.size(), 1u);
+    EXPECT_NE(host.log[0].find(" 3 more are not opened, and the project keeps naming them"),
+              std::string::npos)
+        << host.log[0];
+    EXPECT_EQ(UnopenedNames(data, {k.command}).size(), 3u);
+  }
+  // A script named by both commands has one window, as the first names it.
+  RecordingHost host;
+  host.existing = {"/p/a.pas"};
+  SolverSectionData data;
+  data.LoadCommands = {{"//CMDLOADAUTORUNSCRIPT=", "/p/a.pas"}, {"//CMDLOADSCRIPT=", "/p/a.pas"}};
+  RunLoadCommands("/p/proj.kvx", data, host);
+  EXPECT_EQ(host.loads, std::vector<std::string>{"autorun /p/a.pas"});
 }
 
 // A name that holds no readable file is reported under the name the project gives, with what is

@@ -40,7 +40,7 @@ public:
     loads.push_back("data " + name);
     return FileExists(name);
   }
-  bool LoadCircuit(const std::string& name) override {
+  bool LoadCircuit(const std::string& name, std::string&) override {
     loads.push_back("circuit " + name);
     return true;
   }
@@ -374,22 +374,46 @@ TEST_F(SettingsSectionTest, ReaderErrors) {
        "Wrong or missing data in /p/proj.kvx"},
       {[&] {
          std::string t = good;
+         return t.replace(t.find("NSUBS=5"), 7, "NSUBS=-2147483648");
+       }(),
+       "Wrong or missing data in /p/proj.kvx"},
+      {[&] {
+         std::string t = good;
+         return t.replace(t.find("NSUBS=5"), 7, "NSUBS=1000000");
+       }(),
+       "Wrong or missing data in /p/proj.kvx"},
+      // The count is refused also when a later key ends the read first.
+      {[&] {
+         std::string t = good;
+         return t.replace(t.find("NSUBS=5"), 7, "NSUBS=2147483647") + "BOGUS=1\r\n";
+       }(),
+       "file /p/proj.kvx: wrong format; Unknown parameter BOGUS="},
+      {[&] {
+         std::string t = good;
          return t.replace(t.find("Nfy2=1"), 6, "Nfy2=-3");
        }(),
        "Wrong or missing data in /p/proj.kvx"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
     ResetProject();
     SolverSectionData back;
     Read(c.text, back);
     EXPECT_EQ(FileErrorText, c.error);
+    // Whatever the file says, the stack keeps a layer count it can lay out (the editor makes its
+    // tabs and prisms for it once the project is read): the file's own 5, or the 5 before.
+    EXPECT_EQ(NSubs, 5);
   }
-  // A parser error in a layer expression reaches the caller.
+  // A parser error in a layer expression reaches the caller, and the count read before it
+  // stays out of the stack as well.
   ResetProject();
   std::string bad = good;
   bad.replace(bad.find("eps2= 1.29000000000000E+0001"), 28, "eps2=2*undefinedname");
   SolverSectionData back;
   EXPECT_THROW(Read(bad, back), EExpressionError);
+  bad.replace(bad.find("NSUBS=5"), 7, "NSUBS=2147483647");
+  EXPECT_THROW(Read(bad, back), EExpressionError);
+  EXPECT_EQ(NSubs, 5);
 }
 
 TEST_F(SettingsSectionTest, StackEndsAndOlderFiles) {

@@ -5,6 +5,11 @@
 // another project opens and when the program closes.
 #include <gtest/gtest.h>
 
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +17,7 @@
 #include "app/frame_host.h"
 #include "design/design_project_parts.h"
 #include "desktop_fixture.h"
+#include "frame/ui/main_window.h"
 #include "netdata/circuit_window.h"
 #include "netdata/data_browser.h"
 #include "netdata/spice_window.h"
@@ -19,8 +25,10 @@
 #include "netdata/ui/spice_window.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "project/closing_flow.h"
 #include "project/project_commands.h"
+#include "project/solver_section_link.h"
 #include "project/substrate_window.h"
 
 namespace quelmar {
@@ -90,6 +98,72 @@ TEST_F(CircuitProjectTest, ACircuitMadeAfterTheOpenSurvivesSaveAndReopen) {
   std::string again;
   ASSERT_EQ(ReadFileBytes(project, again), 0);
   EXPECT_EQ(again, text);
+}
+
+// Thousands of "//CMDLOADCIRCUIT=" lines naming one netlist open one window; past the circuits a
+// project opens, the others get no window but the saved project still names them all, once each;
+// a file larger than a netlist may be gets no window and the log says why, naming it. The
+// browser's tree lists every window made.
+TEST_F(CircuitProjectTest, ManyCircuitLinesOpenEachNetlistOnceAndTheProjectKeepsNamingThem) {
+  const std::string project = CopyExample("microstrip_through");
+  const auto netlist = [&](const std::string& name) {
+    const std::string path = folder_.Path() + name;
+    EXPECT_EQ(SaveFileAtomically(path, "; " + name + "\nR 1 0 50\nP 1\n"), 0);
+    return path;
+  };
+  const std::string big = folder_.Path() + "big.net";
+  std::ofstream(big) << "R 1 0 50\n";
+  std::filesystem::resize_file(big, kMaxNetlistBytes + 1); // sparse: no disk used
+  std::string lines = "//CMDLOADCIRCUIT=" + big + "\r\n";
+  const std::string same = netlist("same.net");
+  for (int i = 0; i < 3000; ++i)
+    lines += "//CMDLOADCIRCUIT=" + same + "\r\n";
+  std::vector<std::string> named = {same};
+  for (std::size_t i = 0; i < kMaxProjectDocuments; ++i) {
+    named.push_back(netlist("c" + std::to_string(i) + ".net"));
+    lines += "//CMDLOADCIRCUIT=" + named.back() + "\r\n";
+  }
+  std::string text;
+  ASSERT_EQ(ReadFileBytes(project, text), 0);
+  ASSERT_EQ(SaveFileAtomically(project, text + lines), 0);
+
+  const auto circuitFiles = [] {
+    std::vector<std::string> files;
+    for (const auto& w : FmDataBrowser.List(TDocumentKind::CircuitSolver))
+      files.push_back(w->Circuit()->fileName);
+    return files;
+  };
+  FmEvents.Memo1.Lines.Clear();
+  ASSERT_TRUE(ToolBOpenClick(project));
+  // The large file counts among those the project opens: one window fewer than the bound.
+  std::vector<std::string> opened(named.begin(), named.begin() + kMaxProjectDocuments - 1);
+  EXPECT_EQ(circuitFiles(), opened);
+  const std::vector<std::string>& log = FmEvents.Memo1.Lines.All();
+  const auto logged = [&](const std::string& part) {
+    return std::count_if(log.begin(), log.end(),
+                         [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  };
+  EXPECT_EQ(logged("The netlist " + big + " is larger than a netlist may be (1 MB)"), 1);
+  EXPECT_EQ(logged("\"//CMDLOADCIRCUIT=\" than the " + std::to_string(kMaxProjectDocuments) +
+                   " it opens: 2 more are not opened"),
+            1);
+  auto* tree = frame_.Main()->findChild<QTreeWidget*>("TreeView");
+  ASSERT_NE(tree, nullptr);
+  const auto circuitNodes =
+      tree->findItems("c", Qt::MatchStartsWith | Qt::MatchCaseSensitive | Qt::MatchRecursive);
+  EXPECT_EQ(circuitNodes.size(), static_cast<qsizetype>(kMaxProjectDocuments - 2)); // c0 .. c97
+
+  ASSERT_TRUE(Save2Click());
+  ASSERT_EQ(ReadFileBytes(project, text), 0);
+  std::vector<std::string> saved;
+  for (std::size_t at = 0; (at = text.find("//CMDLOADCIRCUIT=", at)) != std::string::npos;) {
+    const std::size_t end = text.find("\r\n", at);
+    saved.push_back(text.substr(at + 17, end - at - 17));
+    at = end;
+  }
+  EXPECT_EQ(saved, named);
+  ASSERT_TRUE(ToolBOpenClick(project));
+  EXPECT_EQ(circuitFiles(), std::vector<std::string>(named.begin(), named.begin() + kMaxProjectDocuments));
 }
 
 TEST_F(CircuitProjectTest, UnsavedCircuitsAndModelsAreOfferedBeforeAnotherProjectAndOnClose) {
