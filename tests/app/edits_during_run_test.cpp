@@ -66,11 +66,21 @@ bool ScriptSucceeds(const std::string& source) {
   return engine.Compile(source, {}) && engine.Execute() == ScriptRunResult::Success;
 }
 
+// The frame's host, computing one frequency after another: every frequency on this thread,
+// between the message pumps the edits are tried from.
+class OneAtATimeHost : public TFrameHost {
+public:
+  TRunResult RunEmSimulation(const TRunInput& input) override {
+    TRunInput run = input;
+    run.sweep.workerLimit = 1;
+    return TFrameHost::RunEmSimulation(run);
+  }
+};
+
 class EditsDuringRunTest : public FrameHostTest {
 protected:
   void TearDown() override {
     SetProcessMessagesHook(nullptr);
-    ProgramSweepSwitches.workerLimit = 0;
     FmEditShape.ShowBoxDialog = nullptr;
     FmEditShape.ShowShapeDialog = nullptr;
     FmEditShape.ShowMeshOptionsDialog = nullptr;
@@ -95,7 +105,7 @@ protected:
       edit = nullptr;
       once();
     });
-    TFrameHost host;
+    OneAtATimeHost host;
     EXPECT_EQ(Computation1ClickStaged(host), TComputationOutcome::Ran);
     SetProcessMessagesHook(nullptr);
     EXPECT_FALSE(edit) << "the run pumped no message";
@@ -105,7 +115,6 @@ protected:
 };
 
 TEST_F(EditsDuringRunTest, EveryEditingRoadIsRefusedWhileARunGoes) {
-  ProgramSweepSwitches.workerLimit = 1; // every frequency on this thread, between the pumps
   const Files alone = Compute("alone", nullptr);
   ASSERT_TRUE(Save2Click());
   const Files aloneSaved = SavedTouchstone(project_);
@@ -224,7 +233,6 @@ TEST_F(EditsDuringRunTest, EveryEditingRoadIsRefusedWhileARunGoes) {
 // reaches neither the run, which computes the structure it took at its start, nor the saved
 // project, which does not take the run's results for its own.
 TEST_F(EditsDuringRunTest, AStructureChangedUnderTheRunKeepsItsResultsApart) {
-  ProgramSweepSwitches.workerLimit = 1;
   const Files alone = Compute("alone", nullptr);
   ASSERT_EQ(alone.size(), 4u);
   const Files during = Compute("changed", [] {
