@@ -131,7 +131,9 @@ TEST_F(RestartedRunTest, RunStoppedTwiceSavesTheFilesOfOneUninterruptedRun) {
       ASSERT_TRUE(host.RunResult);
       // One frequency at a time, the run ends with the pass it was stopped in, standards and all
       // (side by side, passes after it may be kept too, the next stop's among them).
-      if (workers == 1) EXPECT_EQ(host.RunResult->Aborted, stopAt > 0);
+      if (workers == 1) {
+        EXPECT_EQ(host.RunResult->Aborted, stopAt > 0);
+      }
       if (workers == 1 && stopAt > 0) {
         EXPECT_TRUE(LogHas("Computation aborted at " + std::to_string(static_cast<int>(stopAt)) +
                            " GHz: the result files hold " + std::to_string(static_cast<int>(stopAt)) +

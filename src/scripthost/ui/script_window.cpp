@@ -394,7 +394,7 @@ void PullScriptMenuEntries() {
   static std::vector<QPointer<QAction>> shown;
   for (QAction* a : shown)
     if (a) {
-      if (QWidget* bar = a->parentWidget()) bar->removeAction(a);
+      if (auto* bar = qobject_cast<QWidget*>(a->parent())) bar->removeAction(a);
       a->deleteLater(); // it may be the entry whose procedure made this change
     }
   shown.clear();
