@@ -139,7 +139,7 @@ void TOpenProject::SetHostVersion(int currentVersion) {
 
 void TOpenProject::EnterEmbeddedMode() {
   quelmar::EmbeddedMode = true;
-  ResultsValid = false;
+  MarkResultsStale();
   HideMainWindow();
 }
 
@@ -235,7 +235,7 @@ void TOpenProject::Install(const TDefinedStructure& s) {
     PlacePort(p, *ListaOggetti[static_cast<size_t>(p.Shape)]);
   CurrentDLayer = s.CurrentDLayer;
   UseHostFrequencyList();
-  ResultsValid = false;
+  MarkResultsStale();
   RedrawLayout(true);
   // A defined structure has no sweep of its own yet: the host's frequencies become its sweep
   // (ApplySweepFields) as new values, sizing the cells for them.

@@ -244,10 +244,12 @@ void InstallCoreWiring() {
     if (!scripts.empty()) scripts.back()->SetAutoRun(autoRun);
   };
   // A script the user runs by hand: asked first while the preference "Issue a Warning before
-  // running a script" is ticked (No by default, so an unattended run never starts one).
+  // running a script" is ticked (No by default, so an unattended run never starts one). The
+  // user's own act is asked during a computation too, never answered where nobody sees it.
   ConfirmScriptRun = [](const std::string& pathName) {
-    return !PreferenceValues.WarnAboutScripts ||
-           MessageDlg("Execute script " + pathName, mtConfirmation, mbYesNo, mrNo) == mrYes;
+    if (!PreferenceValues.WarnAboutScripts) return true;
+    const TRunDialogPass askedByTheUser;
+    return MessageDlg("Execute script " + pathName, mtConfirmation, mbYesNo, mrNo) == mrYes;
   };
   // The post-processing windows de-embed the current simulation as the export command does.
   NetdataServices.ExportEnvironmentNow = [] { return ProjectExportEnvironment(); };

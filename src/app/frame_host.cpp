@@ -1,11 +1,13 @@
 #include "app/frame_host.h"
 
+#include <optional>
 #include <utility>
 
 #include "app/core_wiring.h"
 #include "app/frame_presentation.h"
 #include "app/server_editor.h"
 #include "design/design_wiring.h"
+#include "design/parametric_window.h"
 #include "editor/edit_shape_window.h"
 #include "frame/main_window_model.h"
 #include "frame/progress_form.h"
@@ -48,7 +50,44 @@ public:
   void WritePreferences() override { SavePreferences(); }
   std::vector<TUnsavedDocument> UnsavedDocuments() override { return UnsavedDocumentsOfWindows(); }
   bool ScriptsCloseQuery() override { return ScriptWindowsCloseQuery(); }
+  void ResetScripts() override { ResetScriptWindows(); }
 };
+
+// The save answer (Yes or No) of a close asked for while a computation went, kept until the
+// computation has handed back and the close completes.
+std::optional<int> closeAfterComputation;
+
+// From the editing commands' lock to the end of the long runs that compute again and again.
+bool ComputationGoes() {
+  return StructureLocked() || UnattendedRemeshing() || BuildingMacroModel;
+}
+
+// What the progress window's Abort stops, and the parametric sets and the scripts too: nothing
+// starts another computation once the program is closing.
+void StopComputingForClose() {
+  AbortRequested = true;
+  if (ProgressForm.StopOptimizer) ProgressForm.StopOptimizer();
+  if (ProgressForm.StopBatch) ProgressForm.StopBatch();
+  if (ParametricRunning) FmParametric.quit = true;
+  ResetScriptWindows();
+}
+
+// A close asked for while a computation goes: the save question now (the user's own act, asked
+// while the run holds its boxes back), the computation going on meanwhile. It is asked even
+// before the run has marked the project changed: what the run computes is unsaved work, and
+// Cancel is the one way to keep it going. Cancel refuses the close as ever; Yes or No stops the
+// computation, and the close completes with that answer once it has ended (CloseWaitsForRun).
+// Always false: the window stays until then.
+bool CloseWhileComputing(TClosingHost& host) {
+  if (closeAfterComputation) return false; // stopping already
+  const TRunDialogPass askedByTheUser;
+  Beep(BeepKind::Question);
+  const int answer = MessageDlg(SaveBeforeCloseQuestion, mtWarning, mbYesNoCancel, 0, mrCancel);
+  if (answer != mrYes && answer != mrNo) return FormClose(host, mrCancel);
+  closeAfterComputation = answer;
+  StopComputingForClose();
+  return false;
+}
 
 // A project command leaves the results' freshness marked for the project it leaves open.
 template <class Command> std::function<void()> WithResultsFreshness(Command command) {
@@ -61,10 +100,16 @@ template <class Command> std::function<void()> WithResultsFreshness(Command comm
 
 bool FrameFormClose() {
   TFrameClosingHost host;
-  if (!FormClose(host)) return false;
+  if (ComputationGoes()) return CloseWhileComputing(host);
+  if (!FormClose(host, std::exchange(closeAfterComputation, std::nullopt))) return false;
   // Results the user chose not to save go with the program (the exit would remove them too).
   DiscardProjectRunOutputs();
   return true;
+}
+
+TFmMainWindow::TCloseWait CloseWaitsForRun() {
+  if (!closeAfterComputation) return TFmMainWindow::TCloseWait::None;
+  return ComputationGoes() ? TFmMainWindow::TCloseWait::WhileComputing : TFmMainWindow::TCloseWait::Ready;
 }
 
 bool TFrameHost::CloseServerEditorVisible() const {
@@ -169,6 +214,7 @@ void InstallFrameWiring() {
                     "No model extractor to display: select \"Add Spice Model Ext.\" from "
                     "the Data Browser popup menu or from the \"Tools\" main menu"));
   FmMainWindow.EditorFormClose = FrameFormClose;
+  FmMainWindow.CloseWaitsForRun = CloseWaitsForRun;
   FmMainWindow.AllocateRendering = [] {
     return FmPreferences.CbAllocateRendering && FmDataBrowser.First(TDocumentKind::ViewRendering) != nullptr;
   };

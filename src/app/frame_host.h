@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/main_window_model.h"
 #include "project/command_line.h"
 
 namespace quelmar {
@@ -33,8 +34,12 @@ public:
 extern std::function<void(int bit)> ServerSolutionStateBit;
 
 // The main window's close request: the closing flow (save question, preferences file), then the
-// run's temporary files are removed; false keeps the window open.
+// run's temporary files are removed; false keeps the window open. Asked for while a computation
+// goes, the save question is answered at once; Cancel keeps the program as it is, Yes or No stops
+// the computation and leaves the close waiting for its end, when CloseWaitsForRun says Ready and
+// the window asks again (the closing flow then goes on with that answer).
 bool FrameFormClose();
+TFmMainWindow::TCloseWait CloseWaitsForRun();
 
 // The frame's "Comp&utation": the computation command with the frame's host.
 TComputationOutcome FrameComputation1Click();

@@ -36,7 +36,8 @@ void ForgetImportedShapes();
 void RecordImport() {
   // Shapes kept from before the import may have been edited since the last one was indexed.
   ForgetImportedShapes();
-  MarkProjectModified(StaleFileVersion);
+  // The shapes it adds are an edit like any other: results of the layout before are no longer its.
+  MarkProjectModified(StaleAll);
   FmEditShape.PushEvent(TEEventType::eModifyGroupShapes, nullptr, -1);
 }
 

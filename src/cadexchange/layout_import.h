@@ -13,8 +13,9 @@ namespace quelmar {
 
 // Discards the existing layout (CadExchangeServices.NewLayout); false when the user kept it.
 bool StartNewLayout();
-// Marks the project, records one undo snapshot, sets the current format; called before an
-// import adds its shapes (the overlap skip indexes the layout afresh from there).
+// Marks the project changed with its results out of date, records one undo snapshot, sets the
+// current format; called before an import adds its shapes (the overlap skip indexes the layout afresh from
+// there).
 void RecordImport();
 // The mesh settings and material an imported shape takes, read once per import from the
 // mesh-options dialog (cell sizes in the display unit) and the stack.

@@ -4,7 +4,9 @@
 
 #include "netdata/touchstone.h"
 #include "platform/config.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -34,6 +36,13 @@ char ExportLetterOf(int measurement) {
 
 std::string ExportExtension(int measurement, int ports) {
   return std::string(1, ExportLetterOf(measurement)) + std::to_string(ports) + "p";
+}
+
+bool RefuseExportDuringRun() {
+  if (!SimulationRunning) return false;
+  const TRunDialogPass askedByTheUser;
+  MessageDlg(ExportDuringRunText, mtInformation, {mbOK}, 0);
+  return true;
 }
 
 void ExportChartSimulation(const std::string& fileName, int measurement, bool deEmb, bool toPort, bool te10,

@@ -17,6 +17,13 @@ char ExportLetterOf(int measurement);
 // "<letter><n>p", the extension the save dialog offers.
 std::string ExportExtension(int measurement, int ports);
 
+// While a computation goes the current simulation holds only the frequencies computed so far:
+// its export is refused, and the refusal is shown to the user who asked (also while the run
+// holds the other boxes). True when refused.
+inline constexpr const char* ExportDuringRunText =
+    "The simulation is still running: export its results when it has finished.";
+bool RefuseExportDuringRun();
+
 // The current simulation with the chart's options (de-embedded, referred to the port, TE10
 // reference) into fileName.
 void ExportChartSimulation(const std::string& fileName, int measurement, bool deEmb, bool toPort, bool te10,

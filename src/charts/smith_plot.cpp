@@ -654,6 +654,7 @@ void TSmithPlot::PlotData() {
 }
 
 void TSmithPlot::ExportToFile1Click() {
+  if (RefuseExportDuringRun()) return;
   const int n = static_cast<int>(ListaPorte.size());
   const std::string ext = "s" + std::to_string(n) + "p";
   if (!SaveDialog) return;

@@ -242,8 +242,7 @@ void TFmInterpolate::ZentrixEMFit2(TAdaptiveSweepHost& host) {
         ReduceFrequencyList(l, fitted, grid, last, fmin, fmax);
         std::sort(l.begin(), l.end());
       });
-      ResultFrequencyCount = 0;
-      ResultsValid = false;
+      MarkResultsStale(StaleResults | StaleResultFrequencies);
     }
     result = computeAndFit();
   }

@@ -267,6 +267,11 @@ void TOptimizerWindow::BOptimizeClick() {
 void TOptimizerWindow::BOptimizeClick(TOptimizerHost& host) {
   Quit = Optimizing;
   if (Optimizing) return;
+  if (StructureLocked()) {
+    // The user's own act: the box shows although the run holds its boxes back.
+    const TRunDialogPass askedByTheUser;
+    return Refuse(OptimizationWhileRunningText);
+  }
   if (CbOnlyCost) {
     GridVisible = GoalEditorVisible = false;
     WindowHeight = 250;

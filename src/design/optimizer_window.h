@@ -112,6 +112,9 @@ inline constexpr const char* NoVariableText =
     "optimization; you can define variables in the variable sheet and use them for the parametric definition "
     "of geometries";
 inline constexpr const char* NoGoalText = "no Goal Defined; aborting";
+// An optimization changes the variables, and with them the structure, at every step.
+inline constexpr const char* OptimizationWhileRunningText =
+    "The optimization cannot start while a computation runs: stop it or wait for its end";
 inline constexpr const char* InvalidFrequencyListText =
     "Parser Error in the Optimizer; please contact Brenvik; error at 212 (invalid frequency list)";
 inline constexpr const char* OneMacroModelVariableText =

@@ -176,6 +176,12 @@ void TFmParametric::BRunParametricSClick(TParametricHost& host) {
     NotifyChanged();
     return;
   }
+  if (StructureLocked()) {
+    // The user's own act: the box shows although the run holds its boxes back.
+    const TRunDialogPass askedByTheUser;
+    MessageDlg(ParametricWhileRunningText, mtError, {mbOK}, 0);
+    return;
+  }
   if (SetList.empty()) {
     MessageDlg(EmptySetListText, mtError, {mbOK}, 0);
     return;
@@ -204,6 +210,12 @@ void TFmParametric::BRunParametricSClick(TParametricHost& host) {
     if (!SafeSetName(setName)) {
       Memo1.push_back("Skipped " + line + ": invalid set name");
       continue;
+    }
+    // Variables the sheet refuses to apply would leave the structure as it is: the file would
+    // carry another structure's results under this set's name.
+    if (StructureLocked()) {
+      Memo1.push_back("Stopped before " + line + ": " + StructureLockedText);
+      break;
     }
     ExtractSetInfo(line); // a definition error leaves the variables assigned so far
     host.Compute();

@@ -81,5 +81,8 @@ std::string ParametricExtension(int kind, int ports);
 
 inline constexpr const char* EmptySetListText =
     "List of sets empty; please add a set of parameters to be simulated";
+// Each set changes the variables, and with them the structure, before it is computed.
+inline constexpr const char* ParametricWhileRunningText =
+    "The parametric analysis cannot start while a computation runs: stop it or wait for its end";
 
 } // namespace quelmar

@@ -37,7 +37,7 @@ void TFmEditShape::xdimension1Click() {
   RefImageVisible = true;
   TMyShape* S = LastSelectedShape();
   if (S && S->Shape() == TNewShapeType::stNPolygon) {
-    ResultsValid = false;
+    MarkResultsStale();
     EditPolygonDimensions(*this, *S);
     PushListeOggetti();
   }
@@ -46,7 +46,7 @@ void TFmEditShape::xdimension1Click() {
     NotifyChanged();
     return;
   }
-  ResultsValid = false;
+  MarkResultsStale();
   TDLGBoxDim& d = DLGBoxDim;
   d.HelpContext = 210;
   d.ModalResult = mrApply;

@@ -23,6 +23,7 @@
 #include "project/preferences.h"
 #include "project/project_state.h"
 #include "project/recent_files.h"
+#include "project/substrate_window.h"
 #include "solver/asymptotic_matrices.h"
 #include "solver/solver_unit.h"
 #include "solver_settings/expression.h"
@@ -495,10 +496,11 @@ void TFmEditShape::ShowAlllayers1Click() {
 
 void TFmEditShape::N25DMode1Click() {
   if (RefusedWhileComputing()) return;
-  Mode25D = !Mode25D;
-  Control("N25DMode1").Checked = Mode25D;
-  // The substrate window's "2.5D simulation" box re-applies the tab once it exists.
-  TabControl1Change();
+  // The substrate window's "2.5D simulation" box does the switch: the slicing question, the mode
+  // in the status bar, the tab, and the project changed with its results out of date.
+  DataForm.SetCbTwoAndHalf(!Mode25D);
+  ShowProjectMode();
+  NotifyChanged();
 }
 
 void TFmEditShape::ToolBar2Click() {

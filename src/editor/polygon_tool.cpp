@@ -58,7 +58,7 @@ void SetPolygonCells(TMyShape& s) {
 
 // Results of the old layout no longer describe it.
 void DropResults(TFmEditShape& e) {
-  MarkProjectModified(StaleFileVersion | StaleAsymptotic | StaleResultFrequencies);
+  MarkProjectModified(StaleAll);
   e.Control("N3DGraph1").Enabled = false;
   e.Control("ToolBCurrents").Enabled = false;
   e.Control("ToolBDeEmb").Enabled = false;
@@ -128,7 +128,6 @@ void PolygonDialogMode(TFmEditShape& e) {
     DropResults(e);
     if (created == nullptr) {
       auto s = NewPolygonShape();
-      ResultsValid = false;
       const TPixelRect r = d.FittingRect(W, H);
       s->Posx = s->BorderxL = r.Left * BoxDimX / W;
       s->Posy = s->BorderyT = r.Top * BoxDimZ / H;

@@ -125,7 +125,7 @@ static void AppendShape(TFmEditShape& e, std::unique_ptr<TMyShape> s) {
 }
 
 void TFmEditShape::MarkLayoutChanged() {
-  MarkProjectModified(StaleFileVersion | StaleAsymptotic | StaleResultFrequencies);
+  MarkProjectModified(StaleAll);
   if (!DisableMeshWarnings1Checked) MeshWarningShown = false;
   DropResultViews();
 }
@@ -154,7 +154,6 @@ bool TFmEditShape::RectangleClick() {
   if (InSenseLayer()) return disarm(kSenseLayerRefusal);
 
   MarkLayoutChanged();
-  ResultsValid = false;
   RectangleStarted = RectangleTool = false;
   Control("ToolBConductor").Checked = false;
 
@@ -185,7 +184,6 @@ bool TFmEditShape::RectangleClick() {
   auto s = std::make_unique<TMyShape>();
   const int level = CurrentDLayer;
   const std::size_t li = static_cast<std::size_t>(std::clamp(level, 0, MaxLayers));
-  ResultsValid = false;
   s->epsr = EpsLayer[li].Re;
   s->epsrExp.clear();
   s->Material = -2;

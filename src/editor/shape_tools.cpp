@@ -91,7 +91,8 @@ std::unique_ptr<TMyShape> NewConductorShape() {
 }
 
 std::unique_ptr<TMyShape> NewToolShape(const TFmEditShape& e, const TToolShapeSpec& spec) {
-  ResultsValid = false;
+  // A pasted template is no edit yet, but the results go as soon as a shape is built.
+  MarkResultsStale();
   auto s = NewConductorShape();
   s->BorderRatiox = EvaluateExpression(FmMeshOption.Erx);
   s->BorderRatioz = EvaluateExpression(FmMeshOption.Erz);

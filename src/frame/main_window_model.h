@@ -83,6 +83,11 @@ public:
   void FormCreate(); // sets HelpFolder
   // The close request: true when the program may close.
   bool FormClose() { return EditorFormClose ? EditorFormClose() : true; }
+  // A close asked for while a computation goes is answered at once and stops the computation, but
+  // completes only once the computation has handed back: the window asks to close again then.
+  enum class TCloseWait { None, WhileComputing, Ready };
+  std::function<TCloseWait()> CloseWaitsForRun;
+  TCloseWait CloseWait() const { return CloseWaitsForRun ? CloseWaitsForRun() : TCloseWait::None; }
   // The abort request of the progress window.
   void StopPausesimulation1Click();
 

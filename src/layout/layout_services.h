@@ -23,7 +23,8 @@ public:
   virtual void DrawShapes(bool /*with3D*/) {}          // redraw layout (and 3D view when true)
   virtual void ShowHelpTopic(int topic);
   virtual void ClearAsymptoticInfo() {}
-  // The project was marked changed (the windows that mark out-of-date results look again).
+  // The project was marked changed or its results stale (the windows that mark out-of-date
+  // results look again).
   virtual void ProjectChanged() {}
   // After a port was deleted: refresh the optimiser's and data browser's port lists and the
   // waveguide calibration (enabled with exactly two ports).

@@ -47,13 +47,24 @@ int RadioCalibrationIndex = 0;
 
 TRunModes RunModes;
 
-void MarkProjectModified(unsigned stale) {
-  projectModified = true;
-  ++projectEdits;
+namespace {
+void DropStale(unsigned stale) {
   if (stale & StaleResults) ResultsValid = false;
   if (stale & StaleResultFrequencies) ResultFrequencyCount = 0;
   if (stale & StaleFileVersion) FileVersion = 15;
   if (stale & StaleAsymptotic) ClearAsymptoticInfoService();
+}
+} // namespace
+
+void MarkProjectModified(unsigned stale) {
+  projectModified = true;
+  ++projectEdits;
+  DropStale(stale);
+  ProgramLayoutServices().ProjectChanged();
+}
+
+void MarkResultsStale(unsigned stale) {
+  DropStale(stale);
   ProgramLayoutServices().ProjectChanged();
 }
 

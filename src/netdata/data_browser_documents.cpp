@@ -93,6 +93,8 @@ void TFmDataBrowser::RemoveScript1Click() {
 
 void TFmDataBrowser::RunScript1Click() {
   TDocumentWindow* w = SelectedOf(TDocumentKind::Script);
+  // The user's own act: the script's boxes are shown during a computation too.
+  const TRunDialogPass askedByTheUser;
   if (!w || (ConfirmScriptRun && !ConfirmScriptRun(w->PathName()))) return;
   w->Run2Click();
 }

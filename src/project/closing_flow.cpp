@@ -18,12 +18,13 @@ std::string UnsavedDocumentQuestion(const TUnsavedDocument& doc) {
   }
 }
 
-bool FormClose(TClosingHost& host) {
+bool FormClose(TClosingHost& host, std::optional<int> saveAnswer) {
   bool allow = true;
-  if (ProjectModified) {
-    Beep(BeepKind::Question);
+  if (saveAnswer || ProjectModified) {
+    if (!saveAnswer) Beep(BeepKind::Question);
     // Unattended, no one can choose a file name: the close is refused rather than losing work.
-    const int answer = MessageDlg(SaveBeforeCloseQuestion, mtWarning, mbYesNoCancel, 0, mrCancel);
+    const int answer =
+        saveAnswer ? *saveAnswer : MessageDlg(SaveBeforeCloseQuestion, mtWarning, mbYesNoCancel, 0, mrCancel);
     if (answer == mrYes) {
       // A cancelled or failed save leaves the project modified: the window stays open.
       host.ToolBSaveClick();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,10 @@ extern bool closing;
 // "Circuit X not saved; save now?" and its two siblings.
 std::string UnsavedDocumentQuestion(const TUnsavedDocument& doc);
 
-// The close handler: true lets the window close, false refuses (the platform's caNone).
-bool FormClose(TClosingHost& host);
+// The close handler: true lets the window close, false refuses (the platform's caNone). A close
+// asked for while a computation went had its save question answered then (`saveAnswer`: mrYes,
+// mrNo or mrCancel); it is not asked again.
+bool FormClose(TClosingHost& host, std::optional<int> saveAnswer = std::nullopt);
 
 inline constexpr const char* SaveBeforeCloseQuestion = "Current file not saved: Save now?";
 

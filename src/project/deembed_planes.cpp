@@ -89,7 +89,7 @@ bool ReadDistance(const TResistDlg1& d, double& metres) {
 void SpecifydeEmbeddingplane1Click(TDeEmbeddingPlaneHost& host) {
   TMyShape* shape = host.SelectedShape();
   if (!shape) return;
-  ResultsValid = false;
+  MarkResultsStale();
   TResistDlg1& d = ResistDlg1;
   PrepareDistanceDialog(d, host.UnitName());
   for (int s = 0; s < 4; ++s) {

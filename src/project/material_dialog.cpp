@@ -388,7 +388,7 @@ void Resistivity1Click(TMaterialHost& host) {
       }
       host.DrawShapes();
     }
-    if (ProjectModified) ResultsValid = false;
+    if (ProjectModified) MarkResultsStale();
     host.PushListeOggetti();
     // No one can answer a window shown again in an unattended run.
     if (!again || IsUnattended()) break;

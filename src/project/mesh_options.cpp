@@ -149,7 +149,8 @@ void MeshOptions1Click(TMeshOptionsHost& host) {
     host.ShowRefImage(false);
     return;
   }
-  ResultsValid = false;
+  // Cleared before the dialog: a cancelled one leaves them cleared.
+  MarkResultsStale();
   FillMeshOptionDialog(FmMeshOption, *selected, host.UnitName());
   FmMeshOption.ModalResult = 0;
   const int result = host.ShowModal(FmMeshOption);

@@ -340,14 +340,15 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   const bool outputSet = OutputsStaged();
   const bool runResults = ResultsOfARun();
   TClaimedOutputs claimed;
-  // The results file and the project stay as they were.
-  if (!PublishRunOutputs(name, replacement, claimed)) return fail();
-  // Results of the structure before the last edits stay out of the saved project: reopened, they
-  // would be shown as the results of a structure they were never computed for.
+  // Results of the structure before the last edits stay out of the saved project, and none of
+  // their files goes beside it: reopened, they would be shown as the results of a structure they
+  // were never computed for.
   const bool keepResults = !ResultsOutOfDate();
   if (!keepResults)
     LogAdd("The results of the last computation do not match the changed structure: " + name +
            " is saved without them");
+  // The results file and the project stay as they were.
+  if (keepResults && !PublishRunOutputs(name, replacement, claimed)) return fail();
   const bool resultsPlaced = keepResults && SaveResultsFile(name, saveAs, replacement, services);
   // An unattended run's set whose results file could not follow its Touchstone files.
   if (outputSet && !SaveSideFilesComplete) return fail();
@@ -383,7 +384,9 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   if (code != 0) return fail(IOErrorMessage(code));
   NoteProjectFileBytes(name, text);
   replacement.Commit();
-  // What the run left waiting is in place now; its stamp stays that of the results.
+  // What the run left waiting is in place now; its stamp stays that of the results. Results out
+  // of date never will be: their hidden files and the lock of the outputs go now.
+  if (!keepResults) DiscardProjectRunOutputs();
   DiscardStagedRunOutputs();
   const auto placed = [](TRunOutputFile& f) {
     if (!f.Hidden.empty() && !FileExists(f.Hidden)) f = {};

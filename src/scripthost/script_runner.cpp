@@ -1,5 +1,7 @@
 #include "scripthost/script_runner.h"
 
+#include <new>
+
 #include "platform/files.h"
 #include "scripthost/program_interface.h"
 #include "scripthost/script_menu.h"
@@ -8,7 +10,9 @@
 
 namespace quelmar {
 
-int RunScriptCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+namespace {
+
+int RunScript(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 1) {
     err << "usage: quelmar-script file.pas\n";
     return 2;
@@ -57,8 +61,22 @@ int RunScriptCommand(const std::vector<std::string>& args, std::ostream& out, st
     return 2;
   }
   if (result == ScriptRunResult::Success) return 0;
-  err << engine.LastError().Report() << "\n";
+  engine.LastError().WriteReport(err);
+  err << "\n";
   return 1;
+}
+
+} // namespace
+
+int RunScriptCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  // A script that used up the address space may leave too little to report it: it ends as the
+  // script's own "Out of memory" does, never by an uncaught exception.
+  try {
+    return RunScript(args, out, err);
+  } catch (const std::bad_alloc&) {
+    err << "Runtime Error: Out of memory\n";
+    return 1;
+  }
 }
 
 } // namespace quelmar

@@ -62,6 +62,11 @@ bool ScriptWindowsCloseQuery() {
   return true;
 }
 
+void ResetScriptWindows() {
+  for (TEditForm* form : LiveForms())
+    form->Reset1Click();
+}
+
 TEditForm::TEditForm(TScriptEditorControl& editor) : ScriptEditor(editor) {
   LiveForms().push_back(this);
   RegisterProgramInterface(ce);
@@ -280,6 +285,9 @@ void TEditForm::Run2Click() {
 }
 
 void TEditForm::RunAfterWarning() {
+  // The user's own act: its question and the script's boxes are shown during a computation too
+  // (which waits meanwhile: the script runs inside its pumping of events).
+  const TRunDialogPass askedByTheUser;
   if (!Running() && ConfirmScriptRun && !ConfirmScriptRun(PathName)) return;
   Run2Click();
 }

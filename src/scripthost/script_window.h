@@ -148,5 +148,7 @@ private:
 // the program's exit asks it: false as soon as one is cancelled (or its save did not happen), so
 // that the exit keeps them all.
 bool ScriptWindowsCloseQuery();
+// Stops the script running in any script window (its Reset), as the program's exit does.
+void ResetScriptWindows();
 
 } // namespace quelmar

@@ -1596,23 +1596,26 @@ private:
     at.row = e->at.row;
     at.col = e->at.col;
     at.file = e->at.file;
-    return MakeE<SetWiden>(at, big, e, Temp(big));
+    return MakeE<SetWiden>(at, big, Chained(e), Temp(big));
   }
 
+  // A conversion ends the chain beneath it (the walk down Left() stops at the conversion), so the
+  // chain is made one before it is wrapped: i + i + ... + 0.5 converts the integer chain, and the
+  // real chain above it grows on its own.
   Expr* Coerce(Expr* e, const ScriptType* to, const Token& at) {
     const ScriptType* from = e->type;
     if (from == to) return e;
-    if (to->kind == TK::Real && from->kind == TK::Integer) return Fold(MakeE<IntToReal>(at, to, e));
+    if (to->kind == TK::Real && from->kind == TK::Integer) return Fold(MakeE<IntToReal>(at, to, Chained(e)));
     if (to->kind == TK::String && from->kind == TK::Char) {
       if (e->constant) return MakeE<ConstStr>(at, to, std::string(1, static_cast<char>(e->I(foldRt_))));
-      return MakeE<CharToStr>(at, to, e, Temp(to));
+      return MakeE<CharToStr>(at, to, Chained(e), Temp(to));
     }
     if (to->kind == TK::Class &&
         (from->kind == TK::Nil || (from->kind == TK::Class && from->cls->DerivesFrom(to->cls))))
       return e;
     if (to->kind == TK::Set && from->kind == TK::Set && SameType(from, to)) {
-      if (BigSet(to) && !BigSet(from)) return MakeE<SetWiden>(at, to, e, Temp(to));
-      if (!BigSet(to) && BigSet(from)) return MakeE<SetNarrow>(at, to, e);
+      if (BigSet(to) && !BigSet(from)) return MakeE<SetWiden>(at, to, Chained(e), Temp(to));
+      if (!BigSet(to) && BigSet(from)) return MakeE<SetNarrow>(at, to, Chained(e));
       return e;
     }
     if (SameType(from, to)) return e;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -53,6 +54,9 @@ struct ScriptRuntimeError {
   std::string file; // the main file's name, or the include file the statement came from
   // "Runtime Error: <text> at [<row>:<col>] bytecode pos:<proc>:<pos>"
   std::string Report() const;
+  // The same line written piece by piece, with nothing allocated: after "Out of memory" there may
+  // be no room left to build it.
+  void WriteReport(std::ostream& out) const;
 };
 
 enum class ScriptRunResult { Success, Error, Reset };

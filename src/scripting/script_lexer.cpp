@@ -2,8 +2,11 @@
 // {$I}/{$INCLUDE} files (read from the script's folder and never from outside it unless the host
 // allows), {$DEFINE}/{$UNDEF}/{$IFDEF}/{$IFNDEF}/{$ELSE}/{$ENDIF}. Other directives are ignored.
 #include <cctype>
+#include <cerrno>
+#include <optional>
 #include <set>
 
+#include "platform/confined_path.h"
 #include "platform/files.h"
 #include "scripting/script_internal.h"
 #include "scripting/script_limits.h"
@@ -41,6 +44,7 @@ struct Lexer {
   const std::function<void()>& poll; // may throw CompileError to stop the compile
   int includes = 0;
   CompileBudget* budget = nullptr;
+  std::optional<TConfinedFolder> folder = std::nullopt; // the script's folder, opened at the first include
 
   // What a token's text holds beyond the token itself (short texts live inside the string).
   static std::size_t TextBytes(const std::string& text) { return text.size() > 15 ? text.size() + 1 : 0; }
@@ -51,25 +55,41 @@ struct Lexer {
     throw CompileError{std::move(msg), row, col, file};
   }
 
-  std::filesystem::path ResolveInclude(const std::string& name, int row, int col, int file) {
+  // The text of the include file `name`, read beneath the script's folder: the folder is opened
+  // once per compile, and the file is opened once relative to it with no link followed on the
+  // way, so a name swapped for a link between a check and the read cannot lead outside.
+  std::string ReadInclude(const std::string& name, std::string& shownName, int row, int col, int file) {
     namespace fs = std::filesystem;
     if (options.folder.empty()) Fail("Include files are not available for this script", row, col, file);
-    fs::path p(name);
-    if (!options.allowIncludeOutsideFolder &&
-        (p.is_absolute() || p.has_root_name() || p.has_root_directory()))
+    const fs::path p(name);
+    const bool rooted = p.is_absolute() || p.has_root_name() || p.has_root_directory();
+    if (!options.allowIncludeOutsideFolder && rooted)
       Fail("Include file must be inside the script's folder: " + name, row, col, file);
-    fs::path full = p.is_absolute() ? p : options.folder / p;
-    std::error_code ec;
-    fs::path canon = fs::weakly_canonical(full, ec);
-    if (ec) Fail("Cannot open include file: " + name, row, col, file);
-    if (!options.allowIncludeOutsideFolder) {
-      fs::path base = fs::weakly_canonical(options.folder, ec);
-      auto rel = canon.lexically_relative(base);
-      if (ec || rel.empty() || *rel.begin() == "..")
-        Fail("Include file must be inside the script's folder: " + name, row, col, file);
+    const std::uint64_t room = kMaxSourceBytes - totalBytes; // refused before a byte is read
+    if (!folder) folder.emplace(options.folder.string());
+    const auto relative = folder->Beneath(name);
+    std::string text;
+    int code = 0;
+    bool link = false;
+    if (relative) {
+      shownName = fs::path(*relative).filename().string();
+      if (!folder->IsOpen()) Fail("Cannot open include file: " + name, row, col, file);
+      // The open's own reason says whether a link stood in the way (ELOOP): asking again would
+      // race with a name swapped meanwhile.
+      errno = 0;
+      code = folder->Read(*relative, text, room);
+      link = code != 0 && errno == ELOOP;
+    } else if (options.allowIncludeOutsideFolder) {
+      // The host lets includes come from anywhere: read by name, still once.
+      shownName = p.filename().string();
+      code = ReadFileBytes((rooted ? p : options.folder / p).string(), text, room);
+    } else {
+      Fail("Include file must be inside the script's folder: " + name, row, col, file);
     }
-    if (!fs::is_regular_file(canon, ec)) Fail("Cannot open include file: " + name, row, col, file);
-    return canon;
+    if (code == IoCode::kFileTooLarge) Fail("Source too large", row, col, file);
+    if (code != 0)
+      Fail("Cannot open include file: " + name + (link ? " (links are not followed)" : ""), row, col, file);
+    return text;
   }
 
   void Directive(const std::string& body, int row, int col, int file, int depth) {
@@ -109,15 +129,9 @@ struct Lexer {
       if (depth >= kMaxIncludeDepth) Fail("Include files nested too deeply", row, col, file);
       if (++includes > kMaxIncludes) Fail("Too many include files", row, col, file);
       if (poll) poll();
-      auto path = ResolveInclude(arg, row, col, file);
-      // The size limit holds before the file is read, not after.
-      std::error_code ec;
-      const std::uintmax_t size = std::filesystem::file_size(path, ec);
-      if (!ec && size > kMaxSourceBytes - totalBytes) Fail("Source too large", row, col, file);
-      std::string text;
-      if (ReadFileBytes(path.string(), text, kMaxSourceBytes - totalBytes) != 0)
-        Fail("Cannot open include file: " + arg, row, col, file);
-      files.push_back(path.filename().string());
+      std::string shownName;
+      const std::string text = ReadInclude(arg, shownName, row, col, file);
+      files.push_back(shownName);
       Lex(text, static_cast<int>(files.size()) - 1, depth + 1);
     }
   }

@@ -1,6 +1,7 @@
 // The run-time state: heap objects with reference counts and a byte budget, value copies,
 // host objects behind handles, the debugger's per-line check and the views handed to the host.
 #include <chrono>
+#include <ostream>
 
 #include "scripting/script_internal.h"
 
@@ -11,6 +12,10 @@ using namespace scr;
 std::string ScriptRuntimeError::Report() const {
   return "Runtime Error: " + text + " at [" + std::to_string(row) + ":" + std::to_string(col) +
          "] bytecode pos:" + std::to_string(proc) + ":" + std::to_string(pos);
+}
+
+void ScriptRuntimeError::WriteReport(std::ostream& out) const {
+  out << "Runtime Error: " << text << " at [" << row << ":" << col << "] bytecode pos:" << proc << ":" << pos;
 }
 
 namespace scr {

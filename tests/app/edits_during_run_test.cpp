@@ -2,27 +2,35 @@
 // that edits the structure, the stack or the sweep is tried on the through line from the run's
 // message pump, and each is refused or without effect. The run's Touchstone files, and those the
 // save places, are byte for byte those of the same run left alone.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/frame_host.h"
+#include "cadexchange/cad_translation.h"
+#include "cadexchange/exchange_dialogs.h"
+#include "design/optimizer_window.h"
+#include "design/parametric_window.h"
 #include "editor/edit_shape_window.h"
 #include "frame_host_fixture.h"
 #include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "platform/events.h"
+#include "project/closing_flow.h"
 #include "project/computation_command.h"
 #include "project/layer_stack.h"
 #include "project/mesh_options.h"
 #include "project/project_commands.h"
 #include "project/substrate_window.h"
+#include "project/variable_models.h"
 #include "scripthost/program_interface.h"
 #include "scripting/script_engine.h"
 #include "solver/simulation_driver.h"
@@ -247,6 +255,148 @@ TEST_F(EditsDuringRunTest, AStructureChangedUnderTheRunKeepsItsResultsApart) {
   std::ifstream saved(project_);
   const std::string text{std::istreambuf_iterator<char>(saved), {}};
   EXPECT_EQ(text.find("/F="), std::string::npos) << "the saved project names the run's frequencies";
+}
+
+// The roads beside a run that must not let its results pass for another structure's: started
+// during the run, a parametric analysis or an optimization is refused with one message, and a
+// close asks the save question (Cancel keeps everything going; No stops the run and closes once it
+// has ended, leaving nothing hidden). After the run, the mode switch of the Settings menu, an
+// import and an edit mark the results out of date, and the save then writes none of the run's
+// files and leaves nothing hidden beside the project.
+TEST_F(EditsDuringRunTest, RoadsAroundARunAreRefusedOrLeaveTheResultsOutOfDate) {
+  ProgramSweepSwitches.workerLimit = 1;
+  const Files alone = Compute("alone", nullptr);
+  ASSERT_TRUE(Save2Click());
+  const Files aloneSaved = SavedTouchstone(project_);
+  const auto names = [](const std::string& folder) {
+    std::set<std::string> all;
+    for (const auto& entry : ReadFolder(folder, true))
+      all.insert(entry.first);
+    return all;
+  };
+  const std::set<std::string> aloneNames = names(folder_.Path() + "/alone");
+  ASSERT_EQ(aloneSaved.size(), 4u);
+
+  enum class Outcome { Refused, OutOfDate, Closed };
+  struct Road {
+    const char* name;
+    std::function<void()> during, after;
+    Outcome outcome;
+    std::string message; // asked once; "" for none
+  };
+  const std::vector<std::string> sheet = FmVariables.ValueListEditor1;
+  const std::vector<Road> roads = {
+      {"Tools > Parametric Analysis during a run",
+       [] {
+         FmParametric.SetList = {"Set 0:w=0.9;"};
+         FmParametric.BRunParametricSClick();
+       },
+       nullptr, Outcome::Refused, ParametricWhileRunningText},
+      {"Tools > Optimizer during a run", [] { OptimizerWindow.BOptimizeClick(); }, nullptr, Outcome::Refused,
+       OptimizationWhileRunningText},
+      // The run's results are unsaved work from its start: the question comes before the run has
+      // marked the project changed.
+      {"File > Exit during a run, Cancel",
+       [this] {
+         EXPECT_FALSE(ProjectModified);
+         dialogs_.QueueAnswer(mrCancel);
+         EXPECT_FALSE(FrameFormClose());
+         EXPECT_EQ(CloseWaitsForRun(), TFmMainWindow::TCloseWait::None);
+       },
+       nullptr, Outcome::Refused, SaveBeforeCloseQuestion},
+      {"File > Exit during a run, No",
+       [this] {
+         dialogs_.QueueAnswer(mrNo);
+         EXPECT_FALSE(FrameFormClose()); // the window stays until the run has ended
+         EXPECT_EQ(CloseWaitsForRun(), TFmMainWindow::TCloseWait::WhileComputing);
+         EXPECT_FALSE(FrameFormClose()); // asked again meanwhile: stopping already
+       },
+       [] {
+         EXPECT_EQ(CloseWaitsForRun(), TFmMainWindow::TCloseWait::Ready);
+         EXPECT_TRUE(FrameFormClose());
+         closing = false; // the rows below go on in the same program
+       },
+       Outcome::Closed, SaveBeforeCloseQuestion},
+      {"Settings > 2.5 D Mode after a run", nullptr,
+       [this] {
+         ASSERT_TRUE(Mode25D);
+         dialogs_.QueueAnswer(mrCancel); // no slicing
+         FmEditShape.N25DMode1Click();
+         EXPECT_FALSE(Mode25D);
+         EXPECT_FALSE(DataForm.CbTwoAndHalf());
+         EXPECT_EQ(FmEditShape.StatusPanel2, "3D Mode");
+         EXPECT_FALSE(FmEditShape.Control("N25DMode1").Checked);
+       },
+       Outcome::OutOfDate, ""},
+      {"File > Import after a run", nullptr,
+       [this] {
+         const std::string dxf = folder_.Path() + "/strip.dxf";
+         std::ofstream(dxf, std::ios::binary)
+             << "0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nPOLYLINE\r\n8\r\nMetal\r\n"
+                "66\r\n1\r\n70\r\n1\r\n0\r\nVERTEX\r\n10\r\n1\r\n20\r\n1\r\n"
+                "0\r\nVERTEX\r\n10\r\n2\r\n20\r\n1\r\n0\r\nVERTEX\r\n10\r\n2\r\n"
+                "20\r\n2\r\n0\r\nSEQEND\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n";
+         FmImportDLG.ShowModal = [](TFmImportDLG& d) {
+           d.CBDiscardPrevious = false;
+           return static_cast<int>(mrOk);
+         };
+         ImportDXFFile(dxf);
+         FmImportDLG.ShowModal = nullptr;
+         ClearDXFImage();
+         EXPECT_EQ(ListaOggetti.size(), 2u);
+       },
+       Outcome::OutOfDate, ""},
+      {"a key move after a run", nullptr,
+       [] {
+         TFmEditShape::SetShapeSelected(*ListaOggetti.at(0), true);
+         FmEditShape.FormKeyDown(40, TFmEditShape::ssCtrl);
+         TFmEditShape::SetShapeSelected(*ListaOggetti.at(0), false);
+       },
+       Outcome::OutOfDate, ""},
+  };
+  for (std::size_t r = 0; r < roads.size(); ++r) {
+    const Road& road = roads[r];
+    SCOPED_TRACE(road.name);
+    const std::string folder = folder_.Path() + "/road" + std::to_string(r);
+    dialogs_.Clear();
+    const Files during = Compute("road" + std::to_string(r), road.during);
+    if (road.after) road.after();
+    if (!road.message.empty()) {
+      const std::vector<std::string> texts = dialogs_.Texts();
+      EXPECT_EQ(std::count(texts.begin(), texts.end(), road.message), 1);
+    }
+    EXPECT_EQ(FmVariables.ValueListEditor1, sheet);
+    EXPECT_FALSE(ParametricRunning || Optimizing);
+    switch (road.outcome) {
+    case Outcome::Refused:
+      EXPECT_EQ(during, alone);
+      EXPECT_FALSE(ResultsOutOfDate());
+      ASSERT_TRUE(Save2Click());
+      EXPECT_EQ(SavedTouchstone(project_), aloneSaved);
+      EXPECT_EQ(names(folder), aloneNames);
+      break;
+    case Outcome::OutOfDate: {
+      EXPECT_EQ(during, alone);
+      EXPECT_TRUE(ResultsOutOfDate());
+      EXPECT_FALSE(ResultsValid); // the next computation asks nothing and computes every frequency
+      EXPECT_TRUE(ProjectModified);
+      ASSERT_TRUE(Save2Click());
+      std::set<std::string> placed;
+      for (const auto& file : SavedTouchstone(project_))
+        placed.insert(file.first);
+      EXPECT_EQ(placed, std::set<std::string>{});
+      std::ifstream saved(project_);
+      const std::string text{std::istreambuf_iterator<char>(saved), {}};
+      EXPECT_EQ(text.find("/F="), std::string::npos);
+      for (const std::string& name : names(folder))
+        EXPECT_NE(name.front(), '.') << name;
+      break;
+    }
+    case Outcome::Closed:
+      EXPECT_EQ(names(folder), std::set<std::string>{"p.kvx"});
+      break;
+    }
+  }
 }
 
 } // namespace

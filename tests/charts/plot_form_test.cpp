@@ -1,15 +1,19 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "charts/chart_export.h"
 #include "charts/plot_form.h"
+#include "charts/smith_plot.h"
 #include "layout/port.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "solver_settings/solver_state.h"
 
 #include "chart_fixture.h"
 #include "temp_folder.h"
@@ -224,6 +228,34 @@ TEST_F(PlotFormTest, SynchronisedChangesReachEveryTraceAndKeepTheSelection) {
   EXPECT_FALSE(form.cbTDR);
   EXPECT_TRUE(form.SettingToTrace[1].timedomain);
   EXPECT_FALSE(form.SettingToTrace[0].timedomain);
+}
+
+// During a computation the current simulation is unfinished: both charts' exports (the x-y
+// chart's also runs the data browser's "Export EM Results to Touchstone File") refuse before
+// the file dialog, and the refusal is shown, not answered in the log under the run's hold.
+TEST_F(PlotFormTest, ExportOfTheCurrentSimulationIsRefusedDuringARun) {
+  struct Running {
+    Running() { SimulationRunning = true; }
+    ~Running() { SimulationRunning = false; }
+  } running;
+  const TRunDialogHold held;
+  int dialogsOpened = 0;
+  const auto saveDialog = [&](const std::string&, const std::string&, const std::string&) {
+    ++dialogsOpened;
+    return std::optional<std::string>();
+  };
+  TSmithPlot smith;
+  form.SaveDialog = saveDialog;
+  smith.SaveDialog = saveDialog;
+  const std::function<void()> roads[] = {[&] { form.BExportClick(); }, [&] { smith.ExportToFile1Click(); }};
+  for (const auto& road : roads) {
+    dialogs.Clear();
+    dialogs.QueueAnswer(mrOk); // the user at the screen, when the box is shown
+    road();
+    EXPECT_EQ(dialogsOpened, 0);
+    ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{ExportDuringRunText});
+    EXPECT_FALSE(dialogs.Records().front().answeredUnattended);
+  }
 }
 
 TEST_F(PlotFormTest, MacroModelExportAsksBeforeReplacingTheFileItWrites) {

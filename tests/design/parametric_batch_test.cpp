@@ -116,6 +116,30 @@ TEST_F(ParametricTest, RunExportsEachSetBesideTheProjectAndChainsSavedNames) {
   EXPECT_EQ(dialogs_.Texts().back(), EmptySetListText);
 }
 
+// A set is computed and exported only with its variables applied: a computation going on (here
+// one the first set's left running) refuses them, and the run stops before writing a file under a
+// set's name that holds another structure's results.
+TEST_F(ParametricTest, NoSetIsExportedWhileTheStructureIsLocked) {
+  FmParametric.SetList = {"A:w=1;", "B:w=2;"};
+  struct LockingRun : RecordingRun {
+    void Compute() override {
+      RecordingRun::Compute();
+      ModifyDisabled = true;
+    }
+  } run;
+  FmParametric.BRunParametricSClick(run);
+  EXPECT_EQ(run.exported, std::vector<std::string>{"/work/p/A.s2p"});
+  EXPECT_EQ(EvaluateExpression("w"), 1);
+  EXPECT_FALSE(ParametricRunning);
+
+  // Started while the structure is locked, it refuses at once with one message.
+  dialogs_.Clear();
+  FmParametric.BRunParametricSClick(run);
+  ModifyDisabled = false;
+  EXPECT_EQ(run.computations, 1);
+  EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{ParametricWhileRunningText});
+}
+
 class RecordingBatch : public TBatchHost {
 public:
   void ResetProject() override {}

@@ -2,10 +2,13 @@
 // outside, and the run's bounds.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <fstream>
+#include <pthread.h>
 #include <thread>
+#include <unistd.h>
 
 #include "scripting/script_engine.h"
 #include "temp_folder.h"
@@ -194,9 +197,32 @@ TEST(ScriptBounds, MemoryAndRecursionAreLimited) {
   EXPECT_EQ(e.LastError().text, "Stack overflow");
 }
 
+// Runs `body` on a thread with a stack of `bytes`, so that a recursion as deep as the source is
+// long overflows the same way whatever stack the machine gives its main thread.
+void OnStackOf(std::size_t bytes, void (*body)(void*), void* arg) {
+  struct Call {
+    void (*body)(void*);
+    void* arg;
+  } call{body, arg};
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+  pthread_t thread;
+  const auto start = [](void* p) -> void* {
+    auto* c = static_cast<Call*>(p);
+    c->body(c->arg);
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, start, &call), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
 // A chain of binary operations grows with the source, not with the nesting: 50,000 terms (a few
-// hundred KB of script) of every kind that chains run and give the chain's value, while
-// parentheses, signs, nots and calls nested as deep are refused when compiled.
+// hundred KB of script) of every kind that chains run and give the chain's value, also where a
+// conversion, a call, a comparison, parentheses, a sign or a not takes the chain as its operand,
+// while parentheses, signs, nots and calls nested as deep are refused when compiled. Each case
+// compiles and runs on a stack of 1 MB.
 TEST(ScriptBounds, LongChainsRunAndDeepNestingIsRefused) {
   constexpr int kTerms = 50000;
   const auto chain = [](const std::string& first, const std::string& op, const std::string& term) {
@@ -228,29 +254,55 @@ TEST(ScriptBounds, LongChainsRunAndDeepNestingIsRefused) {
       {"comparisons", "b := t < s" + chain("", " = ", "yes") + "; writeln(b);", "FALSE\n"},
       {"small sets", "q := " + chain("q", " + ", "[k]") + "; writeln(3 in q);", "TRUE\n"},
       {"sets of chars", "z := " + chain("z", " + ", "[c]") + "; writeln('b' in z);", "TRUE\n"},
+      {"integers made real", "x := " + chain("k", " + ", "k") + " + y; writeln(x = 150000.5);", "TRUE\n"},
+      {"integers divided", "x := " + chain("k", " * ", "one") + " / 2; writeln(x = 1.5);", "TRUE\n"},
+      {"integers made real in a call", "i := Round(" + chain("k", " + ", "k") + " + 0.25); writeln(i);",
+       "150000\n"},
+      {"integers made real in a comparison",
+       "b := " + chain("k", " + ", "k") + " + y > 150000.25; writeln(b);", "TRUE\n"},
+      {"integers made real in parentheses",
+       "x := 2 * (" + chain("k", " + ", "k") + " + y); writeln(x = 300001);", "TRUE\n"},
+      {"integers made real under a sign",
+       "x := -(" + chain("k", " + ", "k") + " + y); writeln(x = -150000.5);", "TRUE\n"},
+      {"a signed chain made real", "x := -" + chain("k", " - ", "k") + " + y; writeln(x = -149999.5);",
+       "TRUE\n"},
+      {"integers made real under a not", "b := not (" + chain("k", " + ", "k") + " + y < 1); writeln(b);",
+       "TRUE\n"},
+      {"integer and real chains in turn",
+       "x := " + chain("k", " + ", "k") + " + y + " + chain("k", " - ", "k") + " - y; writeln(x = 6);",
+       "TRUE\n"},
+      {"small sets widened", "w := " + chain("q", " + ", "[k]") + " + w; writeln((3 in w) and (200 in w));",
+       "TRUE\n"},
+      {"small sets widened in a comparison", "b := " + chain("q", " + ", "[k]") + " <> w; writeln(b);",
+       "TRUE\n"},
       {"parentheses", "i := " + nested("(", "k", ")") + ";", ""},
       {"signs", "i := " + nested("-(", "k", ")") + ";", ""},
       {"nots", "b := " + nested("not ", "yes", "") + ";", ""},
       {"calls", "i := " + nested("Abs(", "k", ")") + ";", ""},
   };
   for (const Case& c : cases) {
-    ScriptEngine e;
-    std::string out;
-    e.Hooks.Output = [&out](const std::string& text) { out += text; };
-    const std::string source =
-        "var s, t: string; c: Char; i, k: Integer; x, y: Double; b, yes, no: Boolean;\n"
-        "q: set of 0..63; z: set of Char;\n"
-        "begin t := 'ab'; c := 'b'; k := 3; y := 0.5; yes := True; no := False;\n" +
-        c.body + "\nend.";
-    const bool compiled = e.Compile(source);
-    if (c.out.empty()) {
-      ASSERT_FALSE(compiled) << c.what;
-      EXPECT_EQ(e.CompileMessages().at(0).text, "Nesting too deep") << c.what;
-      continue;
-    }
-    ASSERT_TRUE(compiled) << c.what << ": " << e.CompileMessages().at(0).text;
-    EXPECT_EQ(e.Execute(), ScriptRunResult::Success) << c.what << ": " << e.LastError().text;
-    EXPECT_EQ(out, c.out) << c.what;
+    const auto run = [](void* p) {
+      const Case& c = *static_cast<const Case*>(p);
+      ScriptEngine e;
+      e.Limits.maxMachineStackBytes = 256 << 10;
+      std::string out;
+      e.Hooks.Output = [&out](const std::string& text) { out += text; };
+      const std::string source =
+          "var s, t: string; c: Char; i, k, one: Integer; x, y: Double; b, yes, no: Boolean;\n"
+          "q: set of 0..63; z: set of Char; w: set of Byte;\n"
+          "begin t := 'ab'; c := 'b'; k := 3; one := 1; y := 0.5; yes := True; no := False; w := [200];\n" +
+          c.body + "\nend.";
+      const bool compiled = e.Compile(source);
+      if (c.out.empty()) {
+        ASSERT_FALSE(compiled) << c.what;
+        EXPECT_EQ(e.CompileMessages().at(0).text, "Nesting too deep") << c.what;
+        return;
+      }
+      ASSERT_TRUE(compiled) << c.what << ": " << e.CompileMessages().at(0).text;
+      EXPECT_EQ(e.Execute(), ScriptRunResult::Success) << c.what << ": " << e.LastError().text;
+      EXPECT_EQ(out, c.out) << c.what;
+    };
+    OnStackOf(1 << 20, run, const_cast<Case*>(&c));
   }
 }
 
@@ -307,6 +359,77 @@ TEST(ScriptIncludes, ConfinedToTheScriptFolderWithConditionals) {
   // without a folder no file is read at all
   EXPECT_FALSE(e.Compile("{$I lib/util.pas}\nbegin end."));
   EXPECT_EQ(e.CompileMessages()[0].text, "Include files are not available for this script");
+}
+
+// An include is opened once beneath the script's folder with no link followed: a link at the
+// name or on the way is refused, whether it leads outside or inside, and nothing of its target
+// is read.
+TEST(ScriptIncludes, LinksAreRefused) {
+  namespace fs = std::filesystem;
+  TempFolder dir, outside;
+  fs::create_directory(dir.Dir() / "lib");
+  std::ofstream(dir.Path("lib/util.pas")) << "const Where = 'inside';\n";
+  std::ofstream(outside.Path("secret.pas")) << "OUTSIDE_SECRET\n";
+  fs::create_symlink(outside.Path("secret.pas"), dir.Dir() / "out.inc");
+  fs::create_symlink(dir.Path("lib/util.pas"), dir.Dir() / "in.inc");
+  fs::create_symlink(outside.Dir(), dir.Dir() / "linked");
+  fs::create_directory_symlink(dir.Dir() / "lib", dir.Dir() / "alias");
+  ScriptSourceOptions o;
+  o.folder = dir.Dir();
+  struct Case {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"out.inc", "Cannot open include file: out.inc (links are not followed)"},
+      {"in.inc", "Cannot open include file: in.inc (links are not followed)"},
+      {"linked/secret.pas", "Cannot open include file: linked/secret.pas (links are not followed)"},
+      {"alias/util.pas", "Cannot open include file: alias/util.pas (links are not followed)"},
+  };
+  ScriptEngine e;
+  for (const Case& c : cases) {
+    EXPECT_FALSE(e.Compile("{$I " + std::string(c.name) + "}\nbegin writeln(Where); end.", o)) << c.name;
+    ASSERT_EQ(e.CompileMessages().size(), 1u) << c.name;
+    EXPECT_EQ(e.CompileMessages()[0].text, c.text);
+  }
+  EXPECT_TRUE(e.Compile("{$I lib/util.pas}\nbegin writeln(Where); end.", o))
+      << e.CompileMessages().at(0).text;
+}
+
+// The include swapped for a link to a file outside while compiles run: each compile reads the
+// file or refuses the link, never the text outside (a check by name and an open by name again
+// would let the swap fall between them).
+TEST(ScriptIncludes, SwappingTheIncludeForALinkNeverReadsOutside) {
+  namespace fs = std::filesystem;
+  TempFolder dir, outside;
+  std::ofstream(outside.Path("secret.pas")) << "OUTSIDE_SECRET\n";
+  std::ofstream(dir.Path("inc.inc")) << "const Where = 'inside';\n";
+  ScriptSourceOptions o;
+  o.folder = dir.Dir();
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    const std::string name = dir.Path("inc.inc"), link = dir.Path("link.tmp"), file = dir.Path("file.tmp");
+    while (!done) {
+      ::symlink(outside.Path("secret.pas").c_str(), link.c_str());
+      ::rename(link.c_str(), name.c_str());
+      std::ofstream(file) << "const Where = 'inside';\n";
+      ::rename(file.c_str(), name.c_str());
+    }
+  });
+  int read = 0, refused = 0;
+  for (int k = 0; k < 400; ++k) {
+    ScriptEngine e;
+    if (e.Compile("{$I inc.inc}\nbegin writeln(Where); end.", o)) {
+      ++read;
+      continue;
+    }
+    ASSERT_EQ(e.CompileMessages().size(), 1u);
+    const std::string& text = e.CompileMessages()[0].text;
+    EXPECT_EQ(text.find("OUTSIDE"), std::string::npos) << "compile " << k << ": " << text;
+    if (text == "Cannot open include file: inc.inc (links are not followed)") ++refused;
+  }
+  done = true;
+  swapper.join();
+  EXPECT_EQ(read + refused, 400);
 }
 
 } // namespace

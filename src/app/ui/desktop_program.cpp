@@ -73,8 +73,8 @@ void TDesktopProjectServices::AddNewProjectRenderedView() {
   quelmar::AddNewProjectRenderedView();
 }
 
-// An edit may clear ResultsValid after marking the project changed: the marks are set once the
-// edit's handler has finished, once for a burst of edits.
+// The out-of-date marks are set once the edit's handler has finished (it may mark several times),
+// once for a burst of edits.
 void TDesktopLayoutServices::ProjectChanged() {
   static bool pending = false;
   if (pending) return;

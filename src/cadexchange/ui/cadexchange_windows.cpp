@@ -13,6 +13,7 @@
 #include "editor/edit_shape_window.h"
 #include "editor/ui/edit_form.h"
 #include "editor/ui/layout_painter.h"
+#include "frame/ui/project_folder_path.h"
 #include "frame/ui/window_frame.h"
 #include "layout/state.h"
 #include "platform/files.h"
@@ -93,14 +94,13 @@ void InstallCadexchangeWindows(WindowFrame&) {
     PaintDxfImage(painter);
   });
   AddEditorFileCommand("Import1", "&Import", [](QWidget* parent) {
-    const QString name = QFileDialog::getOpenFileName(parent, "Import", QString(), kImportFilters);
+    const QString name = QFileDialog::getOpenFileName(parent, "Import", InProjectFolder(), kImportFilters);
     if (!name.isEmpty()) ImportCadFile(name.toStdString());
   });
   AddEditorFileCommand("Export1", "&Export", [](QWidget* parent) {
-    // The dialog offers the project's own name, without folder and extension. The extension and
-    // the overwrite question follow the filter chosen, after the dialog.
-    QFileDialog dialog(parent, "Export",
-                       QString::fromStdString(ChangeFileExt(ExtractFileName(ProjectFileName), "")),
+    // The dialog offers the project's own name, without folder and extension, in its folder. The extension
+    // and the overwrite question follow the filter chosen, after the dialog.
+    QFileDialog dialog(parent, "Export", InProjectFolder(ChangeFileExt(ExtractFileName(ProjectFileName), "")),
                        QString(kExportDxfFilter) + ";;" + kExportGdsFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);

@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "frame/ui/project_folder_path.h"
 #include "netdata/data_browser.h"
 #include "platform/number_text.h"
 
@@ -71,7 +72,7 @@ QLineEdit* Line(const QString& name, const std::string& text, QWidget* parent) {
 void AddTouchstoneDataSource(QWidget* parent) {
   FmDataBrowser.AddDataSource1Click([parent](const std::string& preset) -> std::optional<std::string> {
     const QString name = QFileDialog::getOpenFileName(
-        parent, "Open", QString::fromStdString(preset),
+        parent, "Open", InProjectFolder(preset),
         "Touchstone (*.s?p *.z?p *.y?p *.s??p *.z??p *.y??p *.s???p *.z???p *.y???p)");
     if (name.isEmpty()) return std::nullopt;
     return name.toStdString();

@@ -25,6 +25,7 @@
 #include "charts/ui/chart_dialogs.h"
 #include "frame/ui/model_binding.h"
 #include "frame/ui/print_preview_window.h"
+#include "frame/ui/project_folder_path.h"
 #include "frame/ui/slot_guard.h"
 #include "layout/layout_services.h"
 #include "netdata/line_param_window.h"
@@ -237,9 +238,10 @@ void LineParamWindow::BuildMenu() {
     QApplication::clipboard()->setMimeData(mime);
   });
   add("Saveviewtofile1", "Save view to file", [this] {
-    const QString file = QFileDialog::getSaveFileName(
-        this, "Save View", QString(), "Portable Network Graphics (*.png);;Scalable Vector Graphics (*.svg)",
-        nullptr, QFileDialog::DontConfirmOverwrite);
+    const QString file =
+        QFileDialog::getSaveFileName(this, "Save View", InProjectFolder(),
+                                     "Portable Network Graphics (*.png);;Scalable Vector Graphics (*.svg)",
+                                     nullptr, QFileDialog::DontConfirmOverwrite);
     if (file.isEmpty()) return;
     if (FileExists(file.toStdString()) &&
         MessageDlg("File " + file.toStdString() + " does exist: overwrite? ", mtWarning, mbOKCancel, 0) !=

@@ -34,6 +34,7 @@
 #include "charts/ui/chart_dialogs.h"
 #include "charts/ui/plot_print.h"
 #include "frame/ui/model_binding.h"
+#include "frame/ui/project_folder_path.h"
 #include "frame/ui/slot_guard.h"
 #include "netdata/data_browser.h"
 #include "platform/dialogs.h"
@@ -564,8 +565,8 @@ void PlotWindow::BuildMenu() {
     if (!background_.isNull() && background1_->property("inUse").toBool()) {
       background1_->setProperty("inUse", false);
     } else {
-      const QString file =
-          QFileDialog::getOpenFileName(this, "Open", QString(), "Bitmap (*.bmp *.BMP);;JPEG (*.jpg *.JPG)");
+      const QString file = QFileDialog::getOpenFileName(this, "Open", InProjectFolder(),
+                                                        "Bitmap (*.bmp *.BMP);;JPEG (*.jpg *.JPG)");
       if (file.isEmpty()) return;
       QPixmap picture;
       if (!picture.load(file)) throw std::runtime_error("Cannot load the picture " + file.toStdString());
@@ -600,9 +601,10 @@ void PlotWindow::BuildMenu() {
   })->setShortcut(QKeySequence("Ctrl+C"));
   add("SaveViewtoFile1", "Save View to File", [this] {
     QString filter;
-    const QString file = QFileDialog::getSaveFileName(
-        this, "Save View", QString(), "Portable Network Graphics (*.png);;Scalable Vector Graphics (*.svg)",
-        &filter, QFileDialog::DontConfirmOverwrite);
+    const QString file =
+        QFileDialog::getSaveFileName(this, "Save View", InProjectFolder(),
+                                     "Portable Network Graphics (*.png);;Scalable Vector Graphics (*.svg)",
+                                     &filter, QFileDialog::DontConfirmOverwrite);
     if (file.isEmpty()) return;
     if (FileExists(file.toStdString()) &&
         MessageDlg("File " + file.toStdString() + " does exist: overwrite? ", mtWarning, {mbOK, mbCancel},

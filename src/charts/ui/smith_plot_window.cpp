@@ -24,6 +24,7 @@
 #include "charts/ui/smith_chart_widget.h"
 #include "frame/ui/model_binding.h"
 #include "frame/ui/print_preview_window.h"
+#include "frame/ui/project_folder_path.h"
 #include "frame/ui/slot_guard.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -332,9 +333,10 @@ void SmithPlotWindow::BuildMenus() {
   };
   auto saveView = [this] {
     QString filter;
-    const QString file = QFileDialog::getSaveFileName(
-        this, "Save View", QString(), "Portable Network Graphics (*.png);;Scalable Vector Graphics (*.svg)",
-        &filter, QFileDialog::DontConfirmOverwrite);
+    const QString file =
+        QFileDialog::getSaveFileName(this, "Save View", InProjectFolder(),
+                                     "Portable Network Graphics (*.png);;Scalable Vector Graphics (*.svg)",
+                                     &filter, QFileDialog::DontConfirmOverwrite);
     if (file.isEmpty()) return;
     if (FileExists(file.toStdString()) &&
         MessageDlg("File " + file.toStdString() + " does exist: overwrite? ", mtWarning, {mbOK, mbCancel},

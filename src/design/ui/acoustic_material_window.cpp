@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "frame/ui/model_binding.h"
+#include "frame/ui/project_folder_path.h"
 #include "frame/ui/slot_guard.h"
 #include "layout/layout_services.h"
 
@@ -30,7 +31,7 @@ QString Q(const std::string& s) {
 
 TAmtFileChooser AmtChooser(QWidget* parent, bool save) {
   return [parent, save](const std::string& initial) -> std::optional<std::string> {
-    QFileDialog dialog(parent, save ? "Save As" : "Open", Q(initial),
+    QFileDialog dialog(parent, save ? "Save As" : "Open", InProjectFolder(initial),
                        "Orlix Acoustic  Material Model (*.amt)");
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

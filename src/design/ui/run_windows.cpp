@@ -19,6 +19,7 @@
 #include "design/batch_planner.h"
 #include "design/parametric_window.h"
 #include "frame/ui/model_binding.h"
+#include "frame/ui/project_folder_path.h"
 #include "frame/ui/slot_guard.h"
 #include "platform/files.h"
 #include "project/project_commands.h"
@@ -152,12 +153,12 @@ ParametricWindow::ParametricWindow(QWidget* parent) : QWidget(parent, Qt::Tool |
   binding_->Check(
       cbAutoSave, [&m] { return m.cbAutoSave; }, [&m](bool on) { m.cbAutoSave = on; });
   binding_->Trigger(open, [this, &m] {
-    const QString name =
-        QFileDialog::getOpenFileName(this, "Open parametric set", {}, "ORLIX parametric sets (*.prm)");
+    const QString name = QFileDialog::getOpenFileName(this, "Open parametric set", InProjectFolder(),
+                                                      "ORLIX parametric sets (*.prm)");
     if (!name.isEmpty()) m.Openparametricset1Click(name.toStdString());
   });
   binding_->Trigger(save, [this, &m] {
-    QFileDialog dialog(this, "Save parametric set", {}, "ORLIX parametric sets (*.prm)");
+    QFileDialog dialog(this, "Save parametric set", InProjectFolder(), "ORLIX parametric sets (*.prm)");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("prm");
     if (dialog.exec() == QDialog::Accepted)

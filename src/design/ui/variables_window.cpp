@@ -8,9 +8,11 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "design/variables_sheet.h"
 #include "frame/ui/model_binding.h"
+#include "frame/ui/project_folder_path.h"
 #include "frame/ui/slot_guard.h"
 #include "project/variable_models.h"
 
@@ -33,8 +35,12 @@ VariablesWindow::VariablesWindow(QWidget* parent) : QWidget(parent) {
   ValueListEditor1 = new QTableWidget(0, 2, this);
   ValueListEditor1->setObjectName("ValueListEditor1");
   ValueListEditor1->setHorizontalHeaderLabels({"Variable/parameter", "Expression/Value"});
-  ValueListEditor1->setColumnWidth(0, 150);
-  ValueListEditor1->setColumnWidth(1, 228);
+  // The sheet's columns, wider where a font needs more for their titles.
+  const QHeaderView* titles = ValueListEditor1->horizontalHeader();
+  ValueListEditor1->setColumnWidth(0, std::max(150, titles->sectionSizeHint(0)));
+  ValueListEditor1->setColumnWidth(1, std::max(228, titles->sectionSizeHint(1)));
+  sheetWidth_ = ValueListEditor1->columnWidth(0) + ValueListEditor1->columnWidth(1) +
+                2 * ValueListEditor1->frameWidth();
   ValueListEditor1->horizontalHeader()->setStretchLastSection(true);
   ValueListEditor1->verticalHeader()->setVisible(false);
   ValueListEditor1->setToolTip("Use Down arrow on the keyboard to add more variables");
@@ -54,11 +60,11 @@ VariablesWindow::VariablesWindow(QWidget* parent) : QWidget(parent) {
   binding_ = new ModelBinding(this);
   binding_->Click(BUpdate, [] { VariablesSheet.BUpdateClick(); });
   binding_->Trigger(open, [this] {
-    const QString name = QFileDialog::getOpenFileName(this, "Load variables from file");
+    const QString name = QFileDialog::getOpenFileName(this, "Load variables from file", InProjectFolder());
     if (!name.isEmpty()) VariablesSheet.Open1Click(name.toStdString());
   });
   binding_->Trigger(save, [this] {
-    const QString name = QFileDialog::getSaveFileName(this, "Save variables to file");
+    const QString name = QFileDialog::getSaveFileName(this, "Save variables to file", InProjectFolder());
     if (!name.isEmpty()) VariablesSheet.Savevariablestofile1Click(name.toStdString());
   });
   binding_->OnPull([this] { Pull(); });
@@ -66,8 +72,13 @@ VariablesWindow::VariablesWindow(QWidget* parent) : QWidget(parent) {
     if (!pulling_) RunGuarded([this] { TakeRows(); });
   });
   VariablesSheet.Changed = [this] { binding_->Pull(); };
-  resize(400, 300);
+  resize(sizeHint());
   Pull();
+}
+
+// The frame sizes a window it shows for the first time by its size hint: both columns whole.
+QSize VariablesWindow::sizeHint() const {
+  return {std::max(sheetWidth_, 400), 300};
 }
 
 VariablesWindow::~VariablesWindow() {

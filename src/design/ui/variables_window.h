@@ -21,6 +21,7 @@ public:
   void Pull();
   // Follows the frame's activation: FormActivate on gaining it, FormDeactivate on losing it.
   void WatchFrame(QMdiSubWindow* frame);
+  QSize sizeHint() const override;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -31,6 +32,7 @@ private:
   QPushButton* BUpdate = nullptr;
   ModelBinding* binding_ = nullptr;
   bool pulling_ = false;
+  int sheetWidth_ = 0; // both columns and the table's frame
 };
 
 } // namespace quelmar

@@ -29,6 +29,7 @@
 #include "frame/ui/main_window.h"
 #include "frame/ui/model_binding.h"
 #include "frame/ui/print_preview_window.h"
+#include "frame/ui/project_folder_path.h"
 #include "frame/ui/slot_guard.h"
 #include "frame/ui/window_frame.h"
 #include "netdata/data_browser.h"
@@ -407,7 +408,7 @@ void View3DWindow::SetMagnificationFactors1Click() {
 }
 
 void View3DWindow::SaveViewToFile() {
-  QFileDialog dialog(this, "Save View to File");
+  QFileDialog dialog(this, "Save View to File", InProjectFolder());
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilters({"Windows BitMap (*.bmp)", "Scalable Vector Graphics (*.svg)"});
   dialog.setDefaultSuffix("bmp");

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "frame/ui/project_folder_path.h"
 #include "frame/ui/slot_guard.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
@@ -234,13 +235,13 @@ void PressurePlotWindow::AddMenuItems(QMenu& menu) {
   QAction* load = menu.addAction("&Load formulae from file");
   connect(load, &QAction::triggered, this, [this, filter] {
     RunGuarded([&] {
-      LoadFormulaFile(QFileDialog::getOpenFileName(this, "Open Assignement file", QString(), filter));
+      LoadFormulaFile(QFileDialog::getOpenFileName(this, "Open Assignement file", InProjectFolder(), filter));
     });
   });
   QAction* save = menu.addAction("S&ave formulae to file");
   connect(save, &QAction::triggered, this, [this, filter] {
     RunGuarded([&] {
-      QString name = QFileDialog::getSaveFileName(this, "Save Assignment file", QString(), filter);
+      QString name = QFileDialog::getSaveFileName(this, "Save Assignment file", InProjectFolder(), filter);
       if (name.isEmpty()) return;
       if (!name.contains('.')) name += ".txt";
       SaveFormulaFile(name);

@@ -31,6 +31,19 @@ QWidget* WindowOnTop(const QWidget* except) {
   return nullptr;
 }
 
+// A window on the screen now. One just hidden (the progress window its Abort button hid) can still
+// be the active window until the window manager moves the focus, and a dialog made for it would
+// open on a window that is gone, centred on nothing.
+bool Shown(const QWidget* w) {
+  return w && w->isVisible() && !w->isMinimized();
+}
+
+QWidget* Frame() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "FmMainWindow" && w->isVisible()) return w;
+  return nullptr;
+}
+
 // Set on a dialog this rule has placed: its later openings are placed again.
 const char* const kPlaced = "quelmarDialogPlaced";
 
@@ -44,6 +57,7 @@ QMargins Decoration(const QWidget& w) {
 
 QWidget* DialogOwnerFor(QWidget* parent, const QWidget* dialog) {
   QWidget* owner = parent ? parent->window() : nullptr;
+  if (owner && owner != dialog && !Shown(owner)) owner = Frame();
   // A dialog's own dialogs stay with it: it was placed by this rule already.
   if (owner && (StaysOnTop(owner) || owner->windowType() == Qt::Dialog)) return owner;
   if (QWidget* top = WindowOnTop(dialog)) return top;
@@ -52,11 +66,9 @@ QWidget* DialogOwnerFor(QWidget* parent, const QWidget* dialog) {
 
 QWidget* DialogOwner() {
   QWidget* owner = QApplication::activeModalWidget();
-  if (!owner) owner = QApplication::activeWindow();
+  if (!Shown(owner)) owner = QApplication::activeWindow();
   // The program in the background (no window of its own active): the frame.
-  if (!owner)
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->objectName() == "FmMainWindow" && w->isVisible()) owner = w;
+  if (!Shown(owner)) owner = Frame();
   return DialogOwnerFor(owner);
 }
 

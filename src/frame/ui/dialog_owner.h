@@ -2,9 +2,10 @@
 // where it opens. It belongs to the window it was made for (a dialog's own dialogs to that
 // dialog), except while a window that stays on top is shown (the batch planner, a run's
 // progress): the window manager keeps a dialog in front of its owner only, so it then belongs to
-// the window on top, which would otherwise cover it. It opens centred on its owner, inside the
-// screen's available area, at each opening; a dialog its code placed before it first opens keeps
-// that place.
+// the window on top, which would otherwise cover it. A window no longer shown (the progress window
+// its Abort hid) owns no dialog: the frame does. It opens centred on its owner, inside the
+// screen's available area, at each opening, with the size it takes while opening; a dialog its
+// code placed before it first opens keeps that place.
 #pragma once
 
 class QWidget;

@@ -504,6 +504,21 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   RunGuarded([&] { close = FmMainWindow.FormClose(); });
   if (!close) {
     event->ignore();
+    // A close answered during a computation completes from the event loop once the computation
+    // has handed back, not from inside the run's message pump that delivered this event.
+    if (FmMainWindow.CloseWait() == TFmMainWindow::TCloseWait::WhileComputing && !closeWait_) {
+      closeWait_ = new QTimer(this);
+      closeWait_->setInterval(100);
+      connect(closeWait_, &QTimer::timeout, this, [this] {
+        TFmMainWindow::TCloseWait wait = TFmMainWindow::TCloseWait::None;
+        RunGuarded([&] { wait = FmMainWindow.CloseWait(); });
+        if (wait == TFmMainWindow::TCloseWait::WhileComputing) return;
+        closeWait_->deleteLater();
+        closeWait_ = nullptr;
+        if (wait == TFmMainWindow::TCloseWait::Ready) this->close();
+      });
+      closeWait_->start();
+    }
     return;
   }
   event->accept();

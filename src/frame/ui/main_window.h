@@ -88,6 +88,8 @@ private:
   std::array<std::function<QMdiSubWindow*()>, 4> findStanding_{};
   std::map<std::string, QAction*> entries_;
   QTimer* settle_ = nullptr;
+  // Looks whether a close answered during a computation may complete.
+  QTimer* closeWait_ = nullptr;
   bool sized_ = false;
   std::vector<std::function<void()>> whenSized_;
 };

@@ -115,10 +115,20 @@ bool Placeable(const QWidget& w) {
   }
 }
 
+// Set on a dialog from its Show event until the events of its opening are handled: a size it
+// takes in its own show handling (a message box wraps its text there) centres it again, before
+// the window manager maps it.
+const char* const kOpening = "quelmarDialogOpening";
+
 class OnScreenFilter : public QObject {
 public:
   using QObject::QObject;
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && watched->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(watched);
+      if (w->isWindow() && w->property(kOpening).toBool()) PlaceDialog(*w);
+      return false;
+    }
     if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(watched);
     if (!Placeable(*w)) return false;
@@ -126,6 +136,8 @@ public:
     if (w->windowType() == Qt::Dialog && w->isModal()) {
       ShowFileDialogColumnsWhole(*w);
       PlaceDialog(*w);
+      w->setProperty(kOpening, true);
+      QTimer::singleShot(0, w, [w] { w->setProperty(kOpening, false); });
       QTimer::singleShot(kAfterMapMilliseconds, w, [window = QPointer<QWidget>(w)] {
         if (window) FitWindowOnScreen(*window);
       });

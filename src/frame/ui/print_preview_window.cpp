@@ -23,6 +23,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "frame/ui/project_folder_path.h"
 #include "frame/ui/slot_guard.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -366,7 +367,7 @@ void PrintPreviewWindow::ToolBPrintClick() {
 }
 
 void PrintPreviewWindow::ToolBSavaAsTiffClick() {
-  QString name = QFileDialog::getSaveFileName(this, "Save As TIF", QString(),
+  QString name = QFileDialog::getSaveFileName(this, "Save As TIF", InProjectFolder(),
                                               "TIFF Files (*.tif *.tiff);;All Files (*.*)");
   if (name.isEmpty()) return;
   if (!name.contains('.')) name += ".tif";

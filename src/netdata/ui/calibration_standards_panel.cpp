@@ -4,6 +4,7 @@
 #include <QFileDialog>
 
 #include "frame/ui/model_binding.h"
+#include "frame/ui/project_folder_path.h"
 
 namespace quelmar {
 
@@ -20,7 +21,7 @@ std::string QtNameFilter(const std::string& delphiFilter) {
 TFileChooser StandardFileChooser(QWidget* parent, bool save, const std::string& filter,
                                  const std::string& defaultExt) {
   return [parent, save, &filter, &defaultExt](const std::string& initial) -> std::optional<std::string> {
-    QFileDialog dialog(parent, save ? "Save" : "Open", QString::fromStdString(initial),
+    QFileDialog dialog(parent, save ? "Save" : "Open", InProjectFolder(initial),
                        QString::fromStdString(QtNameFilter(filter)));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (!save) dialog.setFileMode(QFileDialog::ExistingFile);

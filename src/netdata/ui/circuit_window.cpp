@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "frame/ui/model_binding.h"
+#include "frame/ui/project_folder_path.h"
 #include "frame/ui/slot_guard.h"
 #include "layout/layout_services.h"
 
@@ -28,7 +29,7 @@ QString Q(const std::string& s) {
 
 TFileChooser NetlistChooser(QWidget* parent, bool save) {
   return [parent, save](const std::string& initial) -> std::optional<std::string> {
-    QFileDialog dialog(parent, save ? "Save" : "Open", Q(initial), "Orlix Netlist (*.net)");
+    QFileDialog dialog(parent, save ? "Save" : "Open", InProjectFolder(initial), "Orlix Netlist (*.net)");
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setDefaultSuffix("net");
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

@@ -1,4 +1,5 @@
 #include "netdata/ui/data_browser_window.h"
+#include "frame/ui/project_folder_path.h"
 #include "netdata/ui/mdi_document.h"
 
 #include <QApplication>
@@ -225,7 +226,7 @@ void DataBrowserWindow::BuildMenu() {
   add("AddDataSource1", "Add &Data Source", [this] {
     FmDataBrowser.AddDataSource1Click([this](const std::string& preset) -> std::optional<std::string> {
       const QString name = QFileDialog::getOpenFileName(
-          this, "Open", QString::fromStdString(preset),
+          this, "Open", InProjectFolder(preset),
           "Touchstone (*.s?p *.z?p *.y?p *.s??p *.z??p *.y??p *.s???p *.z???p *.y???p)");
       if (name.isEmpty()) return std::nullopt;
       return name.toStdString();

@@ -18,6 +18,7 @@
 #include <cstdlib>
 
 #include "frame/ui/model_binding.h"
+#include "frame/ui/project_folder_path.h"
 #include "frame/ui/slot_guard.h"
 #include "layout/layout_services.h"
 
@@ -63,7 +64,7 @@ QPixmap SymmetryPicture() {
 
 TFileChooser TouchstoneSaveChooser(QWidget* parent, const std::string& extension) {
   return [parent, extension](const std::string& initial) -> std::optional<std::string> {
-    QFileDialog dialog(parent, "Save", Q(initial), Q("Touchstone (*." + extension + ")"));
+    QFileDialog dialog(parent, "Save", InProjectFolder(initial), Q("Touchstone (*." + extension + ")"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(Q(extension));
     dialog.setOption(QFileDialog::DontConfirmOverwrite); // the model asks

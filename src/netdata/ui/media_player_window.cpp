@@ -23,6 +23,7 @@
 #include <stdexcept>
 
 #include "frame/ui/main_window.h"
+#include "frame/ui/project_folder_path.h"
 #include "frame/ui/slot_guard.h"
 
 namespace quelmar {
@@ -284,7 +285,7 @@ MediaPlayerWindow::MediaPlayerWindow(QWidget* parent) : QWidget(parent) {
     RunGuarded([this] {
       model_->Loadmediafromfile1Click([this]() -> std::optional<std::string> {
         // Any file may be chosen: no filter.
-        const QString chosen = QFileDialog::getOpenFileName(this, "Open");
+        const QString chosen = QFileDialog::getOpenFileName(this, "Open", InProjectFolder());
         if (chosen.isEmpty()) return std::nullopt;
         return chosen.toStdString();
       });

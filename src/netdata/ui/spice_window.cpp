@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "frame/ui/model_binding.h"
+#include "frame/ui/project_folder_path.h"
 #include "frame/ui/slot_guard.h"
 #include "frame/ui/stay_on_top.h"
 #include "layout/layout_services.h"
@@ -118,7 +119,7 @@ SpiceWindow::SpiceWindow(QWidget* parent) : QWidget(parent) {
 
 void SpiceWindow::Save() {
   model_.Save1Click([this](const std::string& initial) -> std::optional<std::string> {
-    QFileDialog dialog(this, "Save", Q(initial), "SPICE (*.cir *.CIR)");
+    QFileDialog dialog(this, "Save", InProjectFolder(initial), "SPICE (*.cir *.CIR)");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("cir");
     // The model asks before replacing a file.

@@ -105,16 +105,31 @@ SubstrateWindow::~SubstrateWindow() {
 
 void SubstrateWindow::Pull() {
   binding_->Pull();
-  // Read-only while a computation goes: the pages show what is computed, nothing can be changed.
-  for (int i = 0; i < pages_->count(); ++i)
-    pages_->widget(i)->setEnabled(!StructureLocked());
+  // Read-only while a computation goes: the pages show what is computed, nothing can be changed;
+  // the tabs, Help and Ok stay live, so the window can be read through and closed.
+  for (QWidget* controls : controls_)
+    controls->setEnabled(!StructureLocked());
   picture_->update();
+}
+
+// A page: its controls in a widget of their own (greyed while a run goes) above the row of
+// buttons, which stays live.
+QGridLayout* SubstrateWindow::Page(QWidget*& tab, QVBoxLayout*& below) {
+  tab = new QWidget;
+  below = new QVBoxLayout(tab);
+  auto* controls = new QWidget;
+  controls_.push_back(controls);
+  below->addWidget(controls, 1);
+  auto* grid = new QGridLayout(controls);
+  grid->setContentsMargins(0, 0, 0, 0);
+  return grid;
 }
 
 QWidget* SubstrateWindow::OptionsTab() {
   ModelBinding& b = *binding_;
-  auto* tab = new QWidget;
-  auto* grid = new QGridLayout(tab);
+  QWidget* tab = nullptr;
+  QVBoxLayout* page = nullptr;
+  QGridLayout* grid = Page(tab, page);
 
   auto* sweep = new QGroupBox("Frequency Sweep");
   auto* s = new QGridLayout(sweep);
@@ -225,7 +240,7 @@ QWidget* SubstrateWindow::OptionsTab() {
   buttons->addStretch();
   buttons->addWidget(help);
   buttons->addWidget(ok);
-  grid->addLayout(buttons, 5, 0, 1, 2);
+  page->addLayout(buttons);
   grid->setRowStretch(4, 1); // the groups keep their height, the space goes below them
   return tab;
 }
@@ -342,8 +357,9 @@ QWidget* SubstrateWindow::FrequencyListGroup() {
 
 QWidget* SubstrateWindow::DielectricsTab() {
   ModelBinding& b = *binding_;
-  auto* tab = new QWidget;
-  auto* grid = new QGridLayout(tab);
+  QWidget* tab = nullptr;
+  QVBoxLayout* page = nullptr;
+  QGridLayout* grid = Page(tab, page);
 
   auto* dielectrics = new QGroupBox("Dielectrics");
   dielectrics->setObjectName("GroupBox1");
@@ -436,7 +452,7 @@ QWidget* SubstrateWindow::DielectricsTab() {
   auto* ok = new QPushButton("&Ok");
   ok->setObjectName("BOk2");
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  grid->addWidget(ok, 3, 1, Qt::AlignRight);
+  page->addWidget(ok, 0, Qt::AlignRight);
   return tab;
 }
 

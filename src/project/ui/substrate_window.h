@@ -6,9 +6,12 @@
 #pragma once
 
 #include <QDialog>
+#include <vector>
 
+class QGridLayout;
 class QListWidget;
 class QTabWidget;
+class QVBoxLayout;
 
 namespace quelmar {
 
@@ -26,12 +29,14 @@ private:
   QWidget* DielectricsTab();
   QWidget* FrequencyListGroup();
   QWidget* AsymptoticGroup();
+  QGridLayout* Page(QWidget*& tab, QVBoxLayout*& below);
 
   ModelBinding* binding_ = nullptr;
   QTabWidget* pages_ = nullptr;
   int shownPage_ = -1; // the model's page the tabs last followed or set
   StackPictureView* picture_ = nullptr;
   QListWidget* layers_ = nullptr;
+  std::vector<QWidget*> controls_; // each page's controls, without its buttons
 };
 
 } // namespace quelmar

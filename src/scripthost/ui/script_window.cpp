@@ -25,6 +25,7 @@
 #include "frame/main_window_model.h"
 #include "frame/ui/hide_on_close.h"
 #include "frame/ui/main_window.h"
+#include "frame/ui/project_folder_path.h"
 #include "frame/ui/slot_guard.h"
 #include "frame/ui/window_frame.h"
 #include "platform/dialogs.h"
@@ -105,13 +106,14 @@ ScriptWindow::ScriptWindow(QWidget* parent)
   editor_->LineColours = [this](int line) { return model_->ScriptEditorSpecialLineColors(line); };
 
   m.ChooseOpenFile = [this]() -> std::optional<std::string> {
-    const QString name = QFileDialog::getOpenFileName(this, "Open", QString(), QtScriptFilter);
+    const QString name = QFileDialog::getOpenFileName(this, "Open", InProjectFolder(), QtScriptFilter);
     if (name.isEmpty()) return std::nullopt;
     return name.toStdString();
   };
   // A new file may be chosen; an existing one is replaced only after the dialog's question.
   m.ChooseSaveFile = [this](const std::string& preset) -> std::optional<std::string> {
-    QFileDialog dialog(this, "Save As", preset == UntitledScript ? QString() : Q(preset), QtScriptFilter);
+    QFileDialog dialog(this, "Save As", preset == UntitledScript ? InProjectFolder() : Q(preset),
+                       QtScriptFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("pas");
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

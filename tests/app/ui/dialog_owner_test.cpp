@@ -12,6 +12,7 @@
 #include "app/ui/desktop_program.h"
 #include "app/ui/qt_platform.h"
 #include "design/ui/run_windows.h"
+#include "frame/ui/dialog_owner.h"
 #include "frame/ui/on_screen.h"
 #include "platform/files.h"
 #include "temp_folder.h"
@@ -60,6 +61,58 @@ TEST_F(UiTest, DialogsOpenInFrontOfAWindowThatStaysOnTop) {
     frame.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
     EXPECT_EQ(OwnerOfDialog(ask), &frame);
+  }
+  UninstallQtPlatform();
+}
+
+// A question asked right after the window on top hid itself (the run's question about the
+// incomplete matrix once Abort hid the progress window) belongs to the frame and opens centred on
+// it, whether it was made for the hidden window or asked with that window still the active one.
+TEST_F(UiTest, AQuestionAfterTheWindowOnTopHidItselfOpensOnTheFrame) {
+  KeepWindowsOnScreen();
+  QWidget frame;
+  frame.setObjectName("FmMainWindow");
+  frame.setGeometry(100, 100, 900, 700);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  BatchPlannerWindow progress; // stays on top of the frame, away from its centre
+  progress.setGeometry(120, 120, 300, 200);
+  progress.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+  InstallQtPlatform();
+  const auto ask = [](QWidget* parent) {
+    return [parent] {
+      QMessageBox box(QMessageBox::Information, "Information", "The MoM Matrix may be incomplete",
+                      QMessageBox::Yes | QMessageBox::No, parent ? parent : DialogOwner());
+      box.exec();
+    };
+  };
+  struct Road {
+    const char* what;
+    std::function<void()> open;
+  } roads[] = {{"made for the hidden window", ask(&progress)}, {"made for the active window", ask(nullptr)}};
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.what);
+    progress.show();
+    progress.activateWindow();
+    // Where the platform activates windows, the window hidden next is the active one when asked.
+    static_cast<void>(QTest::qWaitForWindowActive(&progress));
+    progress.hide();
+    QRect opened;
+    QWidget* owner = nullptr;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      opened = box->frameGeometry();
+      owner = DialogOwnerFor(box->parentWidget(), box);
+      box->button(QMessageBox::No)->click();
+    });
+    timer.start();
+    road.open();
+    EXPECT_EQ(owner, &frame);
+    EXPECT_LE((opened.center() - frame.frameGeometry().center()).manhattanLength(), 2);
   }
   UninstallQtPlatform();
 }

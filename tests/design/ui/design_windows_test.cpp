@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -335,6 +336,23 @@ TEST_F(DesignWindows, VariablesWindowStaysHiddenWhenTheFrameComesBack) {
   ASSERT_TRUE(FmMainWindow.RunCommand("VariablesParameters1"));
   QApplication::processEvents();
   EXPECT_TRUE(variables->isVisible());
+}
+
+// The variables window opens in the frame wide enough for both column titles, each whole.
+TEST_F(DesignWindows, VariablesWindowOpensWideEnoughForItsColumnTitles) {
+  WindowFrame frame;
+  CreateDesktopWindows(frame, PlanStartup({}, true), {InstallDesignWindows});
+  InstallFrameWiring();
+  frame.Main()->show();
+  ASSERT_TRUE(FmMainWindow.RunCommand("VariablesParameters1"));
+  QApplication::processEvents();
+  auto* table = frame.Window("TFmVariables")->findChild<QTableWidget*>("ValueListEditor1");
+  ASSERT_NE(table, nullptr);
+  const QHeaderView* titles = table->horizontalHeader();
+  for (int column : {0, 1})
+    EXPECT_GE(titles->sectionSize(column), titles->sectionSizeHint(column)) << column;
+  EXPECT_GE(titles->sectionSize(0) + titles->sectionSize(1), 150 + 228);
+  EXPECT_GE(table->viewport()->width(), titles->sectionSize(0) + titles->sectionSize(1)); // no scrolling
 }
 
 } // namespace

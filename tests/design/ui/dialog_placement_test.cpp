@@ -110,6 +110,13 @@ TEST(DialogPlacement, EveryDialogOpensInFrontOfItsOwnerAndCentredOnIt) {
        [] {
          MessageDlg("Save changes?", mtConfirmation, {mbYes, mbNo}, 0);
        }},
+      {"a long question, wrapped when shown",
+       [] {
+         MessageDlg(
+             "The MoM Matrix may be incomplete: do you want to proceed in computing Network parameters "
+             "with the available matrix?",
+             mtInformation, mbYesNo, 0);
+       }},
       {"File > Open", command("Open1")},
       {"File > Save As", command("Save1")},
       {"Settings > Box dimensions/Units", action("Boxdimensions1")},

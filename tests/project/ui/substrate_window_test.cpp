@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -96,6 +97,23 @@ TEST_F(SubstrateWindowUiTest, OneClickOnATabShowsItsPage) {
     EXPECT_EQ(pages->currentIndex(), 1);
     EXPECT_EQ(DataForm.PageControl1, 1);
   }
+}
+
+// During a computation the pages are read-only, but the tabs, Help and both Ok buttons stay live:
+// the window can be read through, its help opened and it closes by Ok.
+TEST_F(SubstrateWindowUiTest, DuringARunOnlyTheEditsAreGreyed) {
+  struct Running {
+    Running() { SimulationRunning = true; }
+    ~Running() { SimulationRunning = false; }
+  } running;
+  window_->Pull();
+  for (const char* live : {"BHelp", "BOk", "BOk2", "PageControl1"})
+    EXPECT_TRUE(Control<QWidget>(live)->isEnabled()) << live;
+  for (const char* greyed : {"EStartf", "EStop", "RadioTop", "ListView1", "BAdd", "EOutFileName"})
+    EXPECT_FALSE(Control<QWidget>(greyed)->isEnabled()) << greyed;
+  QTest::mouseClick(Control<QPushButton>("BOk"), Qt::LeftButton);
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_EQ(window_->result(), QDialog::Accepted);
 }
 
 } // namespace

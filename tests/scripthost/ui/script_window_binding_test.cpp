@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -176,31 +177,62 @@ TEST(ScriptWindowBinding, UserRunAsksFirstWhenTheWarningPreferenceIsTicked) {
     bool warn, unattended;
     int answer; // queued; mrNone: nothing queued
     bool asks, runs;
+    bool duringRun = false; // a computation holds the boxes meanwhile: the user's own act is still asked
   };
   const Case cases[] = {
-      {"F9", true, false, mrYes, true, true},         {"F9", true, false, mrNo, true, false},
-      {"F9", false, false, mrNone, false, true},      {"browser", true, false, mrYes, true, true},
-      {"browser", true, false, mrNo, true, false},    {"browser", true, true, mrNone, true, false},
+      {"F9", true, false, mrYes, true, true},
+      {"F9", true, false, mrNo, true, false},
+      {"F9", false, false, mrNone, false, true},
+      {"browser", true, false, mrYes, true, true},
+      {"browser", true, false, mrNo, true, false},
+      {"browser", true, true, mrNone, true, false},
       {"browser", false, false, mrNone, false, true},
+      {"F9", true, false, mrYes, true, true, true},
+      {"browser", true, false, mrYes, true, true, true},
   };
   const bool savedWarn = PreferenceValues.WarnAboutScripts;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.road) + (c.warn ? " warn" : "") + (c.unattended ? " unattended" : ""));
+    SCOPED_TRACE(std::string(c.road) + (c.warn ? " warn" : "") + (c.unattended ? " unattended" : "") +
+                 (c.duringRun ? " during a run" : ""));
     nodialogs = false;
     dialogs.Clear();
     if (c.answer != mrNone) dialogs.QueueAnswer(c.answer);
     PreferenceValues.WarnAboutScripts = c.warn;
     SetUnattended(c.unattended);
+    std::optional<TRunDialogHold> run;
+    if (c.duringRun) run.emplace();
     if (std::string(c.road) == "F9") {
       document->Window()->Action("Run2")->trigger();
     } else {
       FmDataBrowser.Selected = FmDataBrowser.NodeOf(document);
       FmDataBrowser.RunScript1Click();
     }
+    run.reset();
     SetUnattended(false);
     EXPECT_EQ(nodialogs, c.runs);
     EXPECT_EQ(dialogs.Texts(),
               c.asks ? std::vector<std::string>{"Execute script " + script} : std::vector<std::string>{});
+    if (c.asks && !c.unattended) EXPECT_FALSE(dialogs.Records().at(0).answeredUnattended);
+  }
+  // A script the user runs during a computation shows its own boxes too.
+  std::ofstream(script) << "begin\n  ShowMessage('ran');\nend.\n";
+  document->Window()->Model().Open(script);
+  PreferenceValues.WarnAboutScripts = false;
+  for (const char* road : {"F9", "browser"}) {
+    SCOPED_TRACE(road);
+    dialogs.Clear();
+    dialogs.QueueAnswer(mrOk);
+    {
+      const TRunDialogHold run;
+      if (std::string(road) == "F9") {
+        document->Window()->Action("Run2")->trigger();
+      } else {
+        FmDataBrowser.Selected = FmDataBrowser.NodeOf(document);
+        FmDataBrowser.RunScript1Click();
+      }
+    }
+    ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{"ran"});
+    EXPECT_FALSE(dialogs.Records().at(0).answeredUnattended);
   }
   PreferenceValues.WarnAboutScripts = savedWarn;
   nodialogs = false;
