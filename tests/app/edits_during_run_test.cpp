@@ -264,7 +264,6 @@ TEST_F(EditsDuringRunTest, AStructureChangedUnderTheRunKeepsItsResultsApart) {
 // import and an edit mark the results out of date, and the save then writes none of the run's
 // files and leaves nothing hidden beside the project.
 TEST_F(EditsDuringRunTest, RoadsAroundARunAreRefusedOrLeaveTheResultsOutOfDate) {
-  ProgramSweepSwitches.workerLimit = 1;
   const Files alone = Compute("alone", nullptr);
   ASSERT_TRUE(Save2Click());
   const Files aloneSaved = SavedTouchstone(project_);
