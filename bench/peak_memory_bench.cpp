@@ -72,18 +72,19 @@ Peak SweepInChild(int points, Cores cores, Before before = Before::No, bool comp
   rusage usage{};
   const auto out = RunForked<2>(
       [points, cores, before, complexSolves, heldCopies] {
-        if (heldCopies) CopiedStandardTailsAtRunEnd = false;
         if (before == Before::Wide) FillTuning.tileColumns = 512;
         if (before == Before::TwoFills)
           FillTuning.fitsTailInPass = false, FillTuning.tileColumns = 128, LargeBlocksOnHugePages = false;
         if (complexSolves) UseRealReactiveSolve = false;
-        ProgramSweepSwitches.workerLimit = cores == Cores::Workers ? MachineCores() : 1;
         BlasThreadPolicy = cores == Cores::Every ? TBlasThreadPolicy::AllCores : TBlasThreadPolicy::OneThread;
         SweepCountingStore store;
         RunServices = TRunServices{};
         RunServices.Store = &store;
+        TRunInput input = ProgramRunInput();
+        input.sweep.workerLimit = cores == Cores::Workers ? MachineCores() : 1;
+        input.sweep.copiedStandardTailsAtRunEnd = !heldCopies;
         const double base = ResidentKiB();
-        RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+        RunEmSimulation(input, ProgramRunPresentation(), ProgramCancel());
         return std::array<double, 2>{static_cast<int>(store.freqs.size()) == points ? 1.0 : 0.0, base};
       },
       &usage);

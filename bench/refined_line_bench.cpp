@@ -42,19 +42,22 @@ std::array<double, 2> SweepInChild(bool oneThread, int points) {
   rusage usage{};
   const auto out = RunForked<1>(
       [oneThread, points] {
+        int workers = 0; // the run chooses
         if (oneThread) {
-          ProgramSweepSwitches.workerLimit = 1;
+          workers = 1;
           BlasThreadPolicy = TBlasThreadPolicy::OneThread;
         } else if (const char* threads = std::getenv("QUELMAR_BENCH_THREADS"); threads != nullptr) {
-          ProgramSweepSwitches.workerLimit = 1;
+          workers = 1;
           BlasThreadPolicy = TBlasThreadPolicy::AllCores;
           SetCommandLineThreadLimit(std::max(1, std::atoi(threads)));
         }
         SweepCountingStore store;
         RunServices = TRunServices{};
         RunServices.Store = &store;
+        TRunInput input = ProgramRunInput();
+        input.sweep.workerLimit = workers;
         const auto start = std::chrono::steady_clock::now();
-        RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+        RunEmSimulation(input, ProgramRunPresentation(), ProgramCancel());
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return std::array<double, 1>{static_cast<int>(store.freqs.size()) == points ? s : -1};
       },

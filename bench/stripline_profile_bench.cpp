@@ -75,11 +75,15 @@ enum Figure {
   kCount
 };
 
+// How the profiled sweeps walk their sweep and standards (a turn below may change it in its child).
+TSweepSwitches ProfiledSwitches;
+
 // The sweep in a child with every kernel call timed.
 std::array<double, kCount> ProfiledSweep(int N, int points, bool oneThread = true) {
   std::array<double, kCount> t{};
+  TSweepSwitches switches = ProfiledSwitches;
   if (oneThread) {
-    ProgramSweepSwitches.workerLimit = 1;
+    switches.workerLimit = 1;
     BlasThreadPolicy = TBlasThreadPolicy::OneThread;
   }
   const TRunKernel own = DefaultRunKernel();
@@ -113,8 +117,10 @@ std::array<double, kCount> ProfiledSweep(int N, int points, bool oneThread = tru
   RunServices = TRunServices{};
   RunServices.Store = &store;
   RunServices.Kernel = timed;
+  TRunInput input = ProgramRunInput();
+  input.sweep = switches;
   const auto start = Clock::now();
-  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  RunEmSimulation(input, ProgramRunPresentation(), ProgramCancel());
   t[kTotal] = static_cast<int>(store.freqs.size()) == points ? Since(start) : -1;
   t[kNMax] = NMax, t[kMMax] = MMax;
   t[kTail] = AsymptoticAvailable ? 1 : 0;
@@ -255,7 +261,8 @@ void BM_MixedSolve(benchmark::State& state) {
 void BM_StandardFills(benchmark::State& state) {
   std::vector<Profile> turns[2];
   if (!SweepTurns(
-          state, state.range(1) != 0, false, [](bool now) { FillEqualStandardsOnce = now; }, turns))
+          state, state.range(1) != 0, false, [](bool now) { ProfiledSwitches.fillEqualStandardsOnce = now; },
+          turns))
     return;
   const auto standards = [](const Profile& t) { return t[kStdFill] + t[kStdSolve]; };
   CountBeforeAfter(state, turns, "std", standards);
@@ -268,7 +275,6 @@ void BM_StandardFills(benchmark::State& state) {
 // In a child: the one-point sweep whose first main solve is timed on copies of its matrix, as
 // before and now by turns (setNow); {before s, now s}.
 template <typename SetNow> std::array<double, 2> SolveAloneInChild(int N, SetNow setNow) {
-  ProgramSweepSwitches.workerLimit = 1;
   BlasThreadPolicy = TBlasThreadPolicy::OneThread;
   const TRunKernel own = DefaultRunKernel();
   TRunKernel timed = own;
@@ -298,7 +304,9 @@ template <typename SetNow> std::array<double, 2> SolveAloneInChild(int N, SetNow
   RunServices = TRunServices{};
   RunServices.Store = &store;
   RunServices.Kernel = timed;
-  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  TRunInput input = ProgramRunInput();
+  input.sweep.workerLimit = 1;
+  RunEmSimulation(input, ProgramRunPresentation(), ProgramCancel());
   return t;
 }
 

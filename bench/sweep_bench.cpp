@@ -73,8 +73,6 @@ int BuildSweep(double cell, const fs::path& folder) {
   MeshLineSweep(cell, 21, 21);
   RunServices = TRunServices{};
   RunServices.Store = &store;
-  // The solvers compared one frequency at a time (whole_sweep_bench runs both).
-  ProgramSweepSwitches.workerLimit = 1;
   return MainUnknowns();
 }
 
@@ -92,8 +90,11 @@ ChildRun SweepInChild(bool fast, bool gauss) {
       [&] {
         UseFastSolve = fast;
         NetworkServices.GaussSolverChosen = [gauss] { return gauss; };
+        // The solvers compared one frequency at a time (whole_sweep_bench runs both).
+        TRunInput input = ProgramRunInput();
+        input.sweep.workerLimit = 1;
         const auto start = std::chrono::steady_clock::now();
-        RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+        RunEmSimulation(input, ProgramRunPresentation(), ProgramCancel());
         const auto stop = std::chrono::steady_clock::now();
         return std::array<double, 2>{std::chrono::duration<double>(stop - start).count(),
                                      store.freqs.size() == 21 && store.sideMatrices == 42 ? 1.0 : 0.0};

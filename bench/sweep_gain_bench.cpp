@@ -143,7 +143,8 @@ public:
     for (int i = 0; i < 2 * MachineCores(); ++i) {
       const pid_t pid = fork();
       if (pid == 0) {
-        for (volatile unsigned spin = 0;; spin = spin + 1) {
+        for (volatile unsigned spin = 0;;) {
+          spin = spin + 1;
         }
       }
       if (pid > 0) pids_.push_back(pid);

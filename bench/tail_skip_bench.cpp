@@ -81,15 +81,18 @@ double ProcessCpuSeconds() {
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// Wall seconds of one run, or with `cpu` the CPU seconds of the process.
-double SweepSeconds(bool estimate, bool skipUnpaid, bool cpu = false) {
+// Wall seconds of one run, or with `cpu` the CPU seconds of the process; at most `workers`
+// frequencies side by side (0: as the run chooses).
+double SweepSeconds(bool estimate, bool skipUnpaid, bool cpu = false, int workers = 0) {
   ReleaseTailMatrices();
   store.freqs.clear();
   EditSolverOptions([&](TSolverOptions& so) { so.AsymptoticOn = estimate; });
   SkipUnpaidTailPass = skipUnpaid;
+  TRunInput input = ProgramRunInput();
+  input.sweep.workerLimit = workers;
   const double cpuStart = ProcessCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
-  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  RunEmSimulation(input, ProgramRunPresentation(), ProgramCancel());
   if (cpu) return ProcessCpuSeconds() - cpuStart;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -163,13 +166,12 @@ double StatusKiB(const char* field) {
 ChildRun RunInChild(int frequencies, bool skipUnpaid, int workers = 0) {
   const auto out = RunForked<3>([&] {
     EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMaxGHz = frequencies, fp.NStep = frequencies; });
-    ProgramSweepSwitches.workerLimit = workers;
     if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
       std::fputs("5", f);
       std::fclose(f);
     }
     const double start = StatusKiB("VmRSS");
-    const double seconds = SweepSeconds(true, skipUnpaid);
+    const double seconds = SweepSeconds(true, skipUnpaid, false, workers);
     return std::array<double, 3>{seconds,
                                  store.freqs.size() == static_cast<std::size_t>(frequencies) ? 1.0 : 0.0,
                                  (StatusKiB("VmHWM") - start) / 1024.0};

@@ -118,7 +118,7 @@ void BM_StubStandards(benchmark::State& state) {
     for (int r = 0; r < 5; ++r)
       for (int now : {0, 1}) {
         const double t = TimeInChild(way, [&project, now] {
-          FillEqualStandardsOnce = now != 0;
+          ProgramSweepSwitches.fillEqualStandardsOnce = now != 0;
           InstallCoreWiring();
           return RunCommandLine({project.string(), "/R"}) == 0;
         });

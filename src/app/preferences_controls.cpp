@@ -15,7 +15,6 @@ namespace quelmar {
 TFmPreferencesControls FmPreferencesControls;
 
 namespace {
-constexpr int CurrentFileVersion = 15;
 constexpr int DefaultUndoLevels = 10;
 
 std::string FactorText() {

@@ -60,7 +60,7 @@ void TFmEditShape::xdimension1Click() {
     d.GroupBox1Enabled = d.GroupPositionEnabled = d.BDisplaceEnabled = d.ComboWhereEnabled =
         d.BResistivityEnabled = !sense;
     d.GroupPositionVisible = d.LabRightxVisible = d.LabrightyVisible = true;
-    const auto show = [&d](TEditField& field, double metres, const std::string& expression) {
+    const auto show = [&](TEditField& field, double metres, const std::string& expression) {
       if (expression.empty())
         d.ShowLength(field, metres);
       else

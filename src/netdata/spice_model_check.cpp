@@ -51,7 +51,6 @@ struct Quad {
     re -= b.re, im -= b.im;
     return *this;
   }
-  friend Quad operator-(Quad a, Quad b) { return a -= b; }
   friend Quad operator*(Quad a, Quad b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
   friend Quad operator/(Quad a, Quad b) {
     // Scaled by the larger part of b, so that the squares cannot overflow or underflow.

@@ -47,15 +47,6 @@ std::size_t FilePartStart(const std::string& path) {
   return slash == std::string::npos ? 0 : slash + 1;
 }
 
-std::string ChangeFileExt(const std::string& path, const std::string& ext) {
-  return path.substr(0, path.size() - ExtractFileExt(path).size()) + ext;
-}
-
-std::string BaseName(const std::string& path) {
-  const std::string noExt = ChangeFileExt(path, "");
-  return noExt.substr(FilePartStart(noExt));
-}
-
 // One file by its extension; false for the extension error (no tail, no scripts).
 bool DispatchByExtension(const std::string& file, TCommandLinePlan& plan) {
   const std::string ext = Upper(ExtractFileExt(file));

@@ -84,9 +84,10 @@ void ForEachPortUnknown(const TEdgePort& port, bool edgeLists, int n, const TUnk
   };
 
   if (port.kind == TKindPort::kVia) {
-    // Vertical current through the whole level: no sub-levels, always the main structure's cells.
+    // Vertical current through the whole level: no sub-levels. Only the main structure has via
+    // ports, so these are always its cells.
     for (int k : port.ListaIndici) {
-      const TElListaJy* cell = CellAt(&ListaJy, k);
+      const TElListaJy* cell = CellAt(cells.ListaJy, k);
       if (cell == nullptr) continue;
       const double weight = std::sqrt(cell->lx * cell->lz * ll.subCount / ll.h);
       emit(static_cast<long long>(numbering.UnknownOffsetY[L]) + k - numbering.ListOffsetJy[L], weight);

@@ -25,8 +25,8 @@ double SubsectionHeight(int layer, int j, const TFrequencyState& fs);
 
 // Calls visit(unknown, weight) for every cell of `port` and every sub-level of its level. For a
 // non-via port, edgeLists picks the half-rooftop lists (edge ports) or the rooftop lists
-// (internal ports); a via port always takes the vertical cells of the main structure's ListaJy
-// and has no sub-level loop. Unknowns outside 0 .. n - 1 are not visited.
+// (internal ports); a via port takes the vertical cells of `cells` (only the main structure has
+// via ports) and has no sub-level loop. Unknowns outside 0 .. n - 1 are not visited.
 void ForEachPortUnknown(const TEdgePort& port, bool edgeLists, int n, const TUnknownNumbering& numbering,
                         const TStructureCells& cells, const TFrequencyState& fs,
                         const std::function<void(int unknown, double weight)>& visit);

@@ -84,11 +84,11 @@ bool AllFinite(PComplexArray v, int n) {
   return true;
 }
 
-bool UseGaussSolver(const TFrequencyState& fs) {
+bool UseGaussSolver(const TFrequencyState& fs, const TStructureCells& cells) {
   const TNetworkServices& services = SolveServices();
   const bool preferred = services.GaussSolverChosen && services.GaussSolverChosen();
   // Active bricks make the main structure's matrix unsymmetric; the standards never hold them.
-  return preferred || (ActiveBrickPresent && !fs.fillingStandard);
+  return preferred || (cells.ActiveBrickPresent && !fs.fillingStandard);
 }
 
 TSolveOutcome ComputeNetworkParameters(const TFrequencyState& fs, PComplexMatrix Z, int n,
@@ -100,7 +100,7 @@ TSolveOutcome ComputeNetworkParameters(const TFrequencyState& fs, PComplexMatrix
     return ComputeNetworkParametersFast(fs, Z, n, numbering, cells, Y, saveCurrents, ports, frequencyIndex);
   SolvingSystem = true;
   const int portCount = static_cast<int>(ports.size());
-  const bool gauss = UseGaussSolver(fs);
+  const bool gauss = UseGaussSolver(fs, cells);
   std::uint8_t status = 0;
   OwnedComplexMatrix work; // the Gauss solver's work copy of Z
 

@@ -54,8 +54,8 @@ enum class TSolveOutcome {
 };
 
 // Whether the systems of the structure being solved at fs go to the Gauss solver: the user's
-// choice, or active bricks on the main structure (fs.fillingStandard clear).
-bool UseGaussSolver(const TFrequencyState& fs);
+// choice, or active bricks among the cells of the main structure (fs.fillingStandard clear).
+bool UseGaussSolver(const TFrequencyState& fs, const TStructureCells& cells);
 
 // Solves Z x = b at the frequency of fs for the excitation of every port of `ports` and fills the
 // P x P matrix Y:

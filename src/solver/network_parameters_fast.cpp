@@ -21,7 +21,7 @@ TSolveOutcome ComputeNetworkParametersFast(const TFrequencyState& fs, PComplexMa
     SolvingSystem = false;
     return TSolveOutcome::NotFinite;
   }
-  TFastSystem system(UseGaussSolver(fs));
+  TFastSystem system(UseGaussSolver(fs, cells));
   // Without ports the reference eliminates nothing with Gauss (Cholesky still factors).
   if (system.Gauss() && portCount == 0) {
     SolvingSystem = false;

@@ -36,7 +36,7 @@ TDeembedOutcome DeembedFilledStandardFast(const TFrequencyState& fs, PComplexMat
 
   SolvingScope solving;
   if (!AllFinite(Z, n, n)) return TDeembedOutcome::NotFinite;
-  TFastSystem system(UseGaussSolver(fs));
+  TFastSystem system(UseGaussSolver(fs, cells));
   const std::uint8_t status = system.Factor(Z, n); // the standard's matrix is consumed
   if (status != 0) {
     // As the reference's network-parameter solve of the standard reports it.

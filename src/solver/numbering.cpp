@@ -116,6 +116,7 @@ TStructureCells StructureCellsOf(const TMesh& mesh) {
   c.VNdimx = mesh.VNdimx;
   c.VNDimz = mesh.VNDimz;
   c.EmptyLayer = mesh.EmptyLayer;
+  c.ActiveBrickPresent = mesh.ActiveBrickPresent;
   return c;
 }
 

@@ -30,6 +30,9 @@ struct TStructureCells {
   const TSpecialJzList* ListaSpecialJz = nullptr;
   NfyType VDimx{}, VDimY{}, VDimz{}, VNdimx{}, VNDimz{};
   TEmptyLayerFlags EmptyLayer{};
+  // Active bricks among the structure's cells: their delayed terms make its matrix unsymmetric
+  // (a de-embedding standard never holds them).
+  bool ActiveBrickPresent = false;
 };
 
 // The level tables (kernel_arrays.h) of `stack` with numConductorLevels levels.

@@ -371,8 +371,8 @@ void TSimulationRun::SetUp() {
     useTail_ = settings_.options.AsymptoticOn && (tailAvailable_ || TailPassPays());
     if (useTail_ && !tailAvailable_) {
       tailsToCopy_ = SidesCopyingTheirPair();
-      PrepareAsymptoticStorage(tail_, shape,
-                               CopiedStandardTailsAtRunEnd ? tailsToCopy_ : std::array<bool, 4>{});
+      PrepareAsymptoticStorage(
+          tail_, shape, input_.sweep.copiedStandardTailsAtRunEnd ? tailsToCopy_ : std::array<bool, 4>{});
     }
     // No tail is computed or read in this run: storage left from an earlier one holds nothing.
     if (!useTail_ && !tailAvailable_)

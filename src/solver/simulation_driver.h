@@ -205,28 +205,29 @@ extern TRunPresentation* ProgramPresentation;
 
 // --- the run ---
 
-// How a run walks its sweep, where benchmarks and tests compare the ways; a run of the program
-// leaves both clear.
+// How a run walks its sweep and its standards, where benchmarks and tests compare the ways; a run
+// of the program keeps the values they start with.
 struct TSweepSwitches {
   // Workers that compute the frequencies after the tail pass side by side: 0 lets the run choose
   // from the free cores and the memory, 1 computes one frequency after another.
   int workerLimit = 0;
   // The plan the run takes instead of choosing one; none: it chooses.
   std::optional<TSweepPlan> plan;
+  // A side's standard whose cells and box equal those of the other side of its pair (left and
+  // right, top and bottom: both are filled with the same end walls) is not filled again: it takes
+  // a copy of the other's filled matrix, which is the same to the last bit. Only the solve with
+  // its own ports is its own. Off: every standard is filled.
+  bool fillEqualStandardsOnce = true;
+  // Such a standard's tail matrices are read by no fill of the run: the tail pass does not hold
+  // them, they are copied from the other side's when the run has released the main structure's
+  // matrix. Off: they are held from the tail pass's start, beside the others (the same stored
+  // tails; the memory benchmark compares the two).
+  bool copiedStandardTailsAtRunEnd = true;
 };
-// The switches ProgramRunInput hands every run (benchmarks and tests of whole commands set them).
+// The switches ProgramRunInput copies into every run's input. Only tests and benchmarks of whole
+// commands set them (the desktop's menu, the command line), where no run input is at hand; a test
+// or benchmark that hands a run its input sets the input's `sweep` instead.
 extern TSweepSwitches ProgramSweepSwitches;
-
-// A side's standard whose cells and box equal those of the other side of its pair (left and right,
-// top and bottom: both are filled with the same end walls) is not filled again: it takes a copy
-// of the other's filled matrix, which is the same to the last bit. Only the solve with its own
-// ports is its own. Off: every standard is filled (benchmarks and tests compare the two).
-extern bool FillEqualStandardsOnce;
-// Such a standard's tail matrices are read by no fill of the run: the tail pass does not hold
-// them, they are copied from the other side's when the run has released the main structure's
-// matrix (default on). Off: they are held from the tail pass's start, beside the others (the
-// same stored tails; the memory benchmark compares the two).
-extern bool CopiedStandardTailsAtRunEnd;
 
 // Mode counts and sweep lengths beyond these are refused before a run: no machine computes them,
 // and larger values would overflow the mode arithmetic.
@@ -289,7 +290,7 @@ struct TRunInput {
   bool SkipUnpaidTailPass = true;
   TFillTuning fillTuning; // how every fill of the run does its sums
   TBlasThreadPolicy blasThreads = TBlasThreadPolicy::Sized;
-  TSweepSwitches sweep; // how the sweep is walked (benchmarks and tests)
+  TSweepSwitches sweep; // how the sweep and the standards are walked (benchmarks and tests)
   // Where the results go and the program around the run.
   TRunServices services;
   // The sweep uses its own frequency list: handed by a design tool or a host, or chosen in the box.

@@ -15,9 +15,6 @@
 
 namespace quelmar {
 
-bool FillEqualStandardsOnce = true;
-bool CopiedStandardTailsAtRunEnd = true;
-
 namespace {
 
 template <typename Cell>
@@ -81,7 +78,7 @@ TSimulationRun::StandardBox TSimulationRun::StandardBoxOf(int s) const {
 }
 
 bool TSimulationRun::FillsAsSideBefore(int s) const {
-  if (!FillEqualStandardsOnce || (s != 1 && s != 3)) return false;
+  if (!input_.sweep.fillEqualStandardsOnce || (s != 1 && s != 3)) return false;
   const TRunStandard& a = std_[static_cast<std::size_t>(s - 1)];
   const TRunStandard& b = std_[static_cast<std::size_t>(s)];
   if (!a.present || !b.present || a.s.n != b.s.n) return false;

@@ -148,7 +148,7 @@ TDeembedOutcome DeembedFilledStandard(const TFrequencyState& frequency, PComplex
     return standard == TSolveOutcome::NotFinite ? TDeembedOutcome::NotFinite : TDeembedOutcome::SolveFailed;
   }
 
-  const bool gauss = UseGaussSolver(fs);
+  const bool gauss = UseGaussSolver(fs, cells);
   std::vector<std::vector<Complesso>> xs(static_cast<std::size_t>(K)); // xs[0] unused: x0 is x
   OwnedComplexMatrix work;
   if (m >= 1 && gauss) work.Allocate(n, n);

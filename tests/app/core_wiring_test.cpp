@@ -34,12 +34,12 @@ namespace {
 // The preferences' solver choice decides the solver of every system (no active bricks here).
 TEST(CoreWiring, PreferredSolverReachesTheSolve) {
   InstallCoreWiring();
-  ActiveBrickPresent = false;
   const TFrequencyState mainStructure;
+  const TStructureCells cells;
   FmPreferences.RadioSolver.ItemIndex = 1; // "Gauss Solver"
-  EXPECT_TRUE(UseGaussSolver(mainStructure));
+  EXPECT_TRUE(UseGaussSolver(mainStructure, cells));
   FmPreferences.RadioSolver.ItemIndex = 0; // "Cholesky Solver"
-  EXPECT_FALSE(UseGaussSolver(mainStructure));
+  EXPECT_FALSE(UseGaussSolver(mainStructure, cells));
 }
 
 // While a batch or a parametric run goes on, every new log line is also the last line of that

@@ -79,11 +79,21 @@ bool ScriptSucceeds(const std::string& source) {
   return engine.Compile(source, {}) && engine.Execute() == ScriptRunResult::Success;
 }
 
+// The frame's host, computing one frequency after another: every frequency on this thread,
+// between the message pumps the edits are tried from.
+class OneAtATimeHost : public TFrameHost {
+public:
+  TRunResult RunEmSimulation(const TRunInput& input) override {
+    TRunInput run = input;
+    run.sweep.workerLimit = 1;
+    return TFrameHost::RunEmSimulation(run);
+  }
+};
+
 class EditsDuringRunTest : public FrameHostTest {
 protected:
   void TearDown() override {
     SetProcessMessagesHook(nullptr);
-    ProgramSweepSwitches.workerLimit = 0;
     FmEditShape.ShowBoxDialog = nullptr;
     FmEditShape.ShowShapeDialog = nullptr;
     FmEditShape.ShowMeshOptionsDialog = nullptr;
@@ -110,7 +120,7 @@ protected:
       edit = nullptr;
       once();
     });
-    TFrameHost host;
+    OneAtATimeHost host;
     EXPECT_EQ(Computation1ClickStaged(host), TComputationOutcome::Ran);
     SetProcessMessagesHook(nullptr);
     EXPECT_FALSE(edit) << "the run pumped no message";
@@ -120,7 +130,6 @@ protected:
 };
 
 TEST_F(EditsDuringRunTest, EveryEditingRoadIsRefusedWhileARunGoes) {
-  ProgramSweepSwitches.workerLimit = 1; // every frequency on this thread, between the pumps
   const Files alone = Compute("alone", nullptr);
   ASSERT_TRUE(Save2Click());
   const Files aloneSaved = SavedTouchstone(project_);
@@ -294,7 +303,6 @@ TEST_F(EditsDuringRunTest, EveryEditingRoadIsRefusedWhileARunGoes) {
 // reaches neither the run, which computes the structure it took at its start, nor the saved
 // project, which does not take the run's results for its own.
 TEST_F(EditsDuringRunTest, AStructureChangedUnderTheRunKeepsItsResultsApart) {
-  ProgramSweepSwitches.workerLimit = 1;
   const Files alone = Compute("alone", nullptr);
   ASSERT_EQ(alone.size(), 4u);
   const Files during = Compute("changed", [] {
@@ -319,7 +327,6 @@ TEST_F(EditsDuringRunTest, AStructureChangedUnderTheRunKeepsItsResultsApart) {
 // import and an edit mark the results out of date, and the save then writes none of the run's
 // files and leaves nothing hidden beside the project.
 TEST_F(EditsDuringRunTest, RoadsAroundARunAreRefusedOrLeaveTheResultsOutOfDate) {
-  ProgramSweepSwitches.workerLimit = 1;
   const Files alone = Compute("alone", nullptr);
   ASSERT_TRUE(Save2Click());
   const Files aloneSaved = SavedTouchstone(project_);

@@ -220,7 +220,9 @@ TEST_F(FrameHostTest, DesktopSaveKilledAtAnyRenameReopensWithOldOrNewResults) {
     int status = 0;
     ASSERT_EQ(::waitpid(saver, &status, 0), saver);
     completed = WIFEXITED(status);
-    if (completed) EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (completed) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
     // The reopen, in a process of its own so that this one keeps the run's results for the next
     // try: it puts back what the killed save left and tells of results not the project's.
     const pid_t opener = ::fork();
@@ -236,7 +238,9 @@ TEST_F(FrameHostTest, DesktopSaveKilledAtAnyRenameReopensWithOldOrNewResults) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reopen told of results not its own";
     const FolderFiles now = ReadFolder(folder, false);
     const bool oldProject = now.at("microstrip_through.kvx") == old.at("microstrip_through.kvx");
-    if (!completed) EXPECT_TRUE(oldProject);
+    if (!completed) {
+      EXPECT_TRUE(oldProject);
+    }
     for (const std::string& name : results) {
       ASSERT_TRUE(now.contains(name)) << name;
       if (oldProject)

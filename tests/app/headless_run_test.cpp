@@ -341,7 +341,9 @@ TEST_F(HeadlessRun, AsymptoticCacheOfAnEarlierSaveIsNeverReadWithOtherResults) {
     EditSolverOptions([&](TSolverOptions& so) { so.KeepAsymptoticInfo = false; });
     MarkProjectModified();
     TComputationHost host;
-    if (c.rerunWithoutCache) ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
+    if (c.rerunWithoutCache) {
+      ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
+    }
     const std::string saved = c.saveAs ? other : project;
     ASSERT_TRUE(SaveFile(saved));
     EXPECT_EQ(std::filesystem::exists(ChangeFileExt(saved, ".~mp")), c.cacheKept);
@@ -383,7 +385,9 @@ TEST_F(HeadlessRun, OutputNamesThatAreLinksAreReplacedAndTheirTargetsLeftAlone) 
     SCOPED_TRACE(n.name);
     EXPECT_EQ(ReadAll(elsewhere.Path() + n.name), std::string("elsewhere ") + n.name);
     const auto status = std::filesystem::symlink_status(folder_.Path() + "/" + n.name);
-    if (n.written) EXPECT_TRUE(std::filesystem::is_regular_file(status));
+    if (n.written) {
+      EXPECT_TRUE(std::filesystem::is_regular_file(status));
+    }
   }
 }
 

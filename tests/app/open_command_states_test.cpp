@@ -90,7 +90,9 @@ TEST_F(OpenCommandStates, TwoPortsOfferTheCalibrationAndResultCommandsWaitForARu
     EXPECT_EQ(FmEditShape.Control("TBWvGCal").Enabled, c.calibrationAfter);
     EXPECT_EQ(hidden, c.windowHidden);
     for (const char* name : resultCommands)
-      if (c.resultCommandsOff) EXPECT_FALSE(FmEditShape.Control(name).Enabled) << name;
+      if (c.resultCommandsOff) {
+        EXPECT_FALSE(FmEditShape.Control(name).Enabled) << name;
+      }
   }
 }
 

@@ -30,12 +30,14 @@ namespace quelmar {
 namespace {
 
 // The frame's host, whose user presses Abort/Pause (and Yes) once the de-embedding standards of
-// the frequency `stopAt` start filling: that pass has stored its Y by then.
+// the frequency `stopAt` start filling: that pass has stored its Y by then. Its runs compute at
+// most `workers` frequencies side by side.
 class StoppingHost : public TFrameHost {
 public:
-  explicit StoppingHost(double stopAtGHz) : stopAt_(stopAtGHz) {}
+  StoppingHost(double stopAtGHz, int workers) : stopAt_(stopAtGHz), workers_(workers) {}
   TRunResult RunEmSimulation(const TRunInput& input) override {
     TRunInput run = input;
+    run.sweep.workerLimit = workers_;
     run.services.Kernel.Fill = [fill = input.services.Kernel.Fill, stopAt = stopAt_](const TRunFill& f,
                                                                                      RunObserver& observer) {
       const TFrequencyState& fs = *f.frequency;
@@ -47,6 +49,7 @@ public:
 
 private:
   double stopAt_; // [GHz]; 0: never
+  int workers_;
 };
 
 // The numbers of a Touchstone file's data lines, in order.
@@ -66,10 +69,6 @@ std::vector<double> TouchstoneNumbers(const std::string& file) {
 // The frame host's fixture, with copies of the through line under one project name.
 class RestartedRunTest : public FrameHostTest {
 protected:
-  void TearDown() override {
-    ProgramSweepSwitches.workerLimit = 0;
-    FrameHostTest::TearDown();
-  }
   // A copy of the through line in its own folder: the same project name in every folder.
   std::string CopyThroughInto(const std::string& folder) {
     std::filesystem::create_directories(folder_.Path() + "/" + folder);
@@ -116,10 +115,9 @@ void ExpectSameResults(const std::vector<std::vector<double>>& want,
 TEST_F(RestartedRunTest, RunStoppedTwiceSavesTheFilesOfOneUninterruptedRun) {
   for (const int workers : {1, 2}) {
     SCOPED_TRACE(workers);
-    ProgramSweepSwitches.workerLimit = workers;
     const std::string once = CopyThroughInto("once" + std::to_string(workers));
     ASSERT_EQ(FrameRunCommandLine({once}), 0);
-    StoppingHost through(0);
+    StoppingHost through(0, workers);
     ASSERT_EQ(Computation1ClickStaged(through), TComputationOutcome::Ran);
     ASSERT_TRUE(Save2Click());
 
@@ -128,12 +126,14 @@ TEST_F(RestartedRunTest, RunStoppedTwiceSavesTheFilesOfOneUninterruptedRun) {
     for (const double stopAt : {3.0, 5.0, 0.0}) {
       SCOPED_TRACE(stopAt);
       FmEvents.Memo1.Lines.Clear();
-      StoppingHost host(stopAt);
+      StoppingHost host(stopAt, workers);
       ASSERT_EQ(Computation1ClickStaged(host), TComputationOutcome::Ran);
       ASSERT_TRUE(host.RunResult);
       // One frequency at a time, the run ends with the pass it was stopped in, standards and all
       // (side by side, passes after it may be kept too, the next stop's among them).
-      if (workers == 1) EXPECT_EQ(host.RunResult->Aborted, stopAt > 0);
+      if (workers == 1) {
+        EXPECT_EQ(host.RunResult->Aborted, stopAt > 0);
+      }
       if (workers == 1 && stopAt > 0) {
         EXPECT_TRUE(LogHas("Computation aborted at " + std::to_string(static_cast<int>(stopAt)) +
                            " GHz: the result files hold " + std::to_string(static_cast<int>(stopAt)) +
@@ -156,10 +156,9 @@ TEST_F(RestartedRunTest, RunStoppedTwiceSavesTheFilesOfOneUninterruptedRun) {
 // lost standards) reopens with the standards it has; computed again, its stored frequencies are
 // not taken as done, and the saved files are those of one run that went through.
 TEST_F(RestartedRunTest, StoredResultsMissingStandardsAreComputedAgain) {
-  ProgramSweepSwitches.workerLimit = 1;
   const std::string project = CopyThroughInto("short");
   ASSERT_EQ(FrameRunCommandLine({project}), 0);
-  StoppingHost through(0);
+  StoppingHost through(0, 1);
   ASSERT_EQ(Computation1ClickStaged(through), TComputationOutcome::Ran);
   ASSERT_TRUE(Save2Click());
   const std::vector<std::vector<double>> whole = ResultNumbers(project);
@@ -174,7 +173,7 @@ TEST_F(RestartedRunTest, StoredResultsMissingStandardsAreComputedAgain) {
   ASSERT_TRUE(ToolBOpenClick(project));
   EXPECT_TRUE(LogHas("Error while loading de-embedding files"));
 
-  StoppingHost again(0);
+  StoppingHost again(0, 1);
   ASSERT_EQ(Computation1ClickStaged(again), TComputationOutcome::Ran);
   ASSERT_TRUE(Save2Click());
   ExpectSameResults(whole, ResultNumbers(project));

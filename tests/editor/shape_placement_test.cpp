@@ -148,10 +148,14 @@ TEST_F(PlacementTest, EscapeOrAnotherToolLetsTheRectangleGo) {
     EXPECT_FALSE(e.RectangleTool || e.RectangleStarted) << c.how;
     EXPECT_FALSE(e.Control("ToolBConductor").Checked) << c.how;
     EXPECT_FALSE(e.RubberBand) << c.how;
-    if (c.pressed) EXPECT_TRUE(e.Control(c.pressed).Checked) << c.how;
+    if (c.pressed) {
+      EXPECT_TRUE(e.Control(c.pressed).Checked) << c.how;
+    }
     // Arming the rectangle again releases the other tool: one button looks pressed.
     e.ToolBConductorClick();
-    if (c.pressed) EXPECT_FALSE(e.Control(c.pressed).Checked) << c.how;
+    if (c.pressed) {
+      EXPECT_FALSE(e.Control(c.pressed).Checked) << c.how;
+    }
     e.FormKeyDown(27, 0);
     Click(220, 180);
     EXPECT_TRUE(ListaOggetti.empty()) << c.how;

@@ -117,7 +117,7 @@ TEST(FarFieldViewer, EvaluatesTheRunAtTheFrequencyOfTheChosenEntry) {
   cells.Jx = d.ListaJx;
   cells.CoefX = {d.PortJ[0][1][0]};
   cells.h = 1;
-  for (const auto [i, j] : {std::pair{10, 3}, std::pair{31, 44}}) {
+  for (const auto& [i, j] : {std::pair{10, 3}, std::pair{31, 44}}) {
     const FarField want = FarFieldComponents(0, K0PerGHz * f, TFarFieldPlotGL::Theta(i),
                                              TFarFieldPlotGL::Phi(j), 4, AngularFrequencyOfGHz(f), cells);
     const std::complex<double> got = v.Eteta[static_cast<std::size_t>(i * TFarFieldPlotGL::GridSize + j)];

@@ -269,9 +269,10 @@ TEST_F(CommandLineRun, ProjectsSharingOutputNamesAreNotComputedTogether) {
     FakeLineHost host;
     EXPECT_EQ(RunCommandLine({project, "/R"}, host), c.refused ? 1 : 0);
     EXPECT_EQ(host.calls.empty(), c.refused) << host.calls;
-    if (c.refused)
+    if (c.refused) {
       EXPECT_NE(FmEvents.Memo1.Lines.All().back().find("is being computed by another run"),
                 std::string::npos);
+    }
     // A run that went ahead leaves no lock file of its own behind.
     EXPECT_FALSE(FileExists(TOutputNamesLock::LockFileName(project)) && !c.refused);
   }

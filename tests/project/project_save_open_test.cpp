@@ -683,7 +683,9 @@ TEST_F(SaveOpen, SaveKilledAtAnyRenameReopensWithTheResultsItsProjectNames) {
     ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx")));
     const std::string project = Read(Path("rich.kvx"));
     const int named = project == before ? saved : run;
-    if (!completed) EXPECT_EQ(project, before);
+    if (!completed) {
+      EXPECT_EQ(project, before);
+    }
     for (const std::string& name : touchstone)
       EXPECT_EQ(Read(Path(name)), "! run " + std::to_string(named) + " " + name + "\r\n") << name;
     EXPECT_EQ(Read(Path("rich.dat")), ResultsFile(1000 + static_cast<std::uint64_t>(named)));

@@ -317,7 +317,9 @@ TEST_F(MicrostripPhysicsTest, FeedingLineWindowShowsTheStandardsLine) {
   ASSERT_EQ(w.Y.size(), 3u);
   for (std::size_t q = 0; q < w.Y.size(); ++q) {
     EXPECT_NEAR(w.Y[q], ms.epsEff, 0.12 * ms.epsEff) << store.freqs[q] << " GHz";
-    if (q > 0) EXPECT_GT(w.Y[q], w.Y[q - 1]);
+    if (q > 0) {
+      EXPECT_GT(w.Y[q], w.Y[q - 1]);
+    }
   }
   const std::string file = (folder / "eeff.txt").string();
   w.BSaveClick([&](const std::string&) { return std::optional<std::string>(file); });

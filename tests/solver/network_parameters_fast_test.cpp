@@ -333,9 +333,9 @@ protected:
                       return std::memcmp(&u, &v, sizeof u) == 0;
                     });
     }
-    void Probe(const TFrequencyState& fs, PComplexMatrix Z, int n) {
+    void Probe(const TFrequencyState& fs, const TStructureCells& cells, PComplexMatrix Z, int n) {
       Square copy(Z, n);
-      TFastSystem system(UseGaussSolver(fs));
+      TFastSystem system(UseGaussSolver(fs, cells));
       system.Factor(copy.m, n);
       ++(system.RealArithmetic() ? real : system.MixedPrecision() ? mixed : complex);
     }
@@ -352,7 +352,7 @@ protected:
                                            bool fromFile, const std::string& file, const TPortList& ports,
                                            int fi) {
       const int P = static_cast<int>(ports.size());
-      record.Probe(fs, Z, n);
+      record.Probe(fs, cells, Z, n);
       Square Zc(Z, n), Yc(Y, P);
       UseRealReactiveSolve = UseMixedPrecisionSolve = false;
       ComputeNetworkParameters(fs, Zc.m, n, numbering, cells, Yc.m, x, b, false, fromFile, file, ports, fi);
@@ -367,7 +367,7 @@ protected:
                                   const TStructureCells& cells, const TPortList& wall, const TPortList& plane,
                                   int fi, int side) {
       const int P = static_cast<int>(wall.size());
-      record.Probe(fs, Z, n);
+      record.Probe(fs, cells, Z, n);
       Square Zc(Z, n), Ydc(Yd, P);
       UseRealReactiveSolve = UseMixedPrecisionSolve = false;
       DeembedFilledStandard(fs, Zc.m, Ydc.m, x, b, n, numbering, cells, wall, plane, fi, side);

@@ -62,7 +62,6 @@ protected:
       ew.LowerWallSymmetry = savedWalls_[3];
     });
     NetworkServices = {};
-    ListaJy.clear();
     ListaPorte.clear();
   }
 
@@ -169,14 +168,17 @@ TEST_F(NetworkTest, PortUnknownsFollowTheNumberingOfEachKindOfPort) {
   sjx.push_back(std::make_unique<TElListaSpecialJx>());
   jz.push_back(std::make_unique<TElListaJz>());
   sjz.push_back(std::make_unique<TElListaSpecialJz>());
-  ListaJy.push_back(std::make_unique<TElListaJy>());
-  for (auto* c :
-       {&jx[0]->lz, &jx[1]->lz, &sjx[0]->lz, &jz[0]->lx, &sjz[0]->lx, &ListaJy[0]->lx, &ListaJy[0]->lz})
+  TJyList jy;
+  jy.push_back(std::make_unique<TElListaJy>());
+  for (auto* c : {&jx[0]->lz, &jx[1]->lz, &sjx[0]->lz, &jz[0]->lx, &sjz[0]->lx, &jy[0]->lx, &jy[0]->lz})
     *c = 1e-3;
   jx[1]->l1x = sjx[0]->l1x = jz[0]->l1z = sjz[0]->l1z = 1e-3;
+  // The structure's vertical cells are its own: the program's list (empty here) is not read.
+  ASSERT_TRUE(ListaJy.empty());
   TStructureCells cells;
   cells.ListaJx = &jx;
   cells.ListaSpecialJx = &sjx;
+  cells.ListaJy = &jy;
   cells.ListaJz = &jz;
   cells.ListaSpecialJz = &sjz;
   cells.VDimx[0] = 3;

@@ -82,7 +82,6 @@ protected:
     SetDialogService(nullptr);
     RunServices = TRunServices{};
     NetworkServices = {};
-    FillEqualStandardsOnce = true;
     ClearMeshedStructures();
     ReleaseTailMatrices();
     SideHasPorts = {};
@@ -105,6 +104,7 @@ protected:
     };
     TRunInput input = ProgramRunInput();
     input.sweep = {workers, plan};
+    input.sweep.fillEqualStandardsOnce = fillEqualStandardsOnce_;
     out.road = RunEmSimulation(input, ProgramRunPresentation(), ProgramCancel()).road;
     out.dialogs = dialogs_.Texts();
     dialogs_.Clear();
@@ -161,6 +161,7 @@ protected:
   test::UserThreadCountsCleared threadCounts_;
   TempFolder temp_;
   HeadlessDialogs dialogs_;
+  bool fillEqualStandardsOnce_ = true; // the runs' switch of the standards' fills
 };
 
 // Scenarios: a via to ground with the tail computed at the first frequency, the line on a
@@ -389,7 +390,7 @@ TEST_F(ParallelSweepTest, AStandardAlikeTheOtherSidesIsFilledOnce) {
       std::atomic<int> fills[2] = {0, 0};
       std::vector<std::vector<Complesso>> tails[2]; // every side's M1 and M2, upper triangles
       for (const bool once : {false, true}) {
-        FillEqualStandardsOnce = once;
+        fillEqualStandardsOnce_ = once;
         TRunKernel kernel = DefaultRunKernel();
         const auto fill = kernel.Fill;
         std::atomic<int>& count = fills[once];
@@ -406,7 +407,6 @@ TEST_F(ParallelSweepTest, AStandardAlikeTheOtherSidesIsFilledOnce) {
               t.push_back(a.At(i, j));
         }
       }
-      FillEqualStandardsOnce = true;
       ASSERT_EQ(result[0].store.freqs.size(), 7u);
       EXPECT_EQ(result[1].store.standards[1].size(), c.rightSide ? 7u : 0u);
       ExpectSameResults(result[0], result[1]);
@@ -414,7 +414,9 @@ TEST_F(ParallelSweepTest, AStandardAlikeTheOtherSidesIsFilledOnce) {
       EXPECT_EQ(fills[1].load(), 7 * c.fillsPerPass);
       for (std::size_t m = 0; m < tails[0].size(); ++m) {
         ASSERT_EQ(tails[1][m].size(), tails[0][m].size()) << m;
-        if (c.rightSide && m % 4 == 1) EXPECT_FALSE(tails[0][m].empty()) << m; // the right side's
+        if (c.rightSide && m % 4 == 1) {
+          EXPECT_FALSE(tails[0][m].empty()) << m;
+        } // the right side's
         for (std::size_t i = 0; i < tails[0][m].size(); ++i)
           ASSERT_EQ(std::tie(tails[1][m][i].Re, tails[1][m][i].Im),
                     std::tie(tails[0][m][i].Re, tails[0][m][i].Im))

@@ -241,13 +241,10 @@ protected:
     SetUnattended(false);
     savedBox = {BoxDimX, BoxDimZ};
     savedModes = {NMax, MMax, NMaxApp, MMaxApp};
-    // These tests follow one frequency after another; one below computes them side by side.
-    ProgramSweepSwitches.workerLimit = 1;
   }
   void TearDown() override {
     // A meshed structure left in the program's mesh would meet the next test's counts.
     ClearMeshedStructures();
-    ProgramSweepSwitches.workerLimit = 0;
     SkipUnpaidTailPass = true;
     FmEvents.ShowAndBringToFront = nullptr;
     SetDialogService(nullptr);
@@ -267,6 +264,12 @@ protected:
       mc.MMaxApp = savedModes[3];
     });
   }
+  // The program's input for a run, walked with the test's worker limit.
+  TRunInput Input() const {
+    TRunInput in = ProgramRunInput();
+    in.sweep.workerLimit = workerLimit;
+    return in;
+  }
   // Events that start with prefix, in order.
   std::vector<std::string> Only(const std::string& prefix) const {
     std::vector<std::string> r;
@@ -284,6 +287,8 @@ protected:
 
   TempFolder temp;
   fs::path folder;
+  // These tests follow one frequency after another; a few compute them side by side.
+  int workerLimit = 1;
   std::array<double, 2> savedBox{};
   std::array<int, 4> savedModes{};
   std::vector<std::string> events;
@@ -295,7 +300,7 @@ protected:
 };
 
 TEST_F(SimulationDriverTest, ThreeFrequencySweepReportsInStepOrder) {
-  const TRunResult result = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  const TRunResult result = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
   const std::vector<std::string> want = {
       "editor Computing.....",
       // 1 GHz
@@ -369,7 +374,7 @@ TEST_F(SimulationDriverTest, SettingsChangedDuringARunReachOnlyTheNextRun) {
     return fill(f, observer);
   };
   RunServices.Kernel = k;
-  const TRunResult result = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  const TRunResult result = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
 
   EXPECT_EQ(store.freqs, (std::vector<double>{1, 1.5, 2}));
   EXPECT_EQ(seen, std::vector<std::string>(3, "20 18 4 3 closed 3"));
@@ -398,7 +403,7 @@ TEST_F(SimulationDriverTest, FrequenciesAdvanceByRepeatedAdditionAndStoredOnesAr
   Complesso y[2][2] = {};
   Complesso* rows[2] = {y[0], y[1]};
   store.raw.push_back(OwnedComplexMatrix::CopyOf(rows, 2, 2));
-  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
   std::vector<double> want;
   const double step = (0.7 - 0.1) / 6;
   double f = 0.1;
@@ -424,7 +429,7 @@ TEST_F(SimulationDriverTest, AbortBetweenFrequenciesEndsTheSweepAfterThePass) {
   SetProcessMessagesHook([&] {
     if (++pumps == 1) AbortRequested = true;
   });
-  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
   EXPECT_EQ(store.freqs, std::vector<double>{1.0});
   EXPECT_EQ(Only("fill ").size(), 2u);  // main and standard of the first frequency only
   EXPECT_TRUE(dialogs.Texts().empty()); // no incomplete matrix: no question
@@ -447,7 +452,7 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix
     RunServices.Kernel = kernel.Make();
     dialogs.Clear();
     dialogs.QueueAnswer(c.answer);
-    const TRunResult result = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+    const TRunResult result = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
     EXPECT_EQ(result.end, TRunEnd::Aborted);
     EXPECT_TRUE(result.Aborted);
     EXPECT_EQ(dialogs.Texts(),
@@ -471,7 +476,7 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix
   store.standards = {};
   dialogs.Clear();
   SetUnattended(true);
-  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
   SetUnattended(false);
   EXPECT_EQ(store.freqs, std::vector<double>{1.0});
 }
@@ -490,7 +495,7 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAmongParallelWorkersAsksTheSameQues
   std::vector<std::string> kernelEvents; // the workers' record, apart from this thread's
   kernel.events = &kernelEvents;
   kernel.abortFillAt = 1.5;
-  ProgramSweepSwitches.workerLimit = 3;
+  workerLimit = 3;
   struct Case {
     int answer;
     std::vector<double> stored;
@@ -504,7 +509,7 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAmongParallelWorkersAsksTheSameQues
     RunServices.Kernel = kernel.Make();
     dialogs.Clear();
     dialogs.QueueAnswer(c.answer);
-    RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+    RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
     EXPECT_GE(kernel.fillsOnWorkers, 2);
     EXPECT_EQ(dialogs.Texts(),
               std::vector<std::string>{"The MoM Matrix may be incomplete: do you want to proceed "
@@ -533,7 +538,7 @@ TEST_F(SimulationDriverTest, AbortDuringAStandardKeepsEachStandardAtItsFrequency
   };
   for (const int workers : {1, 3}) {
     SCOPED_TRACE(workers);
-    ProgramSweepSwitches.workerLimit = workers;
+    workerLimit = workers;
     store.freqs.clear();
     store.raw.clear();
     store.standards = {};
@@ -541,10 +546,12 @@ TEST_F(SimulationDriverTest, AbortDuringAStandardKeepsEachStandardAtItsFrequency
       events.clear();
       kernel.abortStandardAt = stopAt;
       RunServices.Kernel = kernel.Make();
-      const TRunResult result = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+      const TRunResult result = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
       expectAligned();
       // Side by side, passes after the stopped one may be kept too (the next stop's among them).
-      if (workers == 1) EXPECT_EQ(result.Aborted, stopAt > 0);
+      if (workers == 1) {
+        EXPECT_EQ(result.Aborted, stopAt > 0);
+      }
       if (workers == 1 && stopAt == 1.5) {
         EXPECT_EQ(store.freqs, (std::vector<double>{1.0, 1.5}));
         EXPECT_EQ(Only("log Computation aborted"),
@@ -560,7 +567,7 @@ TEST_F(SimulationDriverTest, AbortDuringAStandardKeepsEachStandardAtItsFrequency
 TEST_F(SimulationDriverTest, FailedSolveStoresNothingForItsFrequency) {
   kernel.failSolveAt = 1.5;
   RunServices.Kernel = kernel.Make();
-  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
   EXPECT_EQ(store.freqs, (std::vector<double>{1.0, 2.0}));
   EXPECT_EQ(Only("deembed").size(), 2u); // no standard for the failed frequency
   EXPECT_EQ(store.standards[0].size(), 2u);
@@ -570,7 +577,7 @@ TEST_F(SimulationDriverTest, FailedSolveStoresNothingForItsFrequency) {
 TEST_F(SimulationDriverTest, NumericalFaultEndsTheSweepAndKeepsWhatWasStored) {
   kernel.nanFillAt = 1.5;
   RunServices.Kernel = kernel.Make();
-  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Numerical Error "});
   EXPECT_EQ(store.freqs, std::vector<double>{1.0});
   EXPECT_TRUE(Only("solve 1.5").empty());
@@ -593,7 +600,7 @@ TEST_F(SimulationDriverTest, ExpressionErrorEndsTheRunWithoutSolvingEvenForAHost
     EmbeddedMode = p == &host;
     if (EmbeddedMode) EditFrequencyPlan([](TFrequencyPlan& fp) { fp.UserFrequencyList = {1.0, 1.5, 2.0}; });
     env.failExpressionsAt = 1.5;
-    RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+    RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
     EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Syntax error: Expression has blanks Aborting..."});
     EXPECT_EQ(store.freqs, std::vector<double>{1.0});
     EXPECT_TRUE(Only("fill 1.5").empty());
@@ -606,8 +613,7 @@ TEST_F(SimulationDriverTest, UnexpectedErrorLeavesTheProgramUsable) {
   kernel.throwFillAt = 1.5;
   RunServices.Kernel = kernel.Make();
   EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallPMC = true; });
-  EXPECT_THROW(RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel()),
-               std::runtime_error);
+  EXPECT_THROW(RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel()), std::runtime_error);
   EXPECT_FALSE(SimulationRunning);
   EXPECT_FALSE(SolvingSystem);
   EXPECT_TRUE(RightWallPMC);
@@ -618,7 +624,7 @@ TEST_F(SimulationDriverTest, UnexpectedErrorLeavesTheProgramUsable) {
 // A results-from-file run rebuilds the store from the standard files an earlier run wrote (saved
 // under the names without "Tmp"), fills and solves nothing and writes no files.
 TEST_F(SimulationDriverTest, ResultsFromFileReadsTheStandardsBack) {
-  const TRunResult run = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  const TRunResult run = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
   const std::vector<OwnedComplexMatrix> written = std::move(store.standards[0]);
   ASSERT_EQ(written.size(), 3u);
   fs::copy_file(run.outputs.Standards[0].Hidden, folder / "DLY.y2p");
@@ -679,10 +685,10 @@ TEST_F(SimulationDriverTest, StandardsThatDoNotFitAreReportedAndNothingDeembedde
     store.standards = {};
     store.singularValues = c.deembedded;
     ActiveBrickPresent = c.activeBricks;
-    ProgramSweepSwitches.workerLimit = c.workers;
+    workerLimit = c.workers;
     kernel.activeStandardAt = c.activeStandardAt;
     RunServices.Kernel = kernel.Make();
-    const TRunResult result = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+    const TRunResult result = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
     ActiveBrickPresent = false;
     EXPECT_EQ(result.end, TRunEnd::Done);
     EXPECT_EQ(store.freqs, (std::vector<double>{1.0, 1.5, 2.0}));
@@ -714,7 +720,6 @@ TEST_F(SimulationDriverTest, StandardsThatDoNotFitAreReportedAndNothingDeembedde
     ASSERT_EQ(Only("log Error").size(), 1u);
     EXPECT_EQ(Only("log Error")[0].substr(0, activeStandard.size()), activeStandard);
   }
-  ProgramSweepSwitches.workerLimit = 1;
 }
 
 TEST_F(SimulationDriverTest, ResultsFromFileReportsAMissingStandardOnceAndStopsOnUnreadableCurrents) {
@@ -752,7 +757,7 @@ TEST_F(SimulationDriverTest, FileNamesAndRefusedOutputNames) {
   EXPECT_TRUE(OutFileNameAllowed("Yamp.v2"));
 
   env.out = "../escape";
-  const TRunResult refused = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  const TRunResult refused = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
   EXPECT_EQ(refused.end, TRunEnd::Failed);
   EXPECT_EQ(refused.message,
             "Invalid output file name \"../escape\": it must not contain a folder or \"..\"");
@@ -768,7 +773,7 @@ TEST_F(SimulationDriverTest, FileNamesAndRefusedOutputNames) {
 // A run computes what its input holds: an edit of the program's settings after the input was taken
 // reaches the next run only, and the output name is the input's.
 TEST_F(SimulationDriverTest, TheRunComputesItsInputNotTheProgramsLaterSettings) {
-  TRunInput input = ProgramRunInput();
+  TRunInput input = Input();
   input.outFileName = "Mine";
   input.settings.plan.FMinGHz = 3;
   input.settings.plan.FMaxGHz = 4;
@@ -783,7 +788,7 @@ TEST_F(SimulationDriverTest, TheRunComputesItsInputNotTheProgramsLaterSettings) 
 
 TEST_F(SimulationDriverTest, ResultFilesAreWrittenWholeAndAFailedWriteKeepsThePreviousOnes) {
   std::ofstream(folder / "Y.Y2p") << "# an older file that must not be appended to\r\n";
-  const TRunResult written = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  const TRunResult written = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
   EXPECT_TRUE(written.ResultFilesWritten);
   // The result names what the run wrote: the raw results and the de-embedded export under their
   // names (the input does not stage them), the left standard hidden until a save.
@@ -811,7 +816,7 @@ TEST_F(SimulationDriverTest, ResultFilesAreWrittenWholeAndAFailedWriteKeepsThePr
   });
   SetWriteFaultHook(
       [](const std::string& path) { return path.find(".Y2p") != std::string::npos ? ENOSPC : 0; });
-  const TRunResult failed = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  const TRunResult failed = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
   SetWriteFaultHook(nullptr);
   EXPECT_FALSE(failed.ResultFilesWritten);
   ASSERT_EQ(failed.outputs.Staged.size(), 1u);
@@ -826,14 +831,16 @@ TEST_F(SimulationDriverTest, ResultFilesAreWrittenWholeAndAFailedWriteKeepsThePr
   EXPECT_EQ(logs[1], "log Unable to export raw results in " + (folder / "Y.Y2p").string());
   // Hidden: only the standard of the last run that wrote one.
   for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.path() != standardFile) EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+    if (entry.path() != standardFile) {
+      EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+    }
 
   // Staged, the Touchstone outputs wait under hidden names of their own and the files under their
   // names stay as they were.
   store.freqs.clear();
   store.raw.clear();
   store.standards = {};
-  TRunInput input = ProgramRunInput();
+  TRunInput input = Input();
   input.StageOutputs = true;
   const TRunResult staged = RunEmSimulation(input, ProgramRunPresentation(), ProgramCancel());
   EXPECT_TRUE(staged.ResultFilesWritten);
@@ -865,7 +872,7 @@ TEST_F(SimulationDriverTest, ResultFilesHoldOnlyMatricesOfTheRunsOwnOrder) {
     if (ListaPorte.size() == 2) ListaPorte.pop_back();
     return fill(f, observer);
   };
-  const TRunResult whole = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  const TRunResult whole = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
   EXPECT_TRUE(whole.ResultFilesWritten);
   ASSERT_EQ(store.raw.size(), 3u);
   for (const OwnedComplexMatrix& y : store.raw)
@@ -879,7 +886,7 @@ TEST_F(SimulationDriverTest, ResultFilesHoldOnlyMatricesOfTheRunsOwnOrder) {
   store.raw.clear();
   store.standards = {};
   store.portsDropped = 1;
-  const TRunResult shrunk = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  const TRunResult shrunk = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
   EXPECT_FALSE(shrunk.ResultFilesWritten);
   for (const TRunOutputFile& f : shrunk.outputs.Staged)
     EXPECT_NE(f.Final, (folder / "Y.Y2p").string());
@@ -889,7 +896,7 @@ TEST_F(SimulationDriverTest, ResultFilesHoldOnlyMatricesOfTheRunsOwnOrder) {
 
 TEST_F(SimulationDriverTest, CurrentFileIsPrivateToTheRunAndStampedForItsProject) {
   store.withCurrents = true;
-  const TRunResult kept = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  const TRunResult kept = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
   ASSERT_FALSE(kept.outputs.Current.Hidden.empty());
   const fs::path first = kept.outputs.Current.Hidden;
   // Beside the project, hidden, under a name no other run uses; never the shared "proj.tmp".
@@ -905,7 +912,7 @@ TEST_F(SimulationDriverTest, CurrentFileIsPrivateToTheRunAndStampedForItsProject
   store.raw.clear();
   store.standards = {};
   env.saveMatrix = false; // the run's environment answers for the substrate window
-  const TRunResult unkept = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  const TRunResult unkept = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
   env.saveMatrix = true;
   EXPECT_TRUE(unkept.outputs.Current.Hidden.empty());
   EXPECT_EQ(unkept.outputs.ResultsStamp, 0u);
@@ -918,7 +925,7 @@ TEST_F(SimulationDriverTest, CurrentFileIsPrivateToTheRunAndStampedForItsProject
   store.standards = {};
   SetWriteFaultHook(
       [](const std::string& path) { return path.find(".tmp.") != std::string::npos ? ENOSPC : 0; });
-  const TRunResult failed = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  const TRunResult failed = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
   SetWriteFaultHook(nullptr);
   EXPECT_FALSE(failed.ResultFilesWritten);
   EXPECT_TRUE(failed.outputs.Current.Hidden.empty());
@@ -937,29 +944,29 @@ TEST_F(SimulationDriverTest, CurrentFileIsPrivateToTheRunAndStampedForItsProject
 // carry them.
 TEST_F(SimulationDriverTest, ActiveTermsReachOnlyTheMainStructuresFills) {
   ActiveBrickPresent = true;
-  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
   EXPECT_EQ(Only("fill standard ").size(), 3u);
   EXPECT_EQ(kernel.mainActiveFills, 3);
   EXPECT_EQ(kernel.standardActiveFills, 0);
 }
 
 TEST_F(SimulationDriverTest, RunsBeyondTheMachineAreRefusedBeforeAnyAllocation) {
-  EXPECT_EQ(RunMemoryRefusal(ProgramRunInput(), std::uint64_t{1} << 40), "");
+  EXPECT_EQ(RunMemoryRefusal(Input(), std::uint64_t{1} << 40), "");
   // The fill's tables alone: 8 bytes per cell and mode, modes doubled for the magnetic walls.
   ListaJx.resize(1000);
   EditModeCounts([&](TModeCounts& mc) { mc.NMaxApp = kMaxRunModes; });
-  const std::string refusal = RunMemoryRefusal(ProgramRunInput(), std::uint64_t{1} << 30);
+  const std::string refusal = RunMemoryRefusal(Input(), std::uint64_t{1} << 30);
   EXPECT_EQ(refusal.rfind("This computation needs about ", 0), 0u) << refusal;
   EXPECT_NE(refusal.find("MB available: it is not started"), std::string::npos) << refusal;
   EditModeCounts([&](TModeCounts& mc) { mc.NMaxApp = kMaxRunModes + 1; });
-  EXPECT_EQ(RunMemoryRefusal(ProgramRunInput(), std::uint64_t{1} << 40),
+  EXPECT_EQ(RunMemoryRefusal(Input(), std::uint64_t{1} << 40),
             "The mode count NMAXAPP=1000001 cannot be computed: it must lie between 0 and 1000000");
   EditModeCounts([&](TModeCounts& mc) { mc.NMaxApp = 8; });
   EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.NStep = kMaxRunFrequencies + 1; });
-  EXPECT_EQ(RunMemoryRefusal(ProgramRunInput(), std::uint64_t{1} << 40),
+  EXPECT_EQ(RunMemoryRefusal(Input(), std::uint64_t{1} << 40),
             "A sweep of 1000001 frequencies cannot be computed: at most 1000000 are possible");
   // The run itself stops before its set-up.
-  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
   ListaJx.clear();
   EXPECT_TRUE(Only("fill").empty());
   EXPECT_TRUE(Only("status").empty());
@@ -969,7 +976,7 @@ TEST_F(SimulationDriverTest, RunsBeyondTheMachineAreRefusedBeforeAnyAllocation) 
 TEST_F(SimulationDriverTest, UnwritableResultsAreReportedInsteadOfExported) {
   ProjectFileName = (folder / "missing" / "proj.kvx").string();
   store.exportThrows = true;
-  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
   const std::vector<std::string> logs = Only("log ");
   ASSERT_EQ(logs.size(), 4u);
   EXPECT_EQ(logs[0],
@@ -1046,7 +1053,7 @@ TEST_F(SimulationDriverTest, MeshedMicrostripSweepsEndToEndWithDeembedding) {
   StdUseMainModes = {false, false, false, false};
   RunServices.Kernel = DefaultRunKernel();
 
-  const TRunResult result = RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  const TRunResult result = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
 
   EXPECT_TRUE(dialogs.Texts().empty()) << dialogs.Texts().front();
   ASSERT_EQ(store.freqs, (std::vector<double>{1.0, 2.0, 3.0}));
@@ -1151,7 +1158,7 @@ TEST_F(SimulationDriverTest, MaterialExpressionsReachEveryFillAndLeaveTheCellsAl
   ForEveryCell([&](auto& c) { c.ResistivityExp1 = c.ResistivityExp2 = text; },
                [&](auto& c) { c.ResistivityExp = text; });
   MaterialExpressionsUsed = true;
-  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
   ASSERT_TRUE(dialogs.Texts().empty()) << dialogs.Texts().front();
   ASSERT_EQ(store.freqs, (std::vector<double>{1.0, 2.0}));
   std::vector<OwnedComplexMatrix> y, left, right;
@@ -1198,7 +1205,7 @@ TEST_F(SimulationDriverTest, MaterialExpressionsReachEveryFillAndLeaveTheCellsAl
     store.raw.clear();
     for (auto& list : store.standards)
       list.clear();
-    RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+    RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
     SCOPED_TRACE(::testing::Message() << f << " GHz");
     ASSERT_EQ(store.freqs.size(), 2u);
     EXPECT_TRUE(same(y[k], store.raw[k].Get()));
@@ -1219,7 +1226,7 @@ TEST_F(SimulationDriverTest, StackEditedDuringTheRunDoesNotReachIt) {
   EditSolverOptions([](TSolverOptions& o) { o.AsymptoticOn = false; });
   const TLayerStack started = LayerStack;
   RunServices.Kernel = DefaultRunKernel();
-  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
   ASSERT_EQ(store.freqs.size(), 2u);
   const OwnedComplexMatrix y = OwnedComplexMatrix::CopyOf(store.raw[1].Get(), 2, 2);
   const OwnedComplexMatrix left = OwnedComplexMatrix::CopyOf(store.standards[0][1].Get(), 2, 2);
@@ -1242,7 +1249,7 @@ TEST_F(SimulationDriverTest, StackEditedDuringTheRunDoesNotReachIt) {
     return r;
   };
   RunServices.Kernel = kernel;
-  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
   EditLayerStack([&](TLayerStack& s) { s = started; });
   ASSERT_TRUE(dialogs.Texts().empty()) << dialogs.Texts().front();
   ASSERT_EQ(store.freqs.size(), 2u);
@@ -1272,7 +1279,7 @@ TEST_F(SimulationDriverTest, EvaluatedLayerValuesReachTheStackWhenTheRunEnds) {
     return fill(f, observer);
   };
   RunServices.Kernel = k;
-  RunEmSimulation(ProgramRunInput(), ProgramRunPresentation(), ProgramCancel());
+  RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
   const double after = EpsLayer[2].Re;
   EditLayerStack([](TLayerStack& s) { s.EpsExpr[2].clear(); });
   EXPECT_EQ(inFill, (std::vector<double>{3, 3.5, 4}));

@@ -69,7 +69,9 @@ TEST(LayerStack, InsertAndDeleteMoveWholeLayers) {
       s.DeleteLayer(c.at);
     EXPECT_EQ(s.NSubs, c.n + (c.insert ? 1 : -1));
     const std::vector<int> marks = Marks(s);
-    if (!c.want.empty()) EXPECT_EQ(marks, c.want);
+    if (!c.want.empty()) {
+      EXPECT_EQ(marks, c.want);
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "frame/ui/model_binding.h"
 #include "frame/ui/paced_pull.h"
+#include "frame/ui/slot_guard.h"
 #include "platform/message_log.h"
 
 namespace quelmar {
@@ -54,7 +55,7 @@ EventsWindow::EventsWindow(QWidget* parent) : QWidget(parent) {
   binding_->Trigger(paste, [this] { Memo1->paste(); });
   // The user's edits become the log's lines, so the program's next line goes after them.
   connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
-    if (!syncing_) TakeUserEdit();
+    if (!syncing_) RunGuarded([this] { TakeUserEdit(); });
   });
   binding_->Trigger(clear, [] { FmEvents.ClearWindow1Click(); });
   binding_->Trigger(StayOnTop1, [this] {

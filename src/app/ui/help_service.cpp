@@ -18,6 +18,7 @@
 
 #include "editor/edit_shape_window.h"
 #include "frame/main_window_model.h"
+#include "frame/ui/slot_guard.h"
 #include "platform/files.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
@@ -130,7 +131,7 @@ void WireMenuBar(QMenuBar& bar) {
     }
     if (!IsHelpEntry(*a) || a->property("quelmarHelp").toBool()) continue;
     a->setProperty("quelmarHelp", true);
-    QObject::connect(a, &QAction::triggered, &bar, [&bar] { ShowHelpOf(&bar); });
+    QObject::connect(a, &QAction::triggered, &bar, [&bar] { RunGuarded([&bar] { ShowHelpOf(&bar); }); });
   }
 }
 
@@ -141,7 +142,7 @@ void WirePopup(QMenu& menu) {
   for (QAction* a : menu.actions()) {
     if (!IsHelpEntry(*a) || a->property("quelmarHelp").toBool()) continue;
     a->setProperty("quelmarHelp", true);
-    QObject::connect(a, &QAction::triggered, &menu, [owner] { ShowHelpOf(owner); });
+    QObject::connect(a, &QAction::triggered, &menu, [owner] { RunGuarded([owner] { ShowHelpOf(owner); }); });
   }
 }
 
@@ -154,7 +155,8 @@ public:
           button && IsHelpButton(*button) && !button->property("quelmarHelp").toBool()) {
         button->setProperty("quelmarHelp", true);
         button->setEnabled(true);
-        connect(button, &QAbstractButton::clicked, button, [button] { ShowHelpOf(button); });
+        connect(button, &QAbstractButton::clicked, button,
+                [button] { RunGuarded([button] { ShowHelpOf(button); }); });
       } else if (auto* bar = qobject_cast<QMenuBar*>(watched)) {
         WireMenuBar(*bar);
       } else if (auto* menu = qobject_cast<QMenu*>(watched)) {

@@ -370,7 +370,7 @@ DescriptionWindow::DescriptionWindow(QWidget* parent) : QWidget(parent) {
   layout->addWidget(edit_);
   setFocusProxy(edit_);
   connect(edit_, &QTextEdit::textChanged, this, [this] {
-    if (!pulling_) FormDescription.SetText(edit_->document()->toHtml().toStdString());
+    if (!pulling_) RunGuarded([this] { FormDescription.SetText(edit_->document()->toHtml().toStdString()); });
   });
   FormDescription.Changed = [this] { Pull(); };
   connect(this, &QObject::destroyed, [this] {
@@ -515,9 +515,11 @@ StartupInfoDialog::StartupInfoDialog(QWidget* parent)
   ok->setObjectName("Bok");
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, [this] {
-    TFmInfo model;
-    model.cbDontShow = dontShow_->isChecked();
-    if (const int code = model.BokClick(); code != 0) LogAdd("Error: " + IOErrorMessage(code));
+    RunGuarded([this] {
+      TFmInfo model;
+      model.cbDontShow = dontShow_->isChecked();
+      if (const int code = model.BokClick(); code != 0) LogAdd("Error: " + IOErrorMessage(code));
+    });
     accept();
   });
   auto* top = new QHBoxLayout;

@@ -169,7 +169,7 @@ ImportDialog::ImportDialog(QWidget* parent, TFmImportDLG& model) : QDialog(paren
 void ImportDialog::Run(const std::function<void()>& change) {
   if (pulling_) return;
   RunGuarded(change);
-  Pull();
+  RunGuarded([this] { Pull(); });
 }
 
 void ImportDialog::Pull() {
@@ -256,7 +256,7 @@ ExportDialog::ExportDialog(QWidget* parent, TFmDialogExportDXF& model) : QDialog
 void ExportDialog::Run(const std::function<void()>& change) {
   if (pulling_) return;
   RunGuarded(change);
-  Pull();
+  RunGuarded([this] { Pull(); });
 }
 
 void ExportDialog::Pull() {

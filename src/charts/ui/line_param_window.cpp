@@ -133,7 +133,7 @@ LineParamWindow::LineParamWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
   connect(type, &QComboBox::activated, this, Guarded([&m](int i) { m.ComboTypeParamChange(i); }));
   connect(port, &QComboBox::activated, this, Guarded([&m](int i) { m.ComboPortChange(i); }));
   connect(mode, &QComboBox::activated, this, Guarded([&m](int i) { m.ComboModeChange(i); }));
-  binding_->OnPull([=, &m] {
+  binding_->OnPull([=, this, &m] {
     const QSignalBlocker b1(type), b2(port), b3(mode);
     type->setCurrentIndex(m.ComboTypeParam);
     port->clear();

@@ -151,7 +151,7 @@ BoxDimensionsDialog::BoxDimensionsDialog(QWidget* parent, TDLGBoxDim& model)
 }
 
 void BoxDimensionsDialog::Close(void (TDLGBoxDim::*press)()) {
-  (model_.*press)();
+  RunGuarded([this, press] { (model_.*press)(); });
   done(model_.ModalResult);
 }
 

@@ -479,7 +479,7 @@ QAction* EditForm::AddAction(QMenu* menu, const std::string& name, const QString
   connect(action, &QAction::triggered, this, [this, name] {
     const auto it = handlers_.find(name);
     if (it != handlers_.end()) RunGuarded(it->second);
-    Pull();
+    RunGuarded([this] { Pull(); });
   });
   return action;
 }
@@ -546,7 +546,7 @@ void EditForm::BuildToolBar() {
     connect(action, &QAction::triggered, this, [this, name] {
       const auto it = handlers_.find(name);
       if (it != handlers_.end()) RunGuarded(it->second);
-      Pull();
+      RunGuarded([this] { Pull(); });
     });
   }
   for (const char* toggle :
@@ -596,13 +596,14 @@ void EditForm::BuildMenus() {
   // The recent projects, numbered from 0; the path comes from the list, not from the caption.
   connect(reopen, &QMenu::aboutToShow, this, [this, reopen] {
     reopen->clear();
-    const std::vector<std::string> captions = FmMainWindow.CommandItems("Reopen1");
+    std::vector<std::string> captions;
+    RunGuarded([&captions] { captions = FmMainWindow.CommandItems("Reopen1"); });
     for (int tag = 0; tag < static_cast<int>(captions.size()); ++tag) {
       QString caption = QString::fromStdString(captions[static_cast<std::size_t>(tag)]);
       caption.replace('&', "&&").replace(0, 2, "&"); // the first '&' marks the number only
       connect(reopen->addAction(caption), &QAction::triggered, this, [this, tag] {
         RunGuarded([tag] { FmMainWindow.RunCommandItem("Reopen1", tag); });
-        Pull();
+        RunGuarded([this] { Pull(); });
       });
     }
   });
@@ -688,7 +689,7 @@ void EditForm::BuildMenus() {
   actions_["Addconductor1"] = action->menuAction();
   connect(action, &QMenu::aboutToShow, this, [this, &e] {
     RunGuarded([&e] { e.Addconductor1Click(); });
-    Pull();
+    RunGuarded([this] { Pull(); });
   });
   AddAction(action, "AddConductor2", "&Add Conductor", [&e] { e.AddConductor2Click(); });
   AddAction(action, "Removeconductor1", "&Remove conductor", [&e] { e.Removeconductor1Click(); });
@@ -1113,8 +1114,9 @@ void InstallEditorWindows(WindowFrame& frame) {
     auto* editor = new EditForm();
     MergeIntoFrameMenuBar(*frame.Main(), editor->findChild<QMenuBar*>("MainMenu1"));
     // The frame's commands (Save As among them) change what the editor shows, its caption too.
-    QObject::connect(frame.Main()->menuBar(), &QMenuBar::triggered, editor,
-                     [editor] { QTimer::singleShot(0, editor, [editor] { editor->Pull(); }); });
+    QObject::connect(frame.Main()->menuBar(), &QMenuBar::triggered, editor, [editor] {
+      QTimer::singleShot(0, editor, [editor] { RunGuarded([editor] { editor->Pull(); }); });
+    });
     QMdiSubWindow* sub = frame.Main()->AddChild(editor);
     frame.Main()->SetStandingChild(StandingChild::Editor, sub);
     sub->show();

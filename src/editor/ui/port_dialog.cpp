@@ -105,7 +105,7 @@ PortDialog::PortDialog(QWidget* parent, TPortDialog& model, TEdgePort& port)
   b.Click(reference, [this] { FmEditShape.BreferenceClick(model_); });
   connect(ok, &QPushButton::clicked, this, [this] { RunGuarded([this] { Ok(); }); });
   connect(cancel, &QPushButton::clicked, this, [this] {
-    model_.CancelClick();
+    RunGuarded([this] { model_.CancelClick(); });
     reject();
   });
 

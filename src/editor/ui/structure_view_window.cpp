@@ -299,7 +299,7 @@ View3DWindow::View3DWindow(QWidget* parent) : QWidget(parent) {
   timer_ = new QTimer(this);
   timer_->setInterval(TFmView3D::Timer1Interval);
   connect(timer_, &QTimer::timeout, this, [this, &m] {
-    m.Timer1Timer();
+    RunGuarded([&m] { m.Timer1Timer(); });
     view_->update();
   });
 
@@ -316,7 +316,7 @@ View3DWindow::View3DWindow(QWidget* parent) : QWidget(parent) {
     }
     connect(a, &QAction::triggered, this, [this, run] {
       RunGuarded(run);
-      binding_->Pull();
+      RunGuarded([this] { binding_->Pull(); });
       view_->update();
     });
     return a;

@@ -83,7 +83,7 @@ CurrentPlotWindow::CurrentPlotWindow(QWidget* parent) : QWidget(parent) {
   rotate_->setObjectName("Timer1");
   rotate_->setInterval(100);
   connect(rotate_, &QTimer::timeout, this, [this] {
-    model_->Plot.Rotate(5, 0);
+    RunGuarded([this] { model_->Plot.Rotate(5, 0); });
     plot_->update();
   });
   // The pop-up's short cuts work without the menu open.

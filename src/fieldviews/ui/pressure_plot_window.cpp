@@ -102,7 +102,7 @@ PressurePlotWindow::PressurePlotWindow(std::shared_ptr<TFmEMPressurePlot> model,
   // Showing the set-up panel names the present length unit beside the plane's position.
   Panel()->installEventFilter(this);
 
-  connect(constants_, &QPlainTextEdit::textChanged, this, [this] { PushAssignment(); });
+  connect(constants_, &QPlainTextEdit::textChanged, this, Guarded([this] { PushAssignment(); }));
   for (QLineEdit* e : {hx_, hy_, hz_, plane_})
     connect(e, &QLineEdit::editingFinished, this, Guarded([this] {
               PushAssignment();

@@ -173,14 +173,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
       menu = menuBar()->addMenu(e.Menu);
       // Other windows change what a command offers without telling the frame: each opening
       // shows the state of that moment.
-      connect(menu, &QMenu::aboutToShow, this, [this] { binding_->Pull(); });
+      connect(menu, &QMenu::aboutToShow, this, Guarded([this] { binding_->Pull(); }));
     }
     const std::string name = e.Name;
     QAction* entry = nullptr;
     if (e.Submenu) {
       QMenu* items = menu->addMenu(e.Caption);
       entry = items->menuAction();
-      connect(items, &QMenu::aboutToShow, this, [this, items, name] { FillItems(items, name); });
+      connect(items, &QMenu::aboutToShow, this, Guarded([this, items, name] { FillItems(items, name); }));
     } else {
       entry = menu->addAction(e.Caption);
       if (*e.Shortcut != '\0') entry->setShortcut(QKeySequence(e.Shortcut));
@@ -191,7 +191,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   }
 
   window1_ = menuBar()->addMenu("&Window");
-  connect(window1_, &QMenu::aboutToShow, this, [this] { FillWindowMenu(); });
+  connect(window1_, &QMenu::aboutToShow, this, Guarded([this] { FillWindowMenu(); }));
   FillWindowMenu();
 
   CreateTray();

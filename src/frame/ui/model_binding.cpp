@@ -18,7 +18,7 @@ namespace quelmar {
 void ModelBinding::Handle(const std::function<void()>& handler) {
   if (pulling_) return;
   RunGuarded(handler);
-  Pull();
+  RunGuarded([this] { Pull(); });
 }
 
 void ModelBinding::Check(QAbstractButton* box, std::function<bool()> get, std::function<void(bool)> set) {
@@ -48,7 +48,7 @@ void ModelBinding::Radio(QButtonGroup* group, std::function<int()> get, std::fun
 void ModelBinding::Edit(QLineEdit* edit, TEditField& field, std::function<void()> onExit,
                         std::function<void()> onChange) {
   connect(edit, &QLineEdit::textEdited, this, [this, &field, onChange](const QString& text) {
-    field.UserEdit(text.toStdString());
+    RunGuarded([&] { field.UserEdit(text.toStdString()); });
     if (onChange) Handle(onChange);
   });
   OnExit(edit, std::move(onExit));

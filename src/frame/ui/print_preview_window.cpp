@@ -100,7 +100,7 @@ PrintPreviewWindow::PrintPreviewWindow(QWidget* parent) : QWidget(parent, Qt::Wi
     connect(s, &QSlider::valueChanged, this, [this, field](int v) {
       if (pulling_) return;
       fmPrintPreview.*field = v;
-      Pull();
+      RunGuarded([this] { Pull(); });
     });
     gl->addWidget(s);
     return s;
@@ -110,8 +110,8 @@ PrintPreviewWindow::PrintPreviewWindow(QWidget* parent) : QWidget(parent, Qt::Wi
   auto* reset = new QPushButton("Reset", greyPanel_);
   reset->setObjectName("btnGrayReset");
   connect(reset, &QPushButton::clicked, this, [this] {
-    fmPrintPreview.btnGrayResetClick();
-    Pull();
+    RunGuarded([] { fmPrintPreview.btnGrayResetClick(); });
+    RunGuarded([this] { Pull(); });
   });
   gl->addWidget(reset);
 
@@ -120,8 +120,8 @@ PrintPreviewWindow::PrintPreviewWindow(QWidget* parent) : QWidget(parent, Qt::Wi
   tabs_->setShape(QTabBar::RoundedSouth);
   connect(tabs_, &QTabBar::currentChanged, this, [this](int i) {
     if (pulling_) return;
-    fmPrintPreview.PageNavigatorChange(i);
-    Pull();
+    RunGuarded([i] { fmPrintPreview.PageNavigatorChange(i); });
+    RunGuarded([this] { Pull(); });
   });
 
   auto* layout = new QVBoxLayout(this);
@@ -148,7 +148,7 @@ void PrintPreviewWindow::BuildToolBar() {
     a->setToolTip(hint);
     connect(a, &QAction::triggered, this, [this, run] {
       RunGuarded(run);
-      Pull();
+      RunGuarded([this] { Pull(); });
     });
     return a;
   };
@@ -174,8 +174,8 @@ void PrintPreviewWindow::BuildToolBar() {
     a->setCheckable(true);
     group->addAction(a);
     connect(a, &QAction::triggered, this, [this, run] {
-      run();
-      Pull();
+      RunGuarded(run);
+      RunGuarded([this] { Pull(); });
     });
   }
   if (auto* b = qobject_cast<QToolButton*>(toolBar_->widgetForAction(zoom))) {

@@ -231,10 +231,12 @@ void TRender3DWindow::BuildSetupPanel() {
           Changed([this](int i) { m_.GTermination = i; }));
   connect(layers_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     if (updatingLayerList_) return;
-    m_.SetLayerVisible(NSubs - (layers_->row(item) + 1) - 1, item->checkState() == Qt::Checked);
+    const int layer = NSubs - (layers_->row(item) + 1) - 1;
+    const bool visible = item->checkState() == Qt::Checked;
+    RunGuarded([this, layer, visible] { m_.SetLayerVisible(layer, visible); });
     view_->update();
   });
-  connect(setup_, &QTabWidget::currentChanged, this, [this] { RebuildLayerList(); });
+  connect(setup_, &QTabWidget::currentChanged, this, [this] { RunGuarded([this] { RebuildLayerList(); }); });
   Pull();
 }
 

@@ -308,8 +308,8 @@ MediaPlayerWindow::MediaPlayerWindow(QWidget* parent) : QWidget(parent) {
   model_->Changed = [this] { Pull(); };
   if (QMediaPlayer* media = control_->Player()) {
     for (auto signal : {&QMediaPlayer::positionChanged, &QMediaPlayer::durationChanged})
-      connect(media, signal, this, [this](qint64) { Pull(); });
-    connect(media, &QMediaPlayer::playbackStateChanged, this, [this] { Pull(); });
+      connect(media, signal, this, [this](qint64) { RunGuarded([this] { Pull(); }); });
+    connect(media, &QMediaPlayer::playbackStateChanged, this, [this] { RunGuarded([this] { Pull(); }); });
   }
   resize(640, 440);
   Pull();

@@ -15,6 +15,7 @@
 
 #include "frame/ui/dialog_widgets.h"
 #include "frame/ui/model_binding.h"
+#include "frame/ui/slot_guard.h"
 #include "layout/layout_services.h"
 #include "project/layer_stack.h"
 #include "project/material_dialog.h"
@@ -149,13 +150,13 @@ LayerDialog::LayerDialog(QWidget* parent) : ModelDialog(parent) {
   });
   connect(combo, &QComboBox::currentIndexChanged, this, [this](int i) {
     OKRightDlg.ComboWhereIndex = i;
-    OKRightDlg.ComboWhereChange();
-    Pull();
+    RunGuarded([] { OKRightDlg.ComboWhereChange(); });
+    RunGuarded([this] { Pull(); });
   });
   for (QAbstractButton* radio : beforeAfter->findChildren<QAbstractButton*>())
     connect(radio, &QAbstractButton::toggled, this, [this] {
-      OKRightDlg.ComboWhereChange();
-      Pull();
+      RunGuarded([] { OKRightDlg.ComboWhereChange(); });
+      RunGuarded([this] { Pull(); });
     });
   b.Visible(where, [] { return OKRightDlg.GWhereVisible; });
 
@@ -225,8 +226,8 @@ DeleteLayerDialog::DeleteLayerDialog(QWidget* parent) : ModelDialog(parent) {
   });
   connect(combo, &QComboBox::currentIndexChanged, this, [this](int i) {
     FmDeleteDialog.ComboWhereIndex = i;
-    FmDeleteDialog.ComboWhereChange();
-    Pull();
+    RunGuarded([] { FmDeleteDialog.ComboWhereChange(); });
+    RunGuarded([this] { Pull(); });
   });
   auto* buttons = new QHBoxLayout;
   QPushButton* ok = Button("OKBtn", "OK");
@@ -285,8 +286,8 @@ MeshOptionsDialog::MeshOptionsDialog(QWidget* parent) : ModelDialog(parent) {
     // A click never leaves the grey state: it ticks or clears the box.
     FmMeshOption.CBUniformMesh =
         uniform->checkState() == Qt::Unchecked ? TCheckBoxState::cbUnchecked : TCheckBoxState::cbChecked;
-    FmMeshOption.CBUniformMeshClick();
-    Pull();
+    RunGuarded([] { FmMeshOption.CBUniformMeshClick(); });
+    RunGuarded([this] { Pull(); });
   });
   form->addRow(uniform);
   auto* cells = new QGroupBox("Cells");

@@ -175,7 +175,7 @@ ScriptWindow::ScriptWindow(QWidget* parent)
   connect(editor_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { popup_->popup(editor_->mapToGlobal(at)); });
   connect(editor_, &QPlainTextEdit::cursorPositionChanged, this, [this] {
-    model_->ScriptEditorStatusChange();
+    RunGuarded([this] { model_->ScriptEditorStatusChange(); });
     status_->setText(Q(model_->StatusPanel));
   });
   resize(1000, 560);
@@ -226,7 +226,8 @@ void ScriptWindow::BuildMenus(QMenuBar* bar) {
   AddAction(edit, "Redo1", "Redo", QKeySequence("Shift+Ctrl+Z"), [&m] { m.Redo1Click(); });
   AddAction(edit, "Selectall1", "Select &all", QKeySequence("Ctrl+A"), [&m] { m.Selectall1Click(); });
   connect(edit, &QMenu::aboutToShow, this, [this] {
-    const TEditMenuState s = model_->Edit1Click();
+    TEditMenuState s;
+    RunGuarded([this, &s] { s = model_->Edit1Click(); });
     Action("Paste1")->setEnabled(s.Paste);
     Action("Cut1")->setEnabled(s.Cut);
     Action("Copy1")->setEnabled(s.Copy);
@@ -395,7 +396,7 @@ void PullScriptMenuEntries() {
   static std::vector<QPointer<QAction>> shown;
   for (QAction* a : shown)
     if (a) {
-      if (QWidget* bar = a->parentWidget()) bar->removeAction(a);
+      if (auto* bar = qobject_cast<QWidget*>(a->parent())) bar->removeAction(a);
       a->deleteLater(); // it may be the entry whose procedure made this change
     }
   shown.clear();

@@ -1,6 +1,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -109,6 +110,26 @@ TEST_F(ModelBindingTest, LeavingAFieldValidatesAndRestoresThePreviousTextWithAnE
   ASSERT_EQ(dialogs_.Records().size(), 1u);
   EXPECT_EQ(dialogs_.Records()[0].type, mtError);
   EXPECT_EQ(dialogs_.Records()[0].text, "'x1' is not a valid integer value");
+}
+
+// The window follows its model after every handler; a model that throws there shows its message
+// in an error box, as a handler's does, and nothing escapes into Qt's event loop.
+TEST_F(ModelBindingTest, AModelThatFailsWhileTheWindowFollowsItShowsAnErrorBox) {
+  MiniModel m;
+  MiniWindow w(m);
+  QLabel status(&w.window);
+  bool broken = false;
+  w.binding.Label(&status, [&broken]() -> std::string {
+    if (broken) throw std::runtime_error("the model is gone");
+    return "ok";
+  });
+  w.binding.Pull();
+  broken = true;
+  w.box->click();
+  EXPECT_TRUE(m.CbOption);
+  ASSERT_EQ(dialogs_.Records().size(), 1u);
+  EXPECT_EQ(dialogs_.Records()[0].type, mtError);
+  EXPECT_EQ(dialogs_.Records()[0].text, "the model is gone");
 }
 
 } // namespace quelmar

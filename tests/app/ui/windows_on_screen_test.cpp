@@ -242,10 +242,11 @@ TEST(WindowsOnScreen, TileFitsTheAreaAndAChosenWindowComesToTheFront) {
   EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
   EXPECT_FALSE(area->verticalScrollBar()->isVisible());
   for (QMdiSubWindow* child : children)
-    if (!child->isMinimized())
+    if (!child->isMinimized()) {
       EXPECT_TRUE(area->viewport()->rect().contains(child->geometry()))
           << child->windowTitle().toStdString() << " at " << child->x() << "," << child->y() << " "
           << child->width() << "x" << child->height();
+    }
 
   // A minimised window and one hidden behind others come back, in front and active.
   for (QMdiSubWindow* chosen : {children[2], children[0]}) {
@@ -294,7 +295,9 @@ TEST(WindowsOnScreen, CascadeKeepsUsableSizesAndTheCheckedEntryComesToTheFront) 
   EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), children[1]);
   // In front and last in the cascade: every other window's title bar lies above it.
   for (QMdiSubWindow* child : children)
-    if (child != children[1]) EXPECT_LT(child->y(), children[1]->y()) << child->windowTitle().toStdString();
+    if (child != children[1]) {
+      EXPECT_LT(child->y(), children[1]->y()) << child->windowTitle().toStdString();
+    }
 
   children[1]->lower(); // still active, and checked in the menu, but behind the others
   QAction* entry = WindowMenuEntry(main, children[1]->windowTitle());

@@ -139,9 +139,10 @@ TEST(DialogPlacement, EveryDialogOpensInFrontOfItsOwnerAndCentredOnIt) {
       const QRect centred =
           QRect(QPoint(0, 0), opened.frame.size())
               .translated(owner.frameGeometry().center() - QRect(QPoint(0, 0), opened.frame.size()).center());
-      if (area.contains(centred))
+      if (area.contains(centred)) {
         EXPECT_LE((opened.frame.center() - owner.frameGeometry().center()).manhattanLength(), 2)
             << opened.title;
+      }
     }
   };
   // The planner on top, smaller than the frame and away from its centre.

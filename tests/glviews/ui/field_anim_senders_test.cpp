@@ -253,7 +253,9 @@ TEST_F(FieldAnimation, FramesOverFrequencyBringTheFirstChartForward) {
     EXPECT_EQ(AnimForm.AnimFrames.size(), display == TFieldDisplay::Frequency ? 2u : 5u);
     EXPECT_EQ(window.Selection.RadioAnimate, display);
     EXPECT_FALSE(graph.CBSetRange);
-    if (display == TFieldDisplay::OverPhase) EXPECT_EQ(graph.Eymax, "1"); // the magnitude at 1 GHz
+    if (display == TFieldDisplay::OverPhase) {
+      EXPECT_EQ(graph.Eymax, "1");
+    } // the magnitude at 1 GHz
     EXPECT_EQ(raised, display == TFieldDisplay::Frequency ? 2 : 0);
     AnimForm.DiscardData();
   }

@@ -63,7 +63,9 @@ TEST(ResultsMark, EveryResultWindowShowsThatItsResultsAreOutOfDate) {
     ProjectResults.ResultsAvailable = true;
     ResultsValid = true;
     for (TDocumentKind kind : ResultLists)
-      if (FmDataBrowser.List(kind).empty()) ASSERT_NE(FmDataBrowser.AddDocument(kind), nullptr);
+      if (FmDataBrowser.List(kind).empty()) {
+        ASSERT_NE(FmDataBrowser.AddDocument(kind), nullptr);
+      }
     ShowResultsFreshness();
     std::vector<Shown> shown = ResultTitles(main);
     const std::size_t before = shown.size();

@@ -212,7 +212,9 @@ TEST(ScriptWindowBinding, UserRunAsksFirstWhenTheWarningPreferenceIsTicked) {
     EXPECT_EQ(nodialogs, c.runs);
     EXPECT_EQ(dialogs.Texts(),
               c.asks ? std::vector<std::string>{"Execute script " + script} : std::vector<std::string>{});
-    if (c.asks && !c.unattended) EXPECT_FALSE(dialogs.Records().at(0).answeredUnattended);
+    if (c.asks && !c.unattended) {
+      EXPECT_FALSE(dialogs.Records().at(0).answeredUnattended);
+    }
   }
   // A script the user runs during a computation shows its own boxes too.
   std::ofstream(script) << "begin\n  ShowMessage('ran');\nend.\n";
