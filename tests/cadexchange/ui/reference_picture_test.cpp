@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QListView>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -85,11 +86,21 @@ protected:
       // it is given a file.
       auto* typed = dialog->findChild<QLineEdit*>("fileNameEdit");
       ASSERT_NE(typed, nullptr);
+      // A user's typing in the focused name field deselects what the file list held (the dialog
+      // takes a selected file before the typed name); the field here has no focus, and the
+      // folder's listing, which arrives from another thread, may have selected a file by then.
+      if (auto* list = dialog->findChild<QListView*>("listView")) list->clearSelection();
       typed->setText(QString::fromStdString(name));
       QMetaObject::invokeMethod(dialog, "accept");
     });
     poll.start();
     open();
+  }
+  std::string Listing() const {
+    std::string names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp_.Dir()))
+      names += entry.path().filename().string() + " ";
+    return names;
   }
   HeadlessDialogs dialogs_;
   DialogService* previous_ = nullptr;
@@ -183,7 +194,7 @@ TEST_F(ReferencePictureTest, ExportWritesTheFormatOfTheChosenFilterUnderItsExten
                      });
     EXPECT_FALSE(std::filesystem::exists(temp_.Path(c.typed)));
     std::string bytes;
-    ASSERT_EQ(ReadFileBytes(temp_.Path(c.written), bytes), 0);
+    ASSERT_EQ(ReadFileBytes(temp_.Path(c.written), bytes), 0) << "the folder holds: " << Listing();
     EXPECT_EQ(bytes.substr(0, c.start.size()), c.start);
   }
   if (!test::KlayoutPresent())
