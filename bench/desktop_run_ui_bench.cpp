@@ -68,12 +68,6 @@ struct Case {
 };
 constexpr Case Cases[] = {{300, false, true}, {10, true, true}, {300, false, false}, {10, true, false}};
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n == 0 ? 0 : n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
-
 void Replace(std::string& s, const std::string& from, const std::string& to) {
   const std::size_t at = s.find(from);
   if (at != std::string::npos) s.replace(at, from.size(), to);
@@ -179,15 +173,10 @@ bool MeasurePairs(const Case& c, int pairs, Figures& f) {
   return true;
 }
 
-int Pairs() {
-  const char* text = std::getenv("QUELMAR_BENCH_PAIRS");
-  return std::max(1, text != nullptr ? std::atoi(text) : 3);
-}
-
 void Report(benchmark::State& state, const Figures& f) {
-  state.counters["desktop_s"] = Median(f.desktop);
-  state.counters["r_s"] = Median(f.batch);
-  state.counters["desktop_over_r"] = Median(f.ratio);
+  state.counters["desktop_s"] = MedianOf(f.desktop);
+  state.counters["r_s"] = MedianOf(f.batch);
+  state.counters["desktop_over_r"] = MedianOf(f.ratio);
   state.counters["spread"] =
       *std::max_element(f.ratio.begin(), f.ratio.end()) / *std::min_element(f.ratio.begin(), f.ratio.end());
   state.counters["N"] = f.N;
@@ -199,11 +188,11 @@ void BM_DesktopRunAgainstR(benchmark::State& state) {
   getloadavg(load, 1);
   Figures f;
   for (auto _ : state) {
-    if (!MeasurePairs(c, Pairs(), f)) {
+    if (!MeasurePairs(c, BenchPairs(), f)) {
       state.SkipWithError("a run failed");
       return;
     }
-    state.SetIterationTime(Median(f.desktop));
+    state.SetIterationTime(MedianOf(f.desktop));
   }
   Report(state, f);
   state.counters["points"] = c.points;

@@ -8,9 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace quelmar {
 
@@ -37,6 +40,19 @@ std::optional<std::array<double, K>> RunForked(Work&& work, rusage* usage = null
   if (pid > 0) wait4(pid, &status, 0, usage != nullptr ? usage : &own);
   if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return in;
+}
+
+// The median of a benchmark's runs (0 for none).
+inline double MedianOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n == 0 ? 0 : n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// How many pairs of runs a paired benchmark measures: QUELMAR_BENCH_PAIRS, 3 when unset, at least 1.
+inline int BenchPairs() {
+  const char* text = std::getenv("QUELMAR_BENCH_PAIRS");
+  return std::max(1, text != nullptr ? std::atoi(text) : 3);
 }
 
 } // namespace quelmar

@@ -31,12 +31,6 @@ namespace {
 
 using namespace quelmar;
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
-
 // One sweep in a child: its wall time [s] (-1 when it failed) and its peak resident memory [KiB].
 std::array<double, 2> SweepInChild(bool oneThread, int points) {
   rusage usage{};
@@ -86,17 +80,17 @@ void BM_RefinedLineSweep(benchmark::State& state) {
       standard.push_back(d[0]), one.push_back(o[0]), ratio.push_back(o[0] / d[0]), peak.push_back(d[1]);
       peakOne.push_back(o[1]);
     }
-    state.SetIterationTime(Median(standard));
+    state.SetIterationTime(MedianOf(standard));
   }
   getloadavg(after, 1);
   const double zMiB = 16.0 * N * N / (1024.0 * 1024.0);
   state.counters["N"] = N;
-  state.counters["default_s"] = Median(standard);
-  state.counters["one_s"] = Median(one);
-  state.counters["one_over_default"] = Median(ratio);
-  state.counters["peak_MiB"] = Median(peak) / 1024.0;
-  state.counters["peak_over_Z"] = Median(peak) / 1024.0 / zMiB;
-  state.counters["peak_one_over_Z"] = Median(peakOne) / 1024.0 / zMiB;
+  state.counters["default_s"] = MedianOf(standard);
+  state.counters["one_s"] = MedianOf(one);
+  state.counters["one_over_default"] = MedianOf(ratio);
+  state.counters["peak_MiB"] = MedianOf(peak) / 1024.0;
+  state.counters["peak_over_Z"] = MedianOf(peak) / 1024.0 / zMiB;
+  state.counters["peak_one_over_Z"] = MedianOf(peakOne) / 1024.0 / zMiB;
   state.counters["load1"] = load[0];
   state.counters["load1_after"] = after[0];
 }

@@ -47,12 +47,6 @@ struct Case {
 };
 constexpr Case Cases[] = {{0, 51, 3.0}, {200, 10, 4.0}, {155, 10, 5.0}};
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n == 0 ? 0 : n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
-
 // One sweep of the case in a child: its wall time [s] (-1 when it failed) and peak memory [KiB].
 // The stub's runs each get a fresh copy of the project, so that none finds results of another.
 std::array<double, 2> SweepInChild(const Case& c, bool oneThread, const fs::path& folder, int run) {
@@ -106,33 +100,28 @@ bool MeasurePairs(const Case& c, int pairs, Figures& f) {
   return true;
 }
 
-int Pairs() {
-  const char* text = std::getenv("QUELMAR_BENCH_PAIRS");
-  return std::max(1, text != nullptr ? std::atoi(text) : 3);
-}
-
 void BM_SweepGain(benchmark::State& state) {
   const Case& c = Cases[state.range(0)];
   double load[1] = {0};
   getloadavg(load, 1);
   Figures f;
   for (auto _ : state) {
-    if (!MeasurePairs(c, Pairs(), f)) {
+    if (!MeasurePairs(c, BenchPairs(), f)) {
       state.SkipWithError("a sweep failed");
       return;
     }
-    state.SetIterationTime(Median(f.standard));
+    state.SetIterationTime(MedianOf(f.standard));
   }
-  state.counters["default_s"] = Median(f.standard);
-  state.counters["one_s"] = Median(f.one);
-  state.counters["gain"] = Median(f.gain);
+  state.counters["default_s"] = MedianOf(f.standard);
+  state.counters["one_s"] = MedianOf(f.one);
+  state.counters["gain"] = MedianOf(f.gain);
   state.counters["goal"] = c.goal;
   state.counters["load1"] = load[0];
   if (f.N > 0) {
     const double zKiB = 16.0 * f.N * f.N / 1024.0;
     state.counters["N"] = f.N;
-    state.counters["peak_over_Z"] = Median(f.peak) / zKiB;
-    state.counters["peak_one_over_Z"] = Median(f.peakOne) / zKiB;
+    state.counters["peak_over_Z"] = MedianOf(f.peak) / zKiB;
+    state.counters["peak_one_over_Z"] = MedianOf(f.peakOne) / zKiB;
   }
 }
 
@@ -172,18 +161,18 @@ void BM_SweepGainUnderLoad(benchmark::State& state) {
     const BusyLoops busy;
     getloadavg(load, 1);
     // Beside the loops a run's time varies more: three times the pairs.
-    if (!MeasurePairs(c, 3 * Pairs(), f)) {
+    if (!MeasurePairs(c, 3 * BenchPairs(), f)) {
       state.SkipWithError("a sweep failed");
       return;
     }
-    state.SetIterationTime(Median(f.standard));
+    state.SetIterationTime(MedianOf(f.standard));
   }
   std::vector<double> ratio;
   for (std::size_t i = 0; i < f.standard.size(); ++i)
     ratio.push_back(f.standard[i] / f.one[i]);
-  state.counters["default_s"] = Median(f.standard);
-  state.counters["one_s"] = Median(f.one);
-  state.counters["default_over_one"] = Median(ratio);
+  state.counters["default_s"] = MedianOf(f.standard);
+  state.counters["one_s"] = MedianOf(f.one);
+  state.counters["default_over_one"] = MedianOf(ratio);
   state.counters["goal_at_most"] = 1.05;
   state.counters["load1"] = load[0];
 }
