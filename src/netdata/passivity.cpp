@@ -53,15 +53,8 @@ double LargestScatteringSingularValue(PComplexMatrix Y, int n) {
   std::uint8_t err = 0;
   ComplexMatrixInverse(n, plus.Get(), inverse.Get(), err);
   if (err != 0) return Unbounded;
-  for (int r = 0; r < n; ++r)
-    for (int c = 0; c < n; ++c) {
-      double re = 0, im = 0;
-      for (int k = 0; k < n; ++k) {
-        re += inverse[r][k].Re * minus[k][c].Re - inverse[r][k].Im * minus[k][c].Im;
-        im += inverse[r][k].Re * minus[k][c].Im + inverse[r][k].Im * minus[k][c].Re;
-      }
-      s[r][c] = {re, im};
-    }
+  ComplexMatrixProduct(inverse.Get(), minus.Get(), s.Get(), n, n, n, n, err);
+  if (err != 0) return Unbounded;
   return LargestSingularValue(s.Get(), n);
 }
 
