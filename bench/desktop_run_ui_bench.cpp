@@ -7,7 +7,8 @@
 // closed by then). The "/R" child runs the whole command (open, mesh, sweep, save). Cases: the
 // through-line example with 300 frequencies, and the same line 2.5 mm wide meshed with 170 um
 // cells (N ~ 1940, the size of the sweep benchmark's refined line) over 10 frequencies to 46 GHz;
-// each with --threads=1 and with the default thread count.
+// each with --threads=1 and with the default thread count; and the example with 2000 frequencies
+// on the default thread count, where the workers deliver faster than the run's thread hands on.
 // Reported: desktop_s, r_s, desktop_over_r (median of the pairs' ratios; goal_at_most 1.2),
 // spread (largest over smallest of the pairs' ratios: how noisy the machine was), N and load1
 // (the one-minute load average before the pairs).
@@ -66,7 +67,8 @@ struct Case {
   bool refined; // the 2.5 mm line with 170 um cells instead of the example's own mesh
   bool oneThread;
 };
-constexpr Case Cases[] = {{300, false, true}, {10, true, true}, {300, false, false}, {10, true, false}};
+constexpr Case Cases[] = {
+    {300, false, true}, {10, true, true}, {300, false, false}, {10, true, false}, {2000, false, false}};
 
 void Replace(std::string& s, const std::string& from, const std::string& to) {
   const std::size_t at = s.find(from);
@@ -217,7 +219,7 @@ void BM_DesktopRunAgainstRSmoke(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_DesktopRunAgainstR)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_DesktopRunAgainstR)->DenseRange(0, 4)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_DesktopRunAgainstRSmoke)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
