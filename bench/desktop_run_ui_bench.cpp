@@ -8,7 +8,9 @@
 // through-line example with 300 frequencies, and the same line 2.5 mm wide meshed with 170 um
 // cells (N ~ 1940, the size of the sweep benchmark's refined line) over 10 frequencies to 46 GHz;
 // each with --threads=1 and with the default thread count; and the example with 2000 frequencies
-// on the default thread count, where the workers deliver faster than the run's thread hands on.
+// on the default thread count, where the workers deliver faster than the run's thread hands on,
+// once with the start-up windows and once with a Smith chart and a contour view open besides
+// (each window follows the run: a chart draws every frequency so far, a field view lists them).
 // Reported: desktop_s, r_s, desktop_over_r (median of the pairs' ratios; goal_at_most 1.2),
 // spread (largest over smallest of the pairs' ratios: how noisy the machine was), N and load1
 // (the one-minute load average before the pairs).
@@ -40,6 +42,7 @@
 #include "fieldviews/ui/fieldviews_windows.h"
 #include "frame/ui/main_window.h"
 #include "glviews/ui/glviews_windows.h"
+#include "netdata/data_browser.h"
 #include "netdata/network_store.h"
 #include "netdata/ui/data_browser_window.h"
 #include "platform/config.h"
@@ -66,9 +69,10 @@ struct Case {
   int points;
   bool refined; // the 2.5 mm line with 170 um cells instead of the example's own mesh
   bool oneThread;
+  bool moreViews = false; // a Smith chart and a contour view open besides the start-up windows
 };
-constexpr Case Cases[] = {
-    {300, false, true}, {10, true, true}, {300, false, false}, {10, true, false}, {2000, false, false}};
+constexpr Case Cases[] = {{300, false, true}, {10, true, true},     {300, false, false},
+                          {10, true, false},  {2000, false, false}, {2000, false, false, true}};
 
 void Replace(std::string& s, const std::string& from, const std::string& to) {
   const std::size_t at = s.find(from);
@@ -124,6 +128,9 @@ std::array<double, 2> DesktopRun(const fs::path& project, const Case& c) {
       if (auto* m = dynamic_cast<MainWindow*>(w)) main = m;
     if (main == nullptr) return;
     poll.stop();
+    if (c.moreViews)
+      for (TDocumentKind kind : {TDocumentKind::SmithPlot, TDocumentKind::ContourPlot})
+        FmDataBrowser.AddDocument(kind);
     const auto start = std::chrono::steady_clock::now();
     main->Entry("Computation1")->trigger();
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -199,6 +206,7 @@ void BM_DesktopRunAgainstR(benchmark::State& state) {
   Report(state, f);
   state.counters["points"] = c.points;
   state.counters["threads1"] = c.oneThread ? 1 : 0;
+  state.counters["more_views"] = c.moreViews ? 1 : 0;
   state.counters["goal_at_most"] = 1.2;
   state.counters["load1"] = load[0];
 }
@@ -219,7 +227,7 @@ void BM_DesktopRunAgainstRSmoke(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_DesktopRunAgainstR)->DenseRange(0, 4)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_DesktopRunAgainstR)->DenseRange(0, 5)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_DesktopRunAgainstRSmoke)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {

@@ -128,8 +128,7 @@ bool PlotDocument::RefreshesDuringRun() const {
 
 void PlotDocument::PlotCurrentSimulationTraces() {
   if (!chart_) return;
-  chart_->Model().RefreshCurrentSimulationTraces();
-  Redraw();
+  chart_->RefreshCurrentSimulationTraces();
 }
 
 void PlotDocument::SetDeembedBox(bool enabledAndChecked) {

@@ -27,6 +27,7 @@
 #include <QSvgGenerator>
 #include <QVBoxLayout>
 #include <qcustomplot.h>
+#include <utility>
 
 #include "charts/axis_scale.h"
 #include "charts/chart_services.h"
@@ -267,8 +268,12 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent) {
   connect(plot_, &QCustomPlot::afterLayout, this, [this] {
     if (mark_ && plot_->axisRect()->rect() != markedField_) DropMark();
   });
-  // A run refreshes the traces at every frequency: the chart redraws them at the run's pace.
-  pacer_ = new PacedPull(this, [this] { Pull(); });
+  // A run asks for new traces at every frequency: the chart computes and draws them at the run's
+  // pace.
+  pacer_ = new PacedPull(this, [this] {
+    if (std::exchange(tracesStale_, false)) model_.RefreshCurrentSimulationTraces();
+    Pull();
+  });
   model_.Changed = [this] { pacer_->Request(); };
   model_.ShowTraceProperties = [this](TTraceProperties& p) {
     const auto r = TracePropertiesDialog::Edit(this, p);
@@ -776,6 +781,11 @@ void PlotWindow::Pull() {
 }
 
 void PlotWindow::PullPaced() {
+  pacer_->Request();
+}
+
+void PlotWindow::RefreshCurrentSimulationTraces() {
+  tracesStale_ = true;
   pacer_->Request();
 }
 

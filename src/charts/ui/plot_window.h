@@ -33,6 +33,10 @@ public:
   void Pull();
   // The same at a run's pace (paced_pull.h): for the data browser's requests during a run.
   void PullPaced();
+  // The current simulation's traces computed again from the results and drawn, at a run's pace:
+  // each computation goes over every frequency so far, and one per frequency would make a long
+  // sweep's window work grow with the square of its length.
+  void RefreshCurrentSimulationTraces();
   // The view as a picture: PNG or SVG by the file's extension; false when it was not written.
   bool SaveView(const QString& fileName);
   // The plot-area and axis dialogs on this plot.
@@ -57,6 +61,7 @@ private:
   TPlotForm1 model_;
   ModelBinding* binding_ = nullptr;
   PacedPull* pacer_ = nullptr;
+  bool tracesStale_ = false; // the current simulation's traces wait for the next paced pull
   QCustomPlot* plot_ = nullptr;
   QMenu* popup_ = nullptr;
   QStatusBar* status_ = nullptr;

@@ -124,8 +124,7 @@ bool SmithDocument::RefreshesDuringRun() const {
 
 void SmithDocument::PlotCurrentSimulationTraces() {
   if (!chart_) return;
-  chart_->Model().RefreshCurrentSimulationTraces();
-  Redraw();
+  chart_->RefreshCurrentSimulationTraces();
 }
 
 void SmithDocument::SetDeembedBox(bool enabledAndChecked) {

@@ -18,6 +18,7 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "charts/chart_services.h"
 #include "charts/ui/chart_dialogs.h"
@@ -105,8 +106,12 @@ SmithPlotWindow::SmithPlotWindow(bool polar, QWidget* parent) : QWidget(parent),
     connect(w, &QWidget::customContextMenuRequested, this,
             [this, w](const QPoint& pos) { popup_->exec(w->mapToGlobal(pos)); });
 
-  // A run refreshes the traces at every frequency: the chart redraws them at the run's pace.
-  pacer_ = new PacedPull(this, [this] { Pull(); });
+  // A run asks for new traces at every frequency: the chart computes and draws them at the run's
+  // pace.
+  pacer_ = new PacedPull(this, [this] {
+    if (std::exchange(tracesStale_, false)) model_.RefreshCurrentSimulationTraces();
+    Pull();
+  });
   model_.Changed = [this] { pacer_->Request(); };
   model_.DrawPolarCustomPoint = [](TPolarDataSeries&, double, double, int x, int y) {
     if (QPainter* p = SmithSeriesCanvas())
@@ -150,6 +155,11 @@ void SmithPlotWindow::Pull() {
 }
 
 void SmithPlotWindow::PullPaced() {
+  pacer_->Request();
+}
+
+void SmithPlotWindow::RefreshCurrentSimulationTraces() {
+  tracesStale_ = true;
   pacer_->Request();
 }
 

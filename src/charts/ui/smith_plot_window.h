@@ -31,6 +31,10 @@ public:
   void Pull();
   // The same at a run's pace (paced_pull.h): for the data browser's requests during a run.
   void PullPaced();
+  // The current simulation's traces computed again from the results and drawn, at a run's pace:
+  // each computation goes over every frequency so far, and one per frequency would make a long
+  // sweep's window work grow with the square of its length.
+  void RefreshCurrentSimulationTraces();
   // The view as a picture: PNG or SVG by the file's extension.
   bool SaveView(const QString& fileName);
   // "Print": the chart control's picture on a page of the print preview.
@@ -44,6 +48,7 @@ private:
   TSmithPlot model_;
   ModelBinding* binding_ = nullptr;
   PacedPull* pacer_ = nullptr;
+  bool tracesStale_ = false; // the current simulation's traces wait for the next paced pull
   QGroupBox* group_ = nullptr;
   SmithChartWidget* chart_ = nullptr;
   QMenu* popup_ = nullptr;

@@ -29,6 +29,7 @@
 #include "fieldviews/ui/field_window_commands.h"
 #include "fieldviews/ui/values_group.h"
 #include "frame/ui/on_screen.h"
+#include "frame/ui/paced_pull.h"
 #include "frame/ui/picture_files.h"
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
@@ -119,7 +120,10 @@ ContourPlotWindow::ContourPlotWindow(std::shared_ptr<TFmContourPlot> model, QWid
   BuildPanel();
   layout->addWidget(panel_);
   panel_->hide();
-  model_->Changed = [this] { Pull(); };
+  // A run lists each frequency here as it is computed: the selectors follow at the run's pace,
+  // not at every frequency (each pull lists every frequency so far).
+  pacer_ = new PacedPull(this, [this] { Pull(); });
+  model_->Changed = [this] { pacer_->Request(); };
   resize(560, 520);
 }
 

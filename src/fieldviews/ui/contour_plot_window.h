@@ -26,6 +26,8 @@ class QStatusBar;
 
 namespace quelmar {
 
+class PacedPull;
+
 // A canvas that paints on the image.
 std::unique_ptr<TContourCanvas> MakeImageCanvas(QImage& image);
 
@@ -96,6 +98,7 @@ private:
   QSize pictureSize_{512, 410};
   QFont legendFont_; // "&Font": the legend's labels (white)
   QPoint grip_;      // where the legend was taken
+  PacedPull* pacer_ = nullptr;
   bool pulling_ = false;
   bool drawing_ = false;
   QWidget* image_ = nullptr;

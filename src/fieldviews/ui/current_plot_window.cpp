@@ -33,6 +33,7 @@
 #include "fieldviews/ui/graph3d_widget.h"
 #include "fieldviews/ui/values_group.h"
 #include "frame/ui/on_screen.h"
+#include "frame/ui/paced_pull.h"
 #include "frame/ui/picture_files.h"
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
@@ -104,7 +105,10 @@ CurrentPlotWindow::CurrentPlotWindow(QWidget* parent) : QWidget(parent) {
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     connect(shortcut, &QShortcut::activated, this, [run = run] { RunGuarded(run); });
   }
-  model_->Changed = [this] { Pull(); };
+  // A run lists each frequency here as it is computed: the selectors follow at the run's pace,
+  // not at every frequency (each pull lists every frequency so far).
+  pacer_ = new PacedPull(this, [this] { Pull(); });
+  model_->Changed = [this] { pacer_->Request(); };
   Pull();
   resize(560, 480);
 }

@@ -31,6 +31,7 @@ class QTimer;
 namespace quelmar {
 
 class Graph3DWidget;
+class PacedPull;
 
 class CurrentPlotWindow : public QWidget {
   Q_OBJECT
@@ -93,6 +94,7 @@ private:
   QProgressBar *progress1_ = nullptr, *progress2_ = nullptr;
   QPushButton* animate_ = nullptr;
   std::vector<std::pair<QLineEdit*, std::string*>> texts_; // each field and the model text it shows
+  PacedPull* pacer_ = nullptr;
   bool pulling_ = false;
   bool drawing_ = false;
 };

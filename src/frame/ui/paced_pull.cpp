@@ -32,12 +32,17 @@ void PacedPull::Request() {
   if (pulling_) return; // the pull under way shows it
   if (SimulationRunning) {
     if (timer_.isActive()) return; // the pull at the end of the pace shows it
-    if (since_.isValid() && since_.elapsed() < paceMs_) {
-      timer_.start(static_cast<int>(paceMs_ - since_.elapsed()));
+    const qint64 pace = CurrentPaceMs();
+    if (since_.isValid() && since_.elapsed() < pace) {
+      timer_.start(static_cast<int>(pace - since_.elapsed()));
       return;
     }
   }
   PullNow();
+}
+
+qint64 PacedPull::CurrentPaceMs() const {
+  return std::max<qint64>(paceMs_, SlowPullFactor * lastPullMs_);
 }
 
 void PacedPull::PullNow() {
@@ -53,6 +58,7 @@ void PacedPull::PullNow() {
   // (a trace's decibels of zero) must neither raise nor clear.
   KeepFloatingPointFlags keep;
   pull_();
+  lastPullMs_ = since_.elapsed();
 }
 
 void FlushPacedPulls() {

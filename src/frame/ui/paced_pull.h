@@ -3,8 +3,10 @@
 // would keep the run waiting for its painting: while a run goes, a request pulls the model into
 // the widgets at once only when the last pull is older than the pace; otherwise one pull follows
 // when the pace is over (the model keeps every change meanwhile, so nothing is lost, only drawn
-// less often). Outside a run every request pulls at once, as before. When the run's progress
-// window closes, FlushPacedPulls() shows whatever is still waiting.
+// less often). A pull that takes long is repeated less often still, so that a window whose pull
+// grows with the run (a chart of every frequency so far) keeps the run's thread as free as one
+// whose pull is quick. Outside a run every request pulls at once, as before. When the run's
+// progress window closes, FlushPacedPulls() shows whatever is still waiting.
 #pragma once
 
 #include <QElapsedTimer>
@@ -19,6 +21,9 @@ public:
   // A few pictures a second: the progress of a run reads at this rate, and a pull costs far
   // less than a pace.
   static constexpr int PaceMs = 200;
+  // While a run goes a window's pulls take about one part in this many of the time at most: the
+  // pace is at least this many times the last pull's length.
+  static constexpr int SlowPullFactor = 10;
 
   PacedPull(QObject* parent, std::function<void()> pull, int paceMs = PaceMs);
   ~PacedPull() override;
@@ -32,12 +37,15 @@ public:
   void PullNow();
   // A pull is waiting for the end of the pace.
   bool Pending() const { return timer_.isActive(); }
+  // The pace a run's requests wait for now: the set one, or longer after a slow pull.
+  qint64 CurrentPaceMs() const;
 
 private:
   std::function<void()> pull_;
   int paceMs_;
   QTimer timer_;
   QElapsedTimer since_; // since the last pull
+  qint64 lastPullMs_ = 0;
   bool pulling_ = false;
 };
 

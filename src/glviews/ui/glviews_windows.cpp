@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <utility>
 
 #include "charts/graphic_settings.h"
 #include "frame/ui/main_window.h"
+#include "frame/ui/paced_pull.h"
 #include "frame/ui/window_frame.h"
 #include "glviews/avi_writer.h"
 #include "glviews/solved_run_sources.h"
@@ -44,6 +46,13 @@ void ShareWithWindow(QWidget* window, std::shared_ptr<void> part) {
   new PartShare(window, std::move(part));
 }
 
+// A run lists each frequency in the open views as it is computed: a view's selectors follow at
+// the run's pace, not at every frequency (each pull lists every frequency so far). The pacer is
+// the window's child and goes with it.
+PacedPull* FrequencyPacer(QWidget* window, std::function<void()> pull) {
+  return new PacedPull(window, std::move(pull));
+}
+
 // The model of a document lives in a base built before MdiDocument, which is handed the window
 // made on it (a member would be built only after the window had read it). The browser frees the
 // document at once but its window only at the next turn of the event loop, and that window reads
@@ -58,7 +67,8 @@ class FarFieldDocument : private ModelHolder<TFarFieldPlotGL>, public MdiDocumen
 public:
   explicit FarFieldDocument(MainWindow* main)
       : MdiDocument(main, new TFarFieldWindow(model_)),
-        window_(static_cast<TFarFieldWindow*>(widget_.data())) {
+        window_(static_cast<TFarFieldWindow*>(widget_.data())),
+        frequencyPull_(FrequencyPacer(window_, [w = window_] { w->Pull(); })) {
     ShareWith(window_);
   }
   void InitializeListOfPorts(int numPorts) override {
@@ -78,7 +88,7 @@ public:
   }
   void InsertFrequency(int where, const std::string& text) override {
     model_.CFrequency.InsertPending(where, text);
-    window_->Pull();
+    frequencyPull_->Request();
   }
   // After a run: the store's solved run, its first frequency evaluated and plotted; errors are
   // the window's own.
@@ -96,6 +106,7 @@ public:
 
 private:
   TFarFieldWindow* window_;
+  PacedPull* frequencyPull_;
 };
 
 class RenderDocument : private ModelHolder<TRender3DView>,
@@ -104,7 +115,8 @@ class RenderDocument : private ModelHolder<TRender3DView>,
 public:
   explicit RenderDocument(MainWindow* main)
       : MdiDocument(main, new TRender3DWindow(model_)),
-        window_(static_cast<TRender3DWindow*>(widget_.data())) {
+        window_(static_cast<TRender3DWindow*>(widget_.data())),
+        frequencyPull_(FrequencyPacer(window_, [w = window_.data()] { w->SyncSelectors(); })) {
     ShareWith(window_);
     ShareWithWindow(window_, source_); // the model samples it
     model_.Source = source_.get();
@@ -144,7 +156,7 @@ public:
   void InsertFrequency(int where, const std::string& text) override {
     model_.CFrequency.InsertPending(where, text);
     if (model_.CFrequency.Index < 0) model_.CFrequency.Index = 0;
-    if (window_) window_->SyncSelectors();
+    if (window_) frequencyPull_->Request();
   }
   void UpdateScene() override {
     if (window_) window_->Refresh();
@@ -185,6 +197,7 @@ public:
 private:
   std::shared_ptr<TSolvedRunRenderSource> source_ = std::make_shared<TSolvedRunRenderSource>(model_);
   QPointer<TRender3DWindow> window_;
+  PacedPull* frequencyPull_; // the window's child: asked only while the window lives
 };
 
 // The graph's model and its samples. The window shares them, so a drawing that processes
@@ -200,7 +213,8 @@ class CurrentGraphDocument : private ModelHolder<CurrentGraphParts>, public MdiD
 public:
   explicit CurrentGraphDocument(MainWindow* main)
       : MdiDocument(main, new TCurrentPlotGLWindow(model_.model)),
-        window_(static_cast<TCurrentPlotGLWindow*>(widget_.data())) {
+        window_(static_cast<TCurrentPlotGLWindow*>(widget_.data())),
+        frequencyPull_(FrequencyPacer(window_, [w = window_] { w->PullSelectors(); })) {
     TCurrentPlotGL& graph = model_.model;
     TSolvedRunGridSource& source = model_.source;
     graph.Source = &source;
@@ -231,7 +245,7 @@ public:
   }
   void InsertFrequency(int where, const std::string& text) override {
     window_->Selection.InsertFrequency(where, text);
-    window_->PullSelectors();
+    frequencyPull_->Request();
   }
   void UncheckFixedRange() override { window_->UncheckFixedRange(); }
   void ResultsReady(int portCount, bool availDataPlot) override {
@@ -244,6 +258,7 @@ public:
 
 private:
   TCurrentPlotGLWindow* window_;
+  PacedPull* frequencyPull_;
 };
 
 // The frame the views were installed with; none in a program without them.

@@ -4,6 +4,7 @@
 // apart on any machine.
 #include <QCoreApplication>
 #include <QObject>
+#include <QThread>
 #include <cfenv>
 
 #include "frame/ui/paced_pull.h"
@@ -76,6 +77,21 @@ TEST_F(UiTest, PacedPullKeepsTheRunsFloatingPointFlagsAndAnswersItsOwnRequests) 
   EXPECT_FALSE(std::fetestexcept(FE_DIVBYZERO));
   EXPECT_TRUE(std::fetestexcept(FE_OVERFLOW));
   std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+// A pull that grows with the run (a chart of every frequency so far) is repeated less often, so
+// that the windows keep the run's thread as free at the end of a long sweep as at its start.
+TEST_F(UiTest, PacedPullWaitsLongerAfterASlowPull) {
+  QObject owner;
+  constexpr int SlowMs = 30;
+  constexpr int SetPaceMs = 50;
+  PacedPull pacer(
+      &owner, [] { QThread::msleep(SlowMs); }, SetPaceMs);
+  EXPECT_EQ(pacer.CurrentPaceMs(), SetPaceMs);
+  SimulationRunning = true;
+  pacer.PullNow();
+  EXPECT_GE(pacer.CurrentPaceMs(), PacedPull::SlowPullFactor * SlowMs);
+  SimulationRunning = false;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // first chart (whose every redraw holds the frequencies computed so far), its line the log. The
 // windows redraw at the run's pace: the progress bars and the chart a few times a second, not at
 // every mode of a fill and every frequency.
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -16,14 +17,19 @@
 
 #include "app/ui/progress_window.h"
 #include "app/ui/qt_platform.h"
+#include "charts/plot_data.h"
 #include "charts/ui/plot_document.h"
 #include "charts/ui/plot_window.h"
 #include "desktop_fixture.h"
+#include "fieldviews/ui/current_plot_window.h"
+#include "fieldviews/ui/field_document.h"
+#include "fieldviews/ui/fieldviews_windows.h"
 #include "frame/progress_form.h"
 #include "frame/ui/main_window.h"
 #include "frame/ui/paced_pull.h"
 #include "netdata/data_browser.h"
 #include "netdata/network_store.h"
+#include "netdata/touchstone_export.h"
 #include "platform/number_text.h"
 
 namespace quelmar {
@@ -33,6 +39,10 @@ constexpr int Frequencies = 24;
 
 class RunPresentationTest : public DesktopTest {
 protected:
+  // The start-up windows: the first chart and the first current view.
+  std::vector<WindowInstaller> Installers() const override {
+    return {InstallChartsWindows, InstallFieldviewsWindows};
+  }
   void SetUp() override {
     DesktopTest::SetUp();
     // The program's pump, which a run paces; the recorded dialogs stay.
@@ -97,6 +107,28 @@ TEST_F(RunPresentationTest, EveryFrequencyReachesTheProgressWindowTheChartAndThe
     const int points = plot->graphCount() > 0 ? plot->graph(0)->dataCount() : 0;
     if (SimulationRunning) redraws.emplace_back(points, static_cast<int>(FrequencyList.size()));
   });
+  // Each computation of the chart's traces during the run goes over every frequency so far: two
+  // per redraw (the panel takes the trace, then draws it), not two per frequency.
+  PlotWindow* plotWindow = chart->Window();
+  int computations = 0;
+  plotWindow->Model().Environment = [&computations] {
+    TraceEnvironment env = ProjectTraceEnvironment();
+    env.Inputs = [&computations](const ExportEnvironment& ex) {
+      if (SimulationRunning) ++computations;
+      return CurrentExportInputs(ex);
+    };
+    return env;
+  };
+  // The current view lists each frequency as it is computed; its list is filled at the pace too.
+  auto* currentView =
+      dynamic_cast<FieldDocument<CurrentPlotWindow>*>(FmDataBrowser.First(TDocumentKind::CurrentPlot));
+  ASSERT_NE(currentView, nullptr);
+  auto* frequencyList = currentView->View()->findChild<QComboBox*>("CFrequency");
+  ASSERT_NE(frequencyList, nullptr);
+  int listFills = 0;
+  QObject::connect(frequencyList->model(), &QAbstractItemModel::rowsRemoved, [&listFills] {
+    if (SimulationRunning) ++listFills;
+  });
 
   QElapsedTimer clock;
   clock.start();
@@ -136,6 +168,9 @@ TEST_F(RunPresentationTest, EveryFrequencyReachesTheProgressWindowTheChartAndThe
   const qint64 paces = elapsed / PacedPull::PaceMs + 1;
   EXPECT_LE(static_cast<qint64>(redraws.size()), 2 * paces + 4) << elapsed << " ms";
   EXPECT_LE(barChanges, 2 * (paces + 4)) << elapsed << " ms";
+  EXPECT_LE(computations, 2 * (static_cast<int>(redraws.size()) + 2)) << elapsed << " ms";
+  EXPECT_LE(listFills, 2 * paces + 4) << elapsed << " ms";
+  plotWindow->Model().Environment = nullptr;
 }
 
 } // namespace
