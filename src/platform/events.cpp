@@ -9,6 +9,10 @@ std::function<void()>& Hook() {
   static std::function<void()> hook;
   return hook;
 }
+std::function<void()>& SettleHook() {
+  static std::function<void()> hook;
+  return hook;
+}
 thread_local bool pumpingOff = false;
 } // namespace
 
@@ -27,6 +31,15 @@ TNoMessagePumping::~TNoMessagePumping() {
 
 void SetProcessMessagesHook(std::function<void()> hook) {
   Hook() = std::move(hook);
+}
+
+void SettleDisplay() {
+  if (pumpingOff) return;
+  if (auto& hook = SettleHook()) hook();
+}
+
+void SetSettleDisplayHook(std::function<void()> hook) {
+  SettleHook() = std::move(hook);
 }
 
 } // namespace quelmar

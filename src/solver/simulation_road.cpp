@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "numerics/blas_threads.h"
+#include "platform/events.h"
 #include "platform/machine_memory.h"
 #include "platform/message_log.h"
 #include "solver/simulation_run.h"
@@ -47,6 +48,7 @@ int TSimulationRun::FreeCoresNow() {
     freeCoresAt_ = sweepLook.at;
   }
   if (freeCoresAt_ < 0 || now - freeCoresAt_ >= 1000) {
+    SettleDisplay(); // the display server's drawing of our own windows is not other work
     freeCores_ = FreeCores();
     freeCoresAt_ = now;
   }

@@ -8,6 +8,7 @@
 // handed stops the fill in progress.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -252,6 +253,24 @@ TEST_F(ParallelSweepTest, EveryFrequencyIsComputedWhereTheScheduleSays) {
       }
     }
   }
+}
+
+// On the desktop the run has just shown its progress window when it looks at how busy the
+// machine is, and the display server drawing it would count as other work: the run lets the
+// display settle first, before the look its sweep plan is chosen by.
+TEST_F(ParallelSweepTest, TheDisplaySettlesBeforeTheRunLooksAtTheMachine) {
+  LineWithStandards();
+  std::vector<int> settledAtLine; // the log's length at each settling
+  SetSettleDisplayHook([&settledAtLine] { settledAtLine.push_back(FmEvents.Memo1.Lines.Count()); });
+  SweepResult automatic;
+  Sweep(0, automatic);
+  SetSettleDisplayHook({});
+  const auto& lines = FmEvents.Memo1.Lines.All();
+  const auto plan = std::find_if(lines.begin(), lines.end(),
+                                 [](const std::string& l) { return l.starts_with("Sweep on "); });
+  ASSERT_NE(plan, lines.end());
+  ASSERT_FALSE(settledAtLine.empty());
+  EXPECT_LE(settledAtLine.front(), plan - lines.begin());
 }
 
 // The user presses Abort while the 4 GHz fill runs, once 1 to 3 GHz are stored: the workers

@@ -103,11 +103,17 @@ void InstallQtPlatform(std::chrono::milliseconds runPumpInterval) {
     KeepFloatingPointFlags keep; // the windows' arithmetic is not the run's
     QCoreApplication::processEvents();
   });
+  SetSettleDisplayHook([] {
+    KeepFloatingPointFlags keep;
+    QCoreApplication::processEvents();
+    QGuiApplication::sync(); // the server has done every request sent so far
+  });
 }
 
 void UninstallQtPlatform() {
   SetDialogService(nullptr);
   SetProcessMessagesHook({});
+  SetSettleDisplayHook({});
 }
 
 } // namespace quelmar

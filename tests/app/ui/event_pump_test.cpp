@@ -90,6 +90,26 @@ TEST(EventPump, ARunLetsTheEventsInOncePerIntervalHoweverOftenItAsks) {
   UninstallQtPlatform();
 }
 
+// Before a run looks at how busy the machine is, the display settles: what waits is let in and
+// drawn even within the run's pump interval, and the display server has done it on return.
+TEST(EventPump, SettlingTheDisplayLetsTheWaitingEventsInDuringARun) {
+  InstallQtPlatform(std::chrono::hours(1));
+  int handled = 0;
+  const auto post = [&handled] {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&handled] { ++handled; }, Qt::QueuedConnection);
+  };
+  SimulationRunning = true;
+  ProcessMessages(); // the interval starts
+  post();
+  ProcessMessages();
+  EXPECT_EQ(handled, 0); // within the interval
+  SettleDisplay();
+  EXPECT_EQ(handled, 1);
+  SimulationRunning = false;
+  UninstallQtPlatform();
+}
+
 // Qt's application object takes the user's locale for the C library, whose number conversions
 // the script engine and some writers use: with a decimal comma "2.5" would read as 2. The Qt
 // platform puts numbers back into the C locale; the rest of the user's locale stays.
