@@ -400,7 +400,8 @@ void MainWindow::FillWindowMenu() {
   for (QMdiSubWindow* child : children) {
     QAction* item = window1_->addAction(child->windowTitle());
     item->setCheckable(true);
-    item->setChecked(child == mdi_->activeSubWindow());
+    // The area may still name a window its close box has just hidden as the active one.
+    item->setChecked(child == mdi_->activeSubWindow() && child->isVisible());
     binding_->Trigger(item, [this, child] { BringChildForward(child); });
   }
 }

@@ -90,6 +90,7 @@ TEST_F(StandingWindowsTest, TheCloseBoxHidesAStandingWindowItsEntryAndDefaultBri
     ASSERT_TRUE(sub);
     EXPECT_FALSE(sub->isVisible());
     ASSERT_NE(WindowMenuEntry(sub), nullptr);
+    EXPECT_FALSE(WindowMenuEntry(sub)->isChecked()) << "a hidden window ticked as the active one";
 
     // Its menu entry shows it again, in front of the windows the arrangement raised meanwhile.
     main.Default1Click();
