@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QTimer>
 
 #include "app/frame_host.h"
@@ -51,7 +52,10 @@ std::optional<std::string> ChooseProjectFile(QFileDialog::AcceptMode mode, const
   dialog.setDefaultSuffix("KVX");
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  if (!initialName.empty()) dialog.selectFile(QString::fromStdString(initialName));
+  // A project opened by a relative name (the command line's) is offered in its own folder, not
+  // in the folder the program started in.
+  if (!initialName.empty())
+    dialog.selectFile(QFileInfo(QString::fromStdString(initialName)).absoluteFilePath());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front().toStdString();
 }

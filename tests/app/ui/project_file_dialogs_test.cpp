@@ -15,6 +15,7 @@
 #include "cadexchange/ui/cadexchange_windows.h"
 #include "desktop_fixture.h"
 #include "editor/ui/edit_form.h"
+#include "frame/ui/main_window.h"
 #include "netdata/data_browser.h"
 #include "netdata/ui/circuit_window.h"
 #include "netdata/ui/data_browser_window.h"
@@ -77,6 +78,21 @@ TEST_F(ProjectFileDialogsTest, StartInTheProjectsFolder) {
     ASSERT_NE(r.action, nullptr) << r.road;
     EXPECT_EQ(FolderShownBy([&] { r.action->trigger(); }), folder) << r.road;
   }
+}
+
+// A project named on the command line relative to the folder the program started in: Save As
+// offers it in its own folder.
+TEST_F(ProjectFileDialogsTest, SaveAsOfAProjectOpenedByARelativeNameStartsInItsFolder) {
+  const std::filesystem::path project = CopyExample("microstrip_through");
+  const std::filesystem::path started = std::filesystem::current_path();
+  std::filesystem::current_path(project.parent_path().parent_path());
+  const std::string relative = (project.parent_path().filename() / project.filename()).string();
+  const bool opened = ToolBOpenClick(relative);
+  std::string shown;
+  if (opened) shown = FolderShownBy([&] { frame_.Main()->Entry("Save1")->trigger(); });
+  std::filesystem::current_path(started);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(shown, std::filesystem::canonical(project.parent_path()).string());
 }
 
 } // namespace
