@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 
 #include "editor/edit_shape_window.h"
 #include "editor/polygon_tool.h"
@@ -37,7 +38,6 @@ void TFmEditShape::xdimension1Click() {
   RefImageVisible = true;
   TMyShape* S = LastSelectedShape();
   if (S && S->Shape() == TNewShapeType::stNPolygon) {
-    MarkResultsStale();
     EditPolygonDimensions(*this, *S);
     PushListeOggetti();
   }
@@ -46,7 +46,6 @@ void TFmEditShape::xdimension1Click() {
     NotifyChanged();
     return;
   }
-  MarkResultsStale();
   TDLGBoxDim& d = DLGBoxDim;
   d.HelpContext = 210;
   d.ModalResult = mrApply;
@@ -76,8 +75,16 @@ void TFmEditShape::xdimension1Click() {
     d.ModalResult = ShowShapeDialog ? ShowShapeDialog(d) : mrCancel;
     if (d.ModalResult != mrOk && d.ModalResult != mrApply && d.ModalResult != mrRoundDim) break;
     const bool round = d.ModalResult == mrRoundDim;
-
-    MarkLayoutChanged();
+    // Only a pass that moves, resizes or relayers the shape marks the layout changed: OK
+    // without an edit keeps the results.
+    const auto placement = [S] {
+      return std::tuple(S->Posx, S->Posy, S->Dimx, S->Dimz, S->PosxExp, S->PosyExp, S->DimxExp, S->DimzExp,
+                        S->DLayer);
+    };
+    const auto before = placement();
+    const auto markIfChanged = [&] {
+      if (placement() != before) MarkLayoutChanged();
+    };
 
     // Each value in turn; a text that does not evaluate keeps the values taken before it.
     // The exact lengths behind unedited texts: OK without an edit moves nothing.
@@ -128,6 +135,7 @@ void TFmEditShape::xdimension1Click() {
       // The outline follows the values kept, so that the shape stays whole.
       outline();
       S->AssignItsRect();
+      markIfChanged();
       DrawShapes(true);
       continue;
     }
@@ -142,6 +150,7 @@ void TFmEditShape::xdimension1Click() {
     else if (entry >= 0)
       S->DLayer = NSubs - entry - 2;
     S->AssignItsRect();
+    markIfChanged();
     DrawShapes(true);
   }
   PushListeOggetti();

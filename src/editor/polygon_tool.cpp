@@ -56,6 +56,21 @@ void SetPolygonCells(TMyShape& s) {
   s.FracLambdaz = std::min(cz * LengthUnit, s.Optdy / 2);
 }
 
+// Whether the dialog's vertices and their texts are the polygon's own (a vertex without a text
+// has an empty one).
+bool SameVertices(const TMyShape& s, const TRealPointArray& points, const TExpPointArray& texts) {
+  if (static_cast<std::size_t>(s.numPoints()) != points.size() || s.RPoints.size() < points.size())
+    return false;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const TExpPoint own = i < s.SPoints.size() ? s.SPoints[i] : TExpPoint{};
+    const TExpPoint typed = i < texts.size() ? texts[i] : TExpPoint{};
+    if (s.RPoints[i].x != points[i].x || s.RPoints[i].y != points[i].y || own.x != typed.x ||
+        own.y != typed.y)
+      return false;
+  }
+  return true;
+}
+
 // Results of the old layout no longer describe it.
 void DropResults(TFmEditShape& e) {
   MarkProjectModified(StaleAll);
@@ -186,14 +201,17 @@ void EditPolygonDimensions(TFmEditShape& e, TMyShape& S) {
     d.CNumPointChange();
     d.Execute();
     if (d.ModalResult != mrOk && d.ModalResult != mrApply && d.ModalResult != mrRoundDim) break;
-    DropResults(e);
+    const bool moved = !SameVertices(S, d.punti, d.PuntiExp);
     S.AssignRPoints(d.punti.data(), d.Count(), W / BoxDimX, H / BoxDimZ);
     S.SPoints = d.PuntiExp;
+    const int layer = S.DLayer;
     const int entry = d.ComboWhereIndex;
     if (SenseLayerOn && !sense && entry == 0)
       MessageDlg(NoMoveIntoSenseText, mtInformation, {mbOK}, 0);
     else if (entry >= 0)
       S.DLayer = NSubs - entry - 2;
+    // OK without an edit keeps the results.
+    if (moved || S.DLayer != layer) DropResults(e);
     S.SetFittingRect();
     S.Visible = true;
     e.Panel1Resize();

@@ -83,6 +83,8 @@ void TDlgPolygon::CNumPointChange() {
 }
 
 void TDlgPolygon::CoordinateExit(TEditField& field, bool isX) {
+  // Leaving a field the user did not type in keeps the vertex: its text shows 8 digits of it.
+  if (!field.Modified) return;
   field.Modified = false;
   if (CNumPointIndex < 0 || CNumPointIndex >= Count()) return;
   const auto k = static_cast<std::size_t>(CNumPointIndex);

@@ -91,8 +91,7 @@ std::unique_ptr<TMyShape> NewConductorShape() {
 }
 
 std::unique_ptr<TMyShape> NewToolShape(const TFmEditShape& e, const TToolShapeSpec& spec) {
-  // A pasted template is no edit yet, but the results go as soon as a shape is built.
-  MarkResultsStale();
+  // A template is no edit yet: the results go when a shape is placed.
   auto s = NewConductorShape();
   s->BorderRatiox = EvaluateExpression(FmMeshOption.Erx);
   s->BorderRatioz = EvaluateExpression(FmMeshOption.Erz);
@@ -143,7 +142,7 @@ void PlaceToolShape(TFmEditShape& e, std::unique_ptr<TMyShape> shape, bool direc
   ListaOggetti.push_back(std::move(shape));
   e.SortListaOggetti();
   e.PushListeOggetti();
-  MarkProjectModified(StaleFileVersion | StaleAsymptotic);
+  MarkProjectModified(StaleResults | StaleFileVersion | StaleAsymptotic);
   e.DrawShapes(true);
   if (SigmaLayer[static_cast<std::size_t>(CurrentDLayer)] > 100) LogAdd(HighlyConductiveRemark);
 }

@@ -49,14 +49,16 @@ struct TToolShapeSpec {
 // choice, no material, no ports, white pen, the hatch of the layer tab; no vertices yet.
 std::unique_ptr<TMyShape> NewConductorShape();
 
-// A hidden new shape on the editing level with the tools' defaults; ResultsValid := false.
+// A hidden new shape on the editing level with the tools' defaults. Building it changes nothing
+// yet: the stored results stay valid until a shape is placed.
 std::unique_ptr<TMyShape> NewToolShape(const TFmEditShape& e, const TToolShapeSpec& spec);
 
 // Every vertex of `shape` lies inside or on the outline of one shape of its level in the layout.
 bool ShapeInsideLayoutShape(const TMyShape& shape);
 
-// Direct placement (the shape joins the layout, two undo snapshots, the edit is marked) or paste
-// mode (the shape becomes the clipboard template, the next canvas click places a copy).
+// Direct placement (the shape joins the layout, two undo snapshots, the edit is marked and the
+// stored results are out of date) or paste mode (the shape becomes the clipboard template, the next
+// canvas click places a copy and marks the edit then).
 void PlaceToolShape(TFmEditShape& e, std::unique_ptr<TMyShape> shape, bool direct);
 
 // The paste-mode template the tools keep alive while the clipboard names it.

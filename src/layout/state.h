@@ -54,10 +54,10 @@ enum TProjectStale : unsigned {
 // With MarkResultsStale the one door to ResultsValid outside the run and the computation command
 // (scripts/check-doors fails on any other write).
 void MarkProjectModified(unsigned stale = StaleNone);
-// Drops what `stale` names without marking the project changed, for the commands that void the
-// results before they know whether anything will change (a dialog that clears them as it opens
-// leaves them cleared when cancelled), an automation host taking the project over, and a sweep
-// that prunes its own frequency list; tells ProjectChanged as well.
+// Drops what `stale` names without marking the project changed, for an automation host taking the
+// project over and a sweep that prunes its own frequency list; tells ProjectChanged as well. A
+// dialog marks the change it applies, never as it opens: Cancel, or OK without a change, keeps
+// the results, which a save would otherwise drop.
 void MarkResultsStale(unsigned stale = StaleResults);
 // Results of a run are held (charts, currents, the run's files) but were computed for the
 // structure before a later edit: shown, they must say so, and a save does not keep them.

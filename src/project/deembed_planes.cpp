@@ -1,6 +1,7 @@
 #include "project/deembed_planes.h"
 
 #include <cmath>
+#include <tuple>
 
 #include "layout/layout_services.h"
 #include "layout/state.h"
@@ -84,28 +85,44 @@ bool ReadDistance(const TResistDlg1& d, double& metres) {
   }
 }
 
+// The calibration box the window shows, which its size button and its choice set at once.
+auto CalibrationBox() {
+  return std::tuple(HStdBoxSize, VStdBoxSize, RadioCalibrationIndex);
+}
+
+// One pass of the window for one side, showing `shown` for its distance. OK with an edited text
+// stores the distance it reads; a text left as shown keeps the exact distance behind it. Only a
+// distance or a calibration box that differs afterwards (the box counts under Cancel too) drops
+// the stored results. False when the typed distance does not read.
+bool AskDistance(TDeEmbeddingPlaneHost& host, TResistDlg1& d, int side, const std::string& shown) {
+  double& distance = DeEmbDistance[static_cast<std::size_t>(side)];
+  const auto box = CalibrationBox();
+  d.Caption = std::string("Plane reference distance for ") + kSideNames[side] + " Ports";
+  d.EResistivity = shown;
+  d.LocalModified = false;
+  d.ModalResult = 0;
+  const bool edited = host.ShowModal(d) == 1 && d.LocalModified && d.EResistivity != shown;
+  double value = distance;
+  const bool read = !edited || ReadDistance(d, value);
+  const bool changed = value != distance || CalibrationBox() != box;
+  distance = value;
+  if (changed) MarkPlaneChanged(host);
+  return read;
+}
+
 } // namespace
 
 void SpecifydeEmbeddingplane1Click(TDeEmbeddingPlaneHost& host) {
   TMyShape* shape = host.SelectedShape();
   if (!shape) return;
-  MarkResultsStale();
   TResistDlg1& d = ResistDlg1;
   PrepareDistanceDialog(d, host.UnitName());
   for (int s = 0; s < 4; ++s) {
     if (SidePort(*shape, s) < 0) continue;
-    d.Caption = std::string("Plane reference distance for ") + kSideNames[s] + " Ports";
-    d.EResistivity = FloatToStrF(DeEmbDistance[s] / LengthUnit, FloatFormat::General, 15, 0);
-    d.LocalModified = false;
-    d.ModalResult = 0;
-    if (host.ShowModal(d) != 1 || !d.LocalModified) continue;
-    double value = 0;
-    if (!ReadDistance(d, value)) {
+    if (!AskDistance(host, d, s, FloatToStrF(DeEmbDistance[s] / LengthUnit, FloatFormat::General, 15, 0))) {
       d.PanelCalibrationVisible = false;
       return;
     }
-    DeEmbDistance[s] = value;
-    MarkPlaneChanged(host);
   }
   FinishDistanceDialog(d);
 }
@@ -114,16 +131,7 @@ void EditReferencePlane(TDeEmbeddingPlaneHost& host, int side) {
   if (side < 0 || side > 3) return;
   TResistDlg1& d = ResistDlg1;
   PrepareDistanceDialog(d, host.UnitName());
-  d.Caption = std::string("Plane reference distance for ") + kSideNames[side] + " Ports";
-  d.EResistivity = FloatToStr(DeEmbDistance[static_cast<std::size_t>(side)] / LengthUnit);
-  d.LocalModified = false;
-  d.ModalResult = 0;
-  const int result = host.ShowModal(d);
-  double value = 0;
-  if (result == 1 && d.LocalModified && ReadDistance(d, value))
-    DeEmbDistance[static_cast<std::size_t>(side)] = value;
-  // A box-size option sets the mark at once, so even a Cancel may have changed the standards.
-  if (d.LocalModified) MarkPlaneChanged(host);
+  AskDistance(host, d, side, FloatToStr(DeEmbDistance[static_cast<std::size_t>(side)] / LengthUnit));
   FinishDistanceDialog(d);
 }
 

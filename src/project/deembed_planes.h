@@ -30,12 +30,15 @@ public:
   virtual void DisableResultCommands() {}      // 3D graph, line parameters; hides their window
 };
 
-// "Specify de-Em&bedding plane". A distance text that does not evaluate ends the command with
-// the parser's message: that side and the sides not yet asked keep their distances.
+// "Specify de-Em&bedding plane": one pass of the window per side with a port. OK with an edited
+// distance stores its absolute value. Only a distance or a calibration box that differs after a
+// pass (the box counts under Cancel too, as the window sets it at once) drops the stored results
+// and clears the message log: Cancel, or OK without a change, keeps them. A distance text that
+// does not evaluate ends the command with the parser's message: that side and the sides not yet
+// asked keep their distances.
 void SpecifydeEmbeddingplane1Click(TDeEmbeddingPlaneHost& host);
-// The reference plane of one wall (0 left, 1 right, 2 top, 3 bottom), from a port: OK with an
-// edited distance stores its absolute value; any change the window marked (distance or
-// calibration box, even under Cancel) drops the stored results and clears the message log.
+// The reference plane of one wall (0 left, 1 right, 2 top, 3 bottom), from a port: one pass as
+// above.
 void EditReferencePlane(TDeEmbeddingPlaneHost& host, int side);
 
 } // namespace quelmar

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "layout/layout_services.h"
 #include "layout/state.h"
@@ -49,12 +50,49 @@ std::string ValueText(const std::string& exp, double v, int digits) {
   return exp.empty() ? FloatToStrF(v, FloatFormat::General, digits, 0) : exp;
 }
 
+bool InStack(int layer) {
+  return layer >= 0 && layer <= MaxLayers;
+}
+
+double LayerThickness(const TMyShape& s) {
+  return InStack(s.DLayer) ? HLayer[s.DLayer] : 0.0;
+}
+
 // Every field of the window, read before anything changes.
 struct MaterialValues {
   Field Resistivity, epsr, tand, gm, tau;
-  double scaleLength = 0; // [m]
-  double ctrlPlane = 0;   // [m]
+  double scaleLength = 0;     // [m]
+  bool keepScaleFact = false; // the thickness field shows the shape's own fraction
+  double ctrlPlane = 0;       // [m]
 };
+
+// The texts the window shows for a shape's values.
+struct ShownTexts {
+  std::string Resistivity, ScaleFact, epsr, tand, gm, tau, ctrlPlane;
+};
+ShownTexts ShownTextsOf(const TMyShape& s) {
+  return {ValueText(s.ResistivityExp, s.Resistivity, 15),
+          FloatToStrF(s.scaleFact * LayerThickness(s) / LengthUnit, FloatFormat::General, 8, 0),
+          ValueText(s.epsrExp, s.epsr, 15),
+          ValueText(s.tandExp, s.tand, 15),
+          ValueText(s.gmExp, s.gm, 8),
+          ValueText(s.tauExp, s.tau, 8),
+          FloatToStrF(s.ctrlPlane() / LengthUnit, FloatFormat::General, 8, 0)};
+}
+
+// The values for one shape: a field left as the window shows this shape's value keeps the value
+// itself, not the digits of its text, so that OK without an edit changes nothing.
+MaterialValues ValuesFor(const TMyShape& s, const TResistDlg1& d, MaterialValues v) {
+  const ShownTexts shown = ShownTextsOf(s);
+  if (d.EResistivity == shown.Resistivity) v.Resistivity = {s.Resistivity, s.ResistivityExp};
+  v.keepScaleFact = d.EScaleFact == shown.ScaleFact;
+  if (d.Epermittivity == shown.epsr) v.epsr = {s.epsr, s.epsrExp};
+  if (d.Edtand == shown.tand) v.tand = {s.tand, s.tandExp};
+  if (d.Egm == shown.gm) v.gm = {s.gm, s.gmExp};
+  if (d.ETau == shown.tau) v.tau = {s.tau, s.tauExp};
+  if (d.ECtrlPlane == shown.ctrlPlane) v.ctrlPlane = s.ctrlPlane();
+  return v;
+}
 
 bool ReadAll(const TResistDlg1& d, MaterialValues& v) {
   try {
@@ -76,18 +114,25 @@ bool ReadAll(const TResistDlg1& d, MaterialValues& v) {
   }
 }
 
-bool InStack(int layer) {
-  return layer >= 0 && layer <= MaxLayers;
+// Every field the window writes into a shape, as the project keeps it.
+auto WrittenFields(const TMyShape& s) {
+  return std::tuple(s.Resistivity, s.ResistivityExp, s.scaleFact, s.scaleResistivity, s.ForceSkinEffect,
+                    s.Material, s.epsr, s.epsrExp, s.tand, s.tandExp, s.Active(), s.gm, s.gmExp, s.tau,
+                    s.tauExp, s.ctrlPlane(), s.ctrlLayer, s.HorizChan(), s.StdColor, s.UnselColor);
 }
 
-// The material of a shape as results depend on it.
+// The material of a shape as results depend on it. A conductor's permittivity and loss tangent
+// are read by nothing (OK on a conductor clears them), and its colours by no run.
 bool SameMaterial(const TMyShape& a, const TMyShape& b) {
+  const bool dielectric = a.Material == 1 || b.Material == 1;
   return a.Resistivity == b.Resistivity && a.ResistivityExp == b.ResistivityExp &&
          a.scaleFact == b.scaleFact && a.scaleResistivity == b.scaleResistivity &&
-         a.ForceSkinEffect == b.ForceSkinEffect && a.Material == b.Material && a.epsr == b.epsr &&
-         a.epsrExp == b.epsrExp && a.tand == b.tand && a.tandExp == b.tandExp && a.Active() == b.Active() &&
-         a.gm == b.gm && a.gmExp == b.gmExp && a.tau == b.tau && a.tauExp == b.tauExp &&
-         a.ctrlPlane() == b.ctrlPlane() && a.ctrlLayer == b.ctrlLayer && a.HorizChan() == b.HorizChan();
+         a.ForceSkinEffect == b.ForceSkinEffect && a.Material == b.Material &&
+         (!dielectric ||
+          (a.epsr == b.epsr && a.epsrExp == b.epsrExp && a.tand == b.tand && a.tandExp == b.tandExp)) &&
+         a.Active() == b.Active() && a.gm == b.gm && a.gmExp == b.gmExp && a.tau == b.tau &&
+         a.tauExp == b.tauExp && a.ctrlPlane() == b.ctrlPlane() && a.ctrlLayer == b.ctrlLayer &&
+         a.HorizChan() == b.HorizChan();
 }
 
 void ScaleResistivityRemark(const TMyShape& s) {
@@ -109,8 +154,8 @@ void PathLayerBrickRemark(const TMyShape& s) {
 void CommonValues(const TResistDlg1& d, const MaterialValues& v, TMyShape& s) {
   s.Resistivity = v.Resistivity.Value;
   s.ResistivityExp = v.Resistivity.Exp;
-  const double h = InStack(s.DLayer) ? HLayer[s.DLayer] : 0.0;
-  if (h > 0) s.scaleFact = v.scaleLength / h; // a fraction of the layer's thickness
+  const double h = LayerThickness(s);
+  if (h > 0 && !v.keepScaleFact) s.scaleFact = v.scaleLength / h; // a fraction of the layer's thickness
   s.scaleResistivity = d.CBScaleRes ? 1 : 0;
   s.ForceSkinEffect = d.CbSkin ? 1 : 0;
 }
@@ -148,10 +193,13 @@ void DielectricValues(const MaterialValues& v, TMyShape& s, bool& blocked, bool&
   if (!permeabilityBeforeResistivity) mu();
 }
 
-// After a pass: the project and its stored results.
-void AfterPass(bool materialChanged) {
-  MarkProjectModified(StaleResults | StaleFileVersion |
-                      (materialChanged ? StaleAsymptotic | StaleResultFrequencies : StaleNone));
+// After a pass: a changed material drops the stored results; another change (a colour) only wants
+// a save. A pass that changed nothing (OK without an edit) leaves the project as it was.
+void AfterPass(bool materialChanged, bool written) {
+  if (materialChanged)
+    MarkProjectModified(StaleAll);
+  else if (written)
+    MarkProjectModified(StaleFileVersion);
 }
 
 // A standard box side from a twentieth to three times the box's side; else the user is told
@@ -254,16 +302,16 @@ void FillMaterialDialog(TResistDlg1& d, const TMyShape& s) {
   d.Label1 = "Resistivity [Ohm m]";
   d.Caption = "Material Specifications";
   d.PanelCalibrationVisible = false;
-  d.EResistivity = ValueText(s.ResistivityExp, s.Resistivity, 15);
+  const ShownTexts shown = ShownTextsOf(s);
+  d.EResistivity = shown.Resistivity;
   const bool anyPort = s.PortL > -1 || s.PortR > -1 || s.PortT > -1 || s.PortB > -1 || s.ViaPort > -1 ||
                        s.InternalPortV > -1 || s.InternalPortH > -1;
   d.cbControlledSourceVisible = !anyPort;
-  const double h = InStack(s.DLayer) ? HLayer[s.DLayer] : 0.0;
-  d.EScaleFact = FloatToStrF(s.scaleFact * h / LengthUnit, FloatFormat::General, 8, 0);
+  d.EScaleFact = shown.ScaleFact;
   d.sampleColor = s.StdColor;
   d.SampleColorUn = s.UnselColor;
-  d.Epermittivity = ValueText(s.epsrExp, s.epsr, 15);
-  d.Edtand = ValueText(s.tandExp, s.tand, 15);
+  d.Epermittivity = shown.epsr;
+  d.Edtand = shown.tand;
   d.GroupDielVisible = false;
   d.CbIsDielectric = s.Material == 1;
   d.CbIsDielectricClick();
@@ -273,9 +321,9 @@ void FillMaterialDialog(TResistDlg1& d, const TMyShape& s) {
   for (int k = 1; k <= NSubs - 3; ++k)
     d.ComboWhere.push_back(std::to_string(k));
   d.ComboWhereIndex = s.ctrlLayer - 1;
-  d.Egm = ValueText(s.gmExp, s.gm, 8);
-  d.ETau = ValueText(s.tauExp, s.tau, 8);
-  d.ECtrlPlane = FloatToStrF(s.ctrlPlane() / LengthUnit, FloatFormat::General, 8, 0);
+  d.Egm = shown.gm;
+  d.ETau = shown.tau;
+  d.ECtrlPlane = shown.ctrlPlane;
   d.RadioDirectionIndex = s.HorizChan() ? 0 : 1;
   d.CbSkin = s.ForceSkinEffect == 1;
   d.cbControlledSource = s.Active();
@@ -288,12 +336,13 @@ void FillMaterialDialog(TResistDlg1& d, const TMyShape& s) {
 }
 
 bool ApplyMaterialOK(const TResistDlg1& d, const std::vector<TMyShape*>& selection) {
-  MaterialValues v;
-  if (!ReadAll(d, v)) return false;
-  bool blocked = false, muWarned = false, changed = false;
+  MaterialValues read;
+  if (!ReadAll(d, read)) return false;
+  bool blocked = false, muWarned = false, changed = false, written = false;
   for (TMyShape* s : selection) {
     TMyShape before;
     before.Assign(*s);
+    const MaterialValues v = ValuesFor(*s, d, read);
     CommonValues(d, v, *s);
     s->SetActive(d.cbControlledSource);
     if (s->Active()) {
@@ -341,20 +390,22 @@ bool ApplyMaterialOK(const TResistDlg1& d, const std::vector<TMyShape*>& selecti
     s->UnselColor = d.SampleColorUn;
     PathLayerBrickRemark(*s);
     changed = changed || !SameMaterial(before, *s);
+    written = written || WrittenFields(before) != WrittenFields(*s);
   }
-  AfterPass(changed || d.LocalModified);
+  AfterPass(changed, written);
   if (!selection.empty()) ScaleResistivityRemark(*selection.back());
   return !blocked;
 }
 
 bool ApplyMaterialToAll(const TResistDlg1& d, const std::vector<TMyShape*>& shapes) {
-  MaterialValues v;
-  if (!ReadAll(d, v)) return false;
-  bool blocked = false, muWarned = false, changed = false;
+  MaterialValues read;
+  if (!ReadAll(d, read)) return false;
+  bool blocked = false, muWarned = false, changed = false, written = false;
   for (TMyShape* s : shapes) {
     if (s->Active()) continue;
     TMyShape before;
     before.Assign(*s);
+    const MaterialValues v = ValuesFor(*s, d, read);
     CommonValues(d, v, *s);
     s->StdColor = d.sampleColor;
     s->UnselColor = d.SampleColorUn;
@@ -363,8 +414,9 @@ bool ApplyMaterialToAll(const TResistDlg1& d, const std::vector<TMyShape*>& shap
     PathLayerBrickRemark(*s);
     ScaleResistivityRemark(*s);
     changed = changed || !SameMaterial(before, *s);
+    written = written || WrittenFields(before) != WrittenFields(*s);
   }
-  AfterPass(changed || d.LocalModified);
+  AfterPass(changed, written);
   return !blocked;
 }
 
@@ -388,7 +440,6 @@ void Resistivity1Click(TMaterialHost& host) {
       }
       host.DrawShapes();
     }
-    if (ProjectModified) MarkResultsStale();
     host.PushListeOggetti();
     // No one can answer a window shown again in an unattended run.
     if (!again || IsUnattended()) break;

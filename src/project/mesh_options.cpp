@@ -1,5 +1,7 @@
 #include "project/mesh_options.h"
 
+#include <tuple>
+
 #include "layout/layout_services.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
@@ -41,6 +43,31 @@ bool FieldExit(std::string& field, const char* resetText) {
 
 std::string General8(double v) {
   return FloatToStrF(v, FloatFormat::General, 8, 0);
+}
+
+// The texts the window shows for a shape's sizes and edge distances.
+struct TShownTexts {
+  std::string Ex, Ez, Erx, Erz;
+};
+TShownTexts ShownTexts(const TMyShape& shape) {
+  return {General8(shape.FracLambdax / LengthUnit), General8(shape.FracLambdaz / LengthUnit),
+          General8(shape.BorderRatiox), General8(shape.BorderRatioz)};
+}
+
+// The values for one shape: a field left as the window shows this shape's value keeps the value
+// itself, not the 8 digits of its text, so that OK without an edit changes nothing.
+TMeshOptionValues ValuesFor(const TMyShape& shape, const TFmMeshOption& dlg, TMeshOptionValues v) {
+  const TShownTexts shown = ShownTexts(shape);
+  if (dlg.Ex == shown.Ex) v.FracLambdax = shape.FracLambdax;
+  if (dlg.Ez == shown.Ez) v.FracLambdaz = shape.FracLambdaz;
+  if (dlg.Erx == shown.Erx) v.BorderRatiox = shape.BorderRatiox;
+  if (dlg.Erz == shown.Erz) v.BorderRatioz = shape.BorderRatioz;
+  return v;
+}
+
+auto MeshFields(const TMyShape& s) {
+  return std::tuple(s.FracLambdax, s.FracLambdaz, s.BorderRatiox, s.BorderRatioz, s.DrawBorderx,
+                    s.DrawBorderz, s.numCellx, s.numCellz, s.UniformMesh, s.noShadowMesh);
 }
 
 } // namespace
@@ -110,10 +137,11 @@ bool ReadMeshOptionValues(const TFmMeshOption& dlg, TMeshOptionValues& out) {
 }
 
 void FillMeshOptionDialog(TFmMeshOption& dlg, const TMyShape& shape, const std::string& unitName) {
-  dlg.Ex = General8(shape.FracLambdax / LengthUnit);
-  dlg.Ez = General8(shape.FracLambdaz / LengthUnit);
-  dlg.Erx = General8(shape.BorderRatiox);
-  dlg.Erz = General8(shape.BorderRatioz);
+  const TShownTexts shown = ShownTexts(shape);
+  dlg.Ex = shown.Ex;
+  dlg.Ez = shown.Ez;
+  dlg.Erx = shown.Erx;
+  dlg.Erz = shown.Erz;
   dlg.Lbx = " Cell size x [" + unitName + "]:";
   dlg.Lbz = " Cell size z [" + unitName + "]:";
   dlg.Ecellx = std::to_string(shape.numCellx);
@@ -127,9 +155,8 @@ void FillMeshOptionDialog(TFmMeshOption& dlg, const TMyShape& shape, const std::
   dlg.SetCkDrawBz(shape.DrawBorderz == 1);
 }
 
-void ApplyMeshOptions(TMyShape& shape, const TMeshOptionValues& values) {
-  MarkProjectModified(StaleAll);
-  if (!DisableMeshWarnings1Checked) MeshWarningShown = false;
+bool ApplyMeshOptions(TMyShape& shape, const TMeshOptionValues& values) {
+  const auto before = MeshFields(shape);
   shape.FracLambdax = values.FracLambdax;
   shape.FracLambdaz = values.FracLambdaz;
   shape.BorderRatiox = values.BorderRatiox;
@@ -140,6 +167,10 @@ void ApplyMeshOptions(TMyShape& shape, const TMeshOptionValues& values) {
   shape.numCellz = values.numCellz;
   shape.UniformMesh = values.UniformMesh;
   shape.noShadowMesh = values.noShadowMesh;
+  if (MeshFields(shape) == before) return false;
+  MarkProjectModified(StaleAll);
+  if (!DisableMeshWarnings1Checked) MeshWarningShown = false;
+  return true;
 }
 
 void MeshOptions1Click(TMeshOptionsHost& host) {
@@ -149,8 +180,6 @@ void MeshOptions1Click(TMeshOptionsHost& host) {
     host.ShowRefImage(false);
     return;
   }
-  // Cleared before the dialog: a cancelled one leaves them cleared.
-  MarkResultsStale();
   FillMeshOptionDialog(FmMeshOption, *selected, host.UnitName());
   FmMeshOption.ModalResult = 0;
   const int result = host.ShowModal(FmMeshOption);
@@ -164,11 +193,15 @@ void MeshOptions1Click(TMeshOptionsHost& host) {
       for (const auto& s : ListaOggetti)
         targets.push_back(s.get());
     }
+    // Cancel, or OK without a change, leaves the results and the mesh as they were.
+    bool changed = false;
     for (TMyShape* s : targets)
-      ApplyMeshOptions(*s, values);
-    host.DisableResultCommands();
-    InvalidateAnimation();
-    if (Mesh1Checked) host.MeshStructure();
+      changed = ApplyMeshOptions(*s, ValuesFor(*s, FmMeshOption, values)) || changed;
+    if (changed) {
+      host.DisableResultCommands();
+      InvalidateAnimation();
+      if (Mesh1Checked) host.MeshStructure();
+    }
   }
   host.PushListeOggetti();
   host.ShowRefImage(false);

@@ -68,8 +68,9 @@ inline constexpr const char* WrongFormatText = "Wrong format";
 bool ReadMeshOptionValues(const TFmMeshOption& dlg, TMeshOptionValues& out);
 // Fills the window from a shape; unitName is the display unit ("mm").
 void FillMeshOptionDialog(TFmMeshOption& dlg, const TMyShape& shape, const std::string& unitName);
-// Copies checked values into one shape; the project is modified and stored results dropped.
-void ApplyMeshOptions(TMyShape& shape, const TMeshOptionValues& values);
+// Copies checked values into one shape; when that changes the shape, the project is modified and
+// the stored results dropped. Returns whether it changed.
+bool ApplyMeshOptions(TMyShape& shape, const TMeshOptionValues& values);
 
 // The editor's command around the window.
 class TMeshOptionsHost {

@@ -195,10 +195,12 @@ TEST_F(PolygonToolTest, DialogModeAppliesIntoOnePolygonAndRefusesAnOutlineWithou
   EXPECT_EQ(ListaOggetti.size(), 1u);
 }
 
-// "Dimension and Position" on a polygon opens the polygon dialog on its own vertices and applies OK.
+// "Dimension and Position" on a polygon opens the polygon dialog on its own vertices and applies OK,
+// which drops the results; Cancel, or OK without an edit (a field only passed through, whose text
+// shows 8 digits of a third of a millimetre), keeps them.
 TEST_F(PolygonToolTest, DimensionCommandEditsAnExistingPolygon) {
   DlgPolygon.ShowModal = [](TDlgPolygon& d) {
-    d.punti = {{100e-6, 100e-6}, {300e-6, 100e-6}, {200e-6, 400e-6}};
+    d.punti = {{100e-6, 100e-6}, {1e-3 / 3, 100e-6}, {200e-6, 400e-6}};
     d.PuntiExp.assign(3, TExpPoint{});
     return mrOk;
   };
@@ -215,10 +217,29 @@ TEST_F(PolygonToolTest, DimensionCommandEditsAnExistingPolygon) {
     d.punti[2].y = 500e-6;
     return mrOk;
   };
+  ResultsValid = true;
   FmEditShape.xdimension1Click();
   EXPECT_EQ(shows, 1);
   EXPECT_NEAR(s.RPoints[2].y, 500e-6, 1e-15);
   EXPECT_NEAR(s.Posy + s.Dimz, 500e-6, 1e-12); // refitted to its vertices
+  EXPECT_FALSE(ResultsValid);
+
+  for (const int result : {mrOk, mrCancel}) {
+    ResultsValid = true;
+    ClearProjectModified();
+    DlgPolygon.ShowModal = [result](TDlgPolygon& d) {
+      d.SelectVertex(1);
+      d.ExExit();
+      d.EzExit();
+      if (result == mrOk) return d.OKBtnClick() ? d.ModalResult : mrCancel;
+      d.CancelBtnClick();
+      return d.ModalResult;
+    };
+    FmEditShape.xdimension1Click();
+    EXPECT_EQ(s.RPoints[1].x, 1e-3 / 3) << result;
+    EXPECT_TRUE(ResultsValid) << result;
+    EXPECT_FALSE(ProjectModified) << result;
+  }
 }
 
 TEST_F(PolygonToolTest, DialogVertexOperations) {

@@ -265,7 +265,7 @@ TEST_F(PortTest, ReferencePlaneStoresTheDistanceOfItsWallOnly) {
   struct Case {
     const char* name;
     const char* text; // typed distance, nullptr: not edited
-    bool boxOption;   // a calibration box option chosen (marks the window changed at once)
+    bool boxOption;   // another calibration box chosen (the window sets it at once)
     int result;
     double distance; // [display units] afterwards
     bool invalidated;
@@ -285,10 +285,12 @@ TEST_F(PortTest, ReferencePlaneStoresTheDistanceOfItsWallOnly) {
       EXPECT_EQ(d.EResistivity, "0.25");
       EXPECT_TRUE(d.PanelCalibrationVisible);
       if (c.text) d.EResistivity = c.text, d.LocalModified = true;
-      if (c.boxOption) d.LocalModified = true;
+      if (c.boxOption) RadioCalibrationIndex = (RadioCalibrationIndex + 1) % 3;
       return c.result;
     };
+    const int calibration = RadioCalibrationIndex;
     FmEditShape.Referenceplane1Click();
+    RadioCalibrationIndex = calibration;
     EXPECT_EQ(caption, "Plane reference distance for Right Ports");
     EXPECT_DOUBLE_EQ(DeEmbDistance[1], c.distance * LengthUnit);
     EXPECT_EQ(DeEmbDistance[0], 1e-6);

@@ -90,8 +90,8 @@ TEST_F(MeshOptionsTest, FillAndApplyRoundTrip) {
   EXPECT_TRUE(ListaOggetti[1]->UniformMesh); // not selected
 }
 
-// A cell count that is not an integer refuses OK: no shape changes, yet results were dropped and
-// an undo snapshot is taken as after Cancel.
+// A cell count that is not an integer refuses OK: no shape changes, the results stay, and an undo
+// snapshot is taken as after Cancel.
 TEST_F(MeshOptionsTest, BadFieldAppliesNothing) {
   FakeMeshHost host;
   host.toAll = true;
@@ -104,7 +104,8 @@ TEST_F(MeshOptionsTest, BadFieldAppliesNothing) {
   for (const auto& s : ListaOggetti)
     EXPECT_DOUBLE_EQ(s->FracLambdax, 0.5e-3);
   EXPECT_FALSE(ProjectModified);
-  EXPECT_FALSE(ResultsValid);
+  EXPECT_TRUE(ResultsValid);
+  EXPECT_EQ(ResultFrequencyCount, 5);
   EXPECT_EQ(host.calls, "undo ");
   EXPECT_EQ(animationInvalidated_, 0);
 }
