@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,18 @@ inline FolderFiles ReadFolder(const std::string& folder, bool hidden) {
     files[name] = std::string(std::istreambuf_iterator<char>(in), {});
   }
   return files;
+}
+
+// The result files a saved project names ("//RESULTSFILE=<sum> <name>").
+inline std::set<std::string> NamedResultFiles(const std::string& project) {
+  std::ifstream in(project, std::ios::binary);
+  std::set<std::string> names;
+  const std::string key = "//RESULTSFILE=";
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(key, 0) == 0 && line.size() > key.size() + 17) names.insert(line.substr(key.size() + 17));
+  }
+  return names;
 }
 
 // The log lines of an open that tell of results not matching the project.

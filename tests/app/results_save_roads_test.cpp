@@ -35,18 +35,6 @@
 namespace quelmar {
 namespace {
 
-// The result files a saved project names ("//RESULTSFILE=<sum> <name>").
-std::set<std::string> NamedResultFiles(const std::string& project) {
-  std::ifstream in(project, std::ios::binary);
-  std::set<std::string> names;
-  const std::string key = "//RESULTSFILE=";
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind(key, 0) == 0 && line.size() > key.size() + 17) names.insert(line.substr(key.size() + 17));
-  }
-  return names;
-}
-
 // The results of the de-embedded two-port named after `base`: raw, de-embedded, two standards.
 std::vector<std::string> TwoPortResults(const std::string& base) {
   return {"Y" + base + ".Y2p", "DeembY" + base + ".y2p", "DLY" + base + ".y2p", "DRY" + base + ".y2p"};
