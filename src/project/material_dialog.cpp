@@ -328,10 +328,11 @@ void FillMaterialDialog(TResistDlg1& d, const TMyShape& s) {
   d.CbSkin = s.ForceSkinEffect == 1;
   d.cbControlledSource = s.Active();
   d.cbControlledSourceClick();
-  if (s.Active()) { // the click handler cleared the material boxes, as a user's click would
-    d.sampleColor = s.StdColor;
-    d.SampleColorUn = s.UnselColor;
-  }
+  // The handlers set the samples to their kind's defaults (and an active brick's handler cleared
+  // the material boxes, as a user's click would); the window shows the shape's own colours, which
+  // OK without an edit keeps.
+  d.sampleColor = s.StdColor;
+  d.SampleColorUn = s.UnselColor;
   d.LocalModified = false;
 }
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 #include "layer_stack_edit.h"
 #include "layout/state.h"
@@ -91,6 +94,65 @@ TEST_F(MaterialTest, AllOrNothingAndResultsDropped) {
   EXPECT_FALSE(ResultsValid);
   EXPECT_EQ(ResultFrequencyCount, 0);
   EXPECT_TRUE(ProjectModified);
+}
+
+// OK without an edit changes nothing, whatever digits the fields show: the shape keeps its values,
+// its colours and its results, and the project is not modified.
+TEST_F(MaterialTest, OkWithoutAnEditChangesNothing) {
+  TMyShape& s = *shapes_[0];
+  s.Material = -2;
+  s.StdColor = 0x123456;
+  s.UnselColor = 0x654321;
+  s.Resistivity = 1.0 / 3 * 1e-7;
+  s.scaleResistivity = 1;
+  s.scaleFact = 1.0 / 3; // a third of the layer: more digits than the field shows
+  const std::vector<std::pair<const char*, std::function<void()>>> kinds = {
+      {"conductor", [] {}},
+      {"dielectric brick",
+       [&s] {
+         s.Material = 1;
+         s.epsr = 4.0 / 3;
+         s.tand = 2e-3 / 3;
+       }},
+      {"active brick",
+       [&s] {
+         s.Material = -2;
+         s.epsr = s.tand = 0;
+         s.SetActive(true);
+         s.scaleResistivity = 0; // the window offers no scaling for an active brick
+         s.gm = 1.0 / 3;
+         s.tau = 1e-12 / 3;
+         s.SetHorizChan(true); // along x, through the control plane
+         s.SetctrlPlane(1e-3 / 3);
+         s.ctrlLayer = 2;
+       }},
+  };
+  for (const auto& [kind, make] : kinds) {
+    SCOPED_TRACE(kind);
+    make();
+    TMyShape before;
+    before.Assign(s);
+    ClearProjectModified();
+    ResultsValid = true;
+    ResultFrequencyCount = 9;
+    TResistDlg1 d = Dialog(s);
+    d.OKBtnClick();
+    EXPECT_TRUE(ApplyMaterialOK(d, Selection()));
+    for (const auto& [name, now, was] : {std::tuple{"Resistivity", s.Resistivity, before.Resistivity},
+                                         {"scaleFact", s.scaleFact, before.scaleFact},
+                                         {"epsr", s.epsr, before.epsr},
+                                         {"tand", s.tand, before.tand},
+                                         {"gm", s.gm, before.gm},
+                                         {"tau", s.tau, before.tau},
+                                         {"ctrlPlane", s.ctrlPlane(), before.ctrlPlane()}})
+      EXPECT_EQ(now, was) << name;
+    EXPECT_EQ(s.StdColor, 0x123456u);
+    EXPECT_EQ(s.UnselColor, 0x654321u);
+    EXPECT_TRUE(ResultsValid);
+    EXPECT_EQ(ResultFrequencyCount, 9);
+    EXPECT_FALSE(ProjectModified);
+  }
+  EXPECT_TRUE(dialogs_.Texts().empty());
 }
 
 TEST_F(MaterialTest, BlockingChecks) {
