@@ -80,30 +80,20 @@ TEST_F(DialogResultsTest, ADialogClosedWithoutAChangeKeepsTheResultsAndAChangeDr
     d.OKBtnClick();
     return d.ModalResult;
   };
-  const auto meshOptions = [](std::function<int(TFmMeshOption&)> answer) {
-    return [answer] {
-      FmEditShape.ShowMeshOptionsDialog = answer;
-      FmEditShape.MeshOptions1Click();
+  // An editor's command whose window answers as `answer` does.
+  const auto answering = [](auto& window, void (TFmEditShape::*command)()) {
+    return [&window, command](auto answer) {
+      return std::function<void()>([&window, command, answer] {
+        window = answer;
+        (FmEditShape.*command)();
+      });
     };
   };
-  const auto planes = [](std::function<int(TResistDlg1&)> answer) {
-    return [answer] {
-      FmEditShape.ShowReferencePlaneDialog = answer;
-      FmEditShape.SpecifydeEmbeddingplane1Click();
-    };
-  };
-  const auto material = [](std::function<int(TResistDlg1&)> answer) {
-    return [answer] {
-      FmEditShape.ShowMaterialDialog = answer;
-      FmEditShape.Resistivity1Click();
-    };
-  };
-  const auto dimensions = [](std::function<int(TDLGBoxDim&)> answer) {
-    return [answer] {
-      FmEditShape.ShowShapeDialog = answer;
-      FmEditShape.xdimension1Click();
-    };
-  };
+  const auto meshOptions = answering(FmEditShape.ShowMeshOptionsDialog, &TFmEditShape::MeshOptions1Click);
+  const auto planes =
+      answering(FmEditShape.ShowReferencePlaneDialog, &TFmEditShape::SpecifydeEmbeddingplane1Click);
+  const auto material = answering(FmEditShape.ShowMaterialDialog, &TFmEditShape::Resistivity1Click);
+  const auto dimensions = answering(FmEditShape.ShowShapeDialog, &TFmEditShape::xdimension1Click);
   const auto circle = [](bool setCenter) {
     return [setCenter] {
       FmCircleDLG.ShowModal = [setCenter](TFmCircleDLG& d) {
