@@ -547,6 +547,26 @@ std::string ExpandFileName(const std::string& path) {
   return ec ? path : full.lexically_normal().string();
 }
 
+std::string CanonicalFileName(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(path, ec);
+  if (ec) return path;
+  const std::filesystem::path leaf = full.filename();
+  // "d/.." names a folder: nothing of the name is kept unresolved.
+  if (leaf.empty() || leaf == "." || leaf == "..") {
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(full, ec);
+    return ec ? full.lexically_normal().string() : folder.string();
+  }
+  // "link/../p.kvx" leaves the link's target, as the system resolves it, not the link's folder.
+  const std::filesystem::path folder = std::filesystem::weakly_canonical(full.parent_path(), ec);
+  return ec ? full.lexically_normal().string() : (folder / leaf).string();
+}
+
+bool SameCanonicalName(const std::string& a, const std::string& b) {
+  return a == b || CanonicalFileName(a) == CanonicalFileName(b);
+}
+
 bool SameFileName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                             [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });

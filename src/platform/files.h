@@ -171,6 +171,14 @@ std::string ExpandFileName(const std::string& path);
 // Case-insensitive file-name comparison (ASCII letters), as Windows compares names.
 bool SameFileName(std::string_view a, std::string_view b);
 
+// The one spelling of a file's name, whichever way it was given ("p.kvx", "./p.kvx", "../d/p.kvx",
+// through a linked folder): absolute, its folder with "." and ".." and links resolved as the
+// system resolves them; the last part kept as it is, since a link at the name is the name itself
+// (a save replaces it). Names that reach one file through their folders compare equal; letter
+// case still counts. A name whose folder cannot be read comes back as ExpandFileName gives it.
+std::string CanonicalFileName(const std::string& path);
+bool SameCanonicalName(const std::string& a, const std::string& b);
+
 // A side file as named, else the one file in the same folder whose name differs only in
 // letter case ("Proj.DAT" for "Proj.dat"; the first in byte order when several do).
 // Nothing when neither exists.

@@ -326,11 +326,20 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
     return notSaved("the computation of " + file + " ended in an error; the project is not saved");
   if (!run->ResultFilesWritten)
     return notSaved("the results of " + file + " could not be written completely; the project is not saved");
-  if (run->DeembeddingFailed)
-    return notSaved("the de-embedding of " + file + " failed; the project is not saved");
   if (!host.Save2Click()) return notSaved("the project " + file + " could not be saved");
   for (const TExportReport& report : run->ExportReports)
     LogAdd(report.Line);
+  // Standards that do not fit spoil only the de-embedded results: the raw ones are sound, and a
+  // long unattended run keeps them, saved with the project. The run still fails: what was asked
+  // for is not all there.
+  if (run->DeembeddingFailed) {
+    LogAdd(
+        "Error: the de-embedded results of " + file + " have not been exported" +
+        (run->DeembeddedFileNotExported.empty() ? std::string() : " in " + run->DeembeddedFileNotExported) +
+        (run->DeembeddingFailure.empty() ? std::string() : ": " + run->DeembeddingFailure) +
+        "; the project is saved with its raw results");
+    return false;
+  }
   host.Exit1Click();
   return true;
 }

@@ -33,7 +33,10 @@ std::string TOutputNamesLock::LockFileName(const std::string& projectFile) {
   std::string base = ChangeFileExt(ExtractFileName(projectFile), "");
   for (char& c : base)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return ExtractFilePath(projectFile) + "." + base + ".~lock";
+  // The locks this process holds are known by this name: a project opened as "p.kvx" and saved as
+  // "/d/p.kvx" (or reached through a linked folder) takes the lock it holds already, instead of
+  // being refused by its own flock.
+  return ExtractFilePath(CanonicalFileName(projectFile)) + "." + base + ".~lock";
 }
 
 TOutputNamesLock::~TOutputNamesLock() {

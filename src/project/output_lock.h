@@ -29,7 +29,8 @@ public:
   // Why the last TryLock gave NotLockable: the lock file's path and the reason.
   const std::string& Failure() const { return failure_; }
 
-  // ".p.~lock" beside "dir/P.kvx": the lock file of a project's outputs.
+  // ".p.~lock" beside "dir/P.kvx": the lock file of a project's outputs, under its folder's
+  // canonical name (CanonicalFileName), whichever way the project's name was spelt.
   static std::string LockFileName(const std::string& projectFile);
 
 private:

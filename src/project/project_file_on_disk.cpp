@@ -30,7 +30,7 @@ void NoteProjectFileBytes(const std::string& path, std::string_view bytes) {
 }
 
 bool MayOverwriteProjectFile(const std::string& path, const std::string& consequence) {
-  if (!Noted || Noted->Path != path) return true;
+  if (!Noted || !SameCanonicalName(Noted->Path, path)) return true;
   std::string now;
   // Gone, or not a file that can be read: nothing of another program's is written over.
   if (ReadFileBytes(path, now) != 0) return true;

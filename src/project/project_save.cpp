@@ -84,7 +84,9 @@ bool OutputsStaged() {
 // it): under a new name they follow the project, so that the previous project's saved results
 // stay as they were and the new one gets its own. A name the user chose for the outputs keeps it.
 std::string StagedOutputTarget(const TRunOutputFile& o, const std::string& name) {
-  if (name == ProjectFileName || ExtractFilePath(o.Final) != ExtractFilePath(ProjectFileName)) return o.Final;
+  if (SameCanonicalName(name, ProjectFileName) ||
+      ExtractFilePath(CanonicalFileName(o.Final)) != ExtractFilePath(CanonicalFileName(ProjectFileName)))
+    return o.Final;
   const std::string oldOut = "Y" + ChangeFileExt(ExtractFileName(ProjectFileName), "");
   const std::string newOut = "Y" + ChangeFileExt(ExtractFileName(name), "");
   const std::string leaf = ExtractFileName(o.Final);
@@ -301,7 +303,8 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   // program's run replaced the results the project names, the question says they are not kept.
   const bool resultsReplaced = NamedResultsReplaced();
   if (!MayOverwriteProjectFile(name, resultsReplaced ? ResultsReplacedConsequence : "")) return false;
-  const bool saveAs = name != ProjectFileName;
+  // The project's own file however its name is spelt ("p.kvx" opened, "/d/p.kvx" chosen).
+  const bool saveAs = !SameCanonicalName(name, ProjectFileName);
   SaveSideFilesComplete = true;
   // A project file made read-only is kept, and so is everything saved beside it.
   if (IsReadOnlyFile(name)) {
@@ -423,7 +426,7 @@ bool ToolBSaveClick(TProjectServices& services) {
   const std::optional<std::string> chosen = services.ChooseSaveName(ProjectFileName);
   if (!chosen || chosen->empty()) return false;
   const std::string& name = *chosen;
-  if (FileExists(name) && name != ProjectFileName &&
+  if (FileExists(name) && !SameCanonicalName(name, ProjectFileName) &&
       MessageDlg("File " + name + " does exist: overwrite? ", mtWarning, mbOKCancel, mrCancel) != mrOk)
     return false;
   if (FileVersion != kCurrentFileVersion && ResultFrequencyCount > 0 &&
@@ -440,7 +443,7 @@ bool Save2Click(TProjectServices& services) {
   if (ProjectFileName.empty() || ExtractFileName(ProjectFileName) == kUntitledProject) {
     const std::optional<std::string> chosen = services.ChooseSaveName(ProjectFileName);
     if (!chosen || chosen->empty()) return false;
-    if (FileExists(*chosen) && *chosen != ProjectFileName &&
+    if (FileExists(*chosen) && !SameCanonicalName(*chosen, ProjectFileName) &&
         MessageDlg("File " + *chosen + " does exist: overwrite? ", mtWarning, mbOKCancel, mrCancel) != mrOk)
       return false;
     name = *chosen;

@@ -98,9 +98,11 @@ struct LoadCommandRunner {
   const std::string& fileName;
   SolverSectionData& data;
   SolverSectionHost& host;
-  // The documents each kind of command has named so far, and how many of them it opened.
+  // The documents each kind of command has named so far, how many of them it opened, and how many
+  // it left unopened beyond the bound.
   std::map<std::string, std::set<std::string>> named = {};
   std::map<std::string, std::size_t> opened = {};
+  std::map<std::string, std::size_t> beyond = {};
 
   // Whether `name` is named by a command of this kind for the first time: a document named again
   // makes no second window (thousands of lines naming one file would make thousands).
@@ -115,15 +117,17 @@ struct LoadCommandRunner {
       ++opened[kind];
       return true;
     }
+    ++beyond[kind];
     data.UnopenedDocuments.push_back(c);
     return false;
   }
-  // One line for each kind of which documents were left unopened.
+  // A document the program could not open (missing, too large, unreadable: the log says which)
+  // is still the project's: a share not mounted today, a file being copied. Its command is kept
+  // as written, so that the next save names it again.
+  void KeepUnopened(const TLoadCommand& c) { data.UnopenedDocuments.push_back(c); }
+  // One line for each kind of which documents were left unopened beyond the bound.
   void LogUnopened() const {
-    std::map<std::string, std::size_t> left;
-    for (const TLoadCommand& c : data.UnopenedDocuments)
-      ++left[c.Key == "//CMDLOADAUTORUNSCRIPT=" ? "//CMDLOADSCRIPT=" : c.Key];
-    for (const auto& [kind, count] : left)
+    for (const auto& [kind, count] : beyond)
       host.LogEvent("The project names more documents with \"" + kind + "\" than the " +
                     std::to_string(kMaxProjectDocuments) + " it opens: " + std::to_string(count) +
                     " more are not opened, and the project keeps naming them");
@@ -157,20 +161,21 @@ struct LoadCommandRunner {
     if (data.CalibrationChecked && data.CalibrationToolEnabled && upper == "OK")
       data.CalibrationAtPort[static_cast<std::size_t>(port)] = true;
   }
-  void LoadData(const std::string& value) {
-    const std::string name = Locate(value);
+  void LoadData(const TLoadCommand& c) {
+    const std::string name = Locate(c.Value);
     if (!FirstNaming("//CMDLOADDATA=", name)) return;
-    if (!host.LoadDataSource(name))
-      host.LogEvent(
-          MissingFileLine(name, "//CMDLOADDATA=", "load data source file", FileProblem(name, host)));
+    if (host.LoadDataSource(name)) return;
+    host.LogEvent(MissingFileLine(name, "//CMDLOADDATA=", "load data source file", FileProblem(name, host)));
+    KeepUnopened(c);
   }
   void LoadCircuit(const TLoadCommand& c) {
     const std::string name = Locate(c.Value);
     if (!Opens(c, "//CMDLOADCIRCUIT=", name)) return;
     std::string error;
-    if (!host.FileExists(name) || !host.LoadCircuit(name, error))
-      host.LogEvent(MissingFileLine(name, "//CMDLOADCIRCUIT=", "load circuit file",
-                                    error.empty() ? FileProblem(name, host) : error));
+    if (host.FileExists(name) && host.LoadCircuit(name, error)) return;
+    host.LogEvent(MissingFileLine(name, "//CMDLOADCIRCUIT=", "load circuit file",
+                                  error.empty() ? FileProblem(name, host) : error));
+    KeepUnopened(c);
   }
   void LoadAcousticMaterial(const TLoadCommand& c) {
     std::string name = Locate(c.Value);
@@ -178,12 +183,14 @@ struct LoadCommandRunner {
     if (!LocateMissingFile(name, "AMT", "Orlix Acoustic  Material Model (.amt)|*.AMT", host)) {
       host.LogEvent(
           MissingFileLine(name, "//CMDLOADACOUSTICMAT=", "load circuit file", FileProblem(name, host)));
+      KeepUnopened(c);
       return;
     }
     try {
       host.LoadAcousticMaterial(name);
     } catch (const std::exception& e) {
       host.LogEvent(std::string("Error while loading acoustic material definition: ") + e.what());
+      KeepUnopened(c);
     }
   }
   void LoadMacroModel(const std::string& value) {
@@ -203,11 +210,15 @@ struct LoadCommandRunner {
     if (host.FileExists(name) && host.ImportScript(name, autoRun)) return;
     host.LogEvent(MissingFileLine(name, autoRun ? "//CMDLOADAUTORUNCRIPT=" : "//CMDLOADSCRIPT=",
                                   "load scripting", FileProblem(name, host)));
+    KeepUnopened(c);
   }
   void LoadMedia(const TLoadCommand& c) {
     const std::string name = Locate(c.Value);
     if (!Opens(c, "//CMDLOADMULTIMEDIADOC=", name)) return;
-    if (host.FileExists(name)) host.AddMediaDoc(name);
+    if (host.FileExists(name))
+      host.AddMediaDoc(name);
+    else
+      KeepUnopened(c);
   }
 
   void Run(const TLoadCommand& c) {
@@ -219,7 +230,7 @@ struct LoadCommandRunner {
     else if (k == "//CMDENABLECAL2=")
       EnableCalibration(1, c.Value);
     else if (k == "//CMDLOADDATA=")
-      LoadData(c.Value);
+      LoadData(c);
     else if (k == "//CMDLOADCIRCUIT=")
       LoadCircuit(c);
     else if (k == "//CMDLOADACOUSTICMAT=")

@@ -28,7 +28,8 @@ void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, 
 // missing or failed document gives one line in the message log. A document named twice by one
 // kind of command is opened once. Of circuits, acoustic materials, scripts and media, a project
 // opens at most kMaxProjectDocuments each: the commands of the others are kept unopened in
-// data.UnopenedDocuments, with one line in the log for each kind. A loaded calibration is the
+// data.UnopenedDocuments, with one line in the log for each kind. The command of a document that
+// could not be opened (missing, too large, unreadable) is kept there too. A loaded calibration is the
 // window's (checked, its file); one that failed is carried, so that the project keeps naming it
 // while it is computed uncalibrated.
 void RunLoadCommands(const std::string& fileName, SolverSectionData& data, SolverSectionHost& host);

@@ -97,8 +97,10 @@ struct SolverSectionData {
   // is loaded): a project never loses the references to its side documents.
   std::string CarriedCalFile;
   std::string CarriedMacroModel;
-  // The load commands of documents beyond the number a project opens of one kind: not run, and
-  // named again wherever the names of that kind are taken from its windows (UnopenedNames).
+  // The load commands of documents the project names but did not open: beyond the number a
+  // project opens of one kind (not run), or that could not be opened (missing, too large,
+  // unreadable). Named again wherever the names of that kind are taken from its windows or
+  // sources (UnopenedNames), so that a save never drops them.
   std::vector<TLoadCommand> UnopenedDocuments;
 
   // The stamp of the results file that holds the project's results ("//RESULTSSTAMP=", written

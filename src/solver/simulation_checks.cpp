@@ -60,10 +60,11 @@ bool TSimulationRun::DeembeddingHolds() {
   bool holds = true;
   for (std::size_t s = 0; s < 4; ++s) {
     if (activeStandardsGHz_[s].empty()) continue;
-    LogAdd(std::string("Error: the de-embedding standard of the ") + kSideWords[s] +
-           " side is not passive at " + FrequenciesText(activeStandardsGHz_[s]) +
-           " (largest singular value of its S " + ValueText(worstStandard_[s]) +
+    const std::string failure = std::string("the de-embedding standard of the ") + kSideWords[s] +
+                                " side is not passive at " + FrequenciesText(activeStandardsGHz_[s]);
+    LogAdd("Error: " + failure + " (largest singular value of its S " + ValueText(worstStandard_[s]) +
            "): it does not represent the line it was cut from; no de-embedded results are exported");
+    if (holds) result_.DeembeddingFailure = failure;
     holds = false;
   }
   // A rebuild from stored results reads the standards a checked run wrote, and exports nothing.
@@ -77,8 +78,8 @@ bool TSimulationRun::DeembeddingHolds() {
     worst = std::max(worst, sigma[i]);
   }
   if (active.empty()) return true;
-  LogAdd("Error: the de-embedded results are not passive at " + FrequenciesText(active) +
-         " (largest singular value of S " + ValueText(worst) +
+  result_.DeembeddingFailure = "the de-embedded results are not passive at " + FrequenciesText(active);
+  LogAdd("Error: " + result_.DeembeddingFailure + " (largest singular value of S " + ValueText(worst) +
          "): the de-embedding standards do not fit the structure; no de-embedded results are exported");
   return false;
 }

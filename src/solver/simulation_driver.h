@@ -324,6 +324,9 @@ struct TRunResult {
   // results are not passive: the standards do not fit the structure, and no de-embedded result
   // was exported. The log says which.
   bool DeembeddingFailed = false;
+  // With DeembeddingFailed: the de-embedded file that was not exported, and why (the first
+  // failure the log names, with its frequencies).
+  std::string DeembeddedFileNotExported, DeembeddingFailure;
   TRunOutputs outputs; // the result files written and the results stamp
   // With ExportReportsOnSave: the lines the run did not log about the outputs it exported.
   std::vector<TExportReport> ExportReports;

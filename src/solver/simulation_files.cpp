@@ -213,6 +213,7 @@ void TSimulationRun::Finish(bool rawWritten) {
   const bool deembedded = store_.DeembedAvailable();
   if (deembedded && !DeembeddingHolds()) {
     result_.DeembeddingFailed = true;
+    result_.DeembeddedFileNotExported = DeembeddedFileName(folder_, out_, ports_);
   } else if (deembedded && !fromFile_) {
     bool exported = true;
     try {

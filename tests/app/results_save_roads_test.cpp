@@ -23,13 +23,16 @@
 #include "design/parametric_window.h"
 #include "frame_host_fixture.h"
 #include "output_lock_probe.h"
+#include "platform/events.h"
 #include "platform/files.h"
 #include "platform/pascal_text.h"
+#include "project/closing_flow.h"
 #include "project/computation_command.h"
 #include "project/output_lock.h"
 #include "project/project_commands.h"
 #include "project/project_format.h"
 #include "project/recent_files.h"
+#include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -68,10 +71,27 @@ private:
   int fd_;
 };
 
+// The folder the program works in while it lives; the one before is put back however it ends.
+class WorkingFolder {
+public:
+  explicit WorkingFolder(const std::string& folder) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~WorkingFolder() { std::filesystem::current_path(previous_); }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+  std::filesystem::path previous_;
+};
+
 class ResultsSaveRoads : public FrameHostTest {
 protected:
   void TearDown() override {
     SetWriteFaultHook(nullptr);
+    SetProcessMessagesHook(nullptr);
+    ProgramSweepSwitches.workerLimit = 0;
+    closing = false;
     FrameHostTest::TearDown();
   }
   // A copy of the de-embedded two-port example in a folder of its own, opened as the desktop opens
@@ -136,6 +156,73 @@ TEST_F(ResultsSaveRoads, SaveAsCarriesEveryResultFileOfTheProject) {
     }
     EXPECT_EQ(ReopenedForeignLines(copy), std::vector<std::string>{});
   }
+}
+
+// A project named relative to the folder the program started in, through "." or "..", by its full
+// name or through a linked folder is one project: computed, it is saved by Save, by Save As on the
+// name the dialog offers (the full name, or the one in the linked folder's target) and by Exit >
+// Yes during a run, never with a question about overwriting its own file, and the program closes.
+TEST_F(ResultsSaveRoads, AProjectIsSavedAsItselfWhicheverWayItsNameIsSpelt) {
+  const std::string real = Path("d"), link = Path("link");
+  std::filesystem::create_directory(real);
+  std::filesystem::create_directory(Path("e"));
+  std::filesystem::create_directory_symlink(real, link);
+  const std::string project = real + "/s.kvx";
+  struct Spelling {
+    const char* folder;  // the program's working folder, in the scratch folder
+    std::string opened;  // the name on the command line
+    std::string offered; // the name Save As takes; "" for the dialog's, the opened name made full
+  };
+  const Spelling spellings[] = {
+      {"d", "s.kvx", ""}, {"d", "./s.kvx", ""},   {"e", "../d/s.kvx", ""},
+      {"", project, ""},  {"", "link/s.kvx", ""}, {"", link + "/s.kvx", project},
+  };
+  enum class Road { Save, SaveAs, ExitDuringARun };
+  // Frequency after frequency: the close comes while results wait for the save.
+  ProgramSweepSwitches.workerLimit = 1;
+  for (const Spelling& s : spellings)
+    for (const Road road : {Road::Save, Road::SaveAs, Road::ExitDuringARun}) {
+      SCOPED_TRACE(std::string(s.folder) + ": " + s.opened +
+                   (road == Road::Save     ? ", Save"
+                    : road == Road::SaveAs ? ", Save As"
+                                           : ", Exit during a run"));
+      std::filesystem::remove_all(real);
+      std::filesystem::create_directory(real);
+      std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx",
+                                 project);
+      const WorkingFolder working(Path(s.folder));
+      ClearProjectModified();
+      dialogs_.Clear();
+      ASSERT_EQ(FrameRunCommandLine({s.opened}), 0);
+      services_.SaveName = s.offered.empty() ? ExpandFileName(s.opened) : s.offered;
+      bool closed = false;
+      if (road == Road::ExitDuringARun)
+        SetProcessMessagesHook([&] {
+          if (closed || !SimulationRunning || ProgressForm.OverallProgressBar.Position < 2) return;
+          closed = true;
+          dialogs_.QueueAnswer(mrYes); // "Current file not saved: Save now?"
+          EXPECT_FALSE(FrameFormClose());
+        });
+      ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+      SetProcessMessagesHook(nullptr);
+      if (road == Road::Save) {
+        EXPECT_TRUE(Save2Click());
+      } else if (road == Road::SaveAs) {
+        EXPECT_TRUE(ToolBSaveClick());
+      } else {
+        ASSERT_TRUE(closed) << "the run ended before the close";
+        EXPECT_EQ(CloseWaitsForRun(), TFmMainWindow::TCloseWait::Ready);
+        EXPECT_TRUE(FrameFormClose());
+        closing = false; // the next row goes on in the same program
+      }
+      EXPECT_FALSE(ProjectModified);
+      for (const std::string& text : dialogs_.Texts())
+        EXPECT_EQ(text.find("does exist: overwrite?"), std::string::npos) << text;
+      EXPECT_TRUE(std::filesystem::exists(real + "/Ys.Y2p"));
+      EXPECT_TRUE(NamedResultFiles(project).contains("Ys.Y2p"));
+      EXPECT_EQ(WaitingFiles(real), 0);
+      EXPECT_TRUE(OutputsLockFree(project));
+    }
 }
 
 // A parametric run that saves each simulation saves each set as a project of its own, named as

@@ -60,7 +60,11 @@ public:
     ProjectResults.ResultsAvailable = ResultsValid = r.ResultsAvailable =
         input.ResultsFromFile ? rebuildOk : runOk;
     if (!input.ResultsFromFile) r.RunEndedInError = runFaults;
-    if (!input.ResultsFromFile) r.DeembeddingFailed = deembeddingFails;
+    if (!input.ResultsFromFile && deembeddingFails) {
+      r.DeembeddingFailed = true;
+      r.DeembeddedFileNotExported = "DeembYa.y2p";
+      r.DeembeddingFailure = "the de-embedded results are not passive at 2 GHz";
+    }
     return r;
   }
   void LoadNetworkData(const std::string& file) override {
@@ -193,8 +197,10 @@ TEST_F(CommandLineRun, BatchComputationSavesAndRebuilds) {
   EXPECT_EQ(host.outName, "Ya");
 }
 
-// A failed open, run or save ends with status 1 and never reaches the save (or the tail).
-TEST_F(CommandLineRun, FailuresExitNonZeroAndNeverSaveOverTheProject) {
+// A failed open, run or save ends with status 1 and never reaches the save (or the tail). A failed
+// de-embedding spoils only the de-embedded results: the project is saved with its sound raw
+// results, and the run ends with status 1 naming the file not exported and why.
+TEST_F(CommandLineRun, FailuresExitNonZeroAndNeverSaveOverTheProjectWhatIsNotSound) {
   struct Case {
     const char* name;
     bool open, run, throws, save;
@@ -208,7 +214,7 @@ TEST_F(CommandLineRun, FailuresExitNonZeroAndNeverSaveOverTheProject) {
       {"solver throws", true, true, true, true, "open(a.kvx) mesh run "},
       {"save fails", true, true, false, false, "open(a.kvx) mesh run save "},
       {"sweep stopped by a fault", true, true, false, true, "open(a.kvx) mesh run ", true},
-      {"de-embedding failed", true, true, false, true, "open(a.kvx) mesh run ", false, true},
+      {"de-embedding failed", true, true, false, true, "open(a.kvx) mesh run save ", false, true},
   };
   TempFolder folder;
   for (const Case& c : cases) {
@@ -226,6 +232,13 @@ TEST_F(CommandLineRun, FailuresExitNonZeroAndNeverSaveOverTheProject) {
     EXPECT_FALSE(SimulationRunning);
     EXPECT_FALSE(FmEvents.Memo1.Lines.All().empty());
     EXPECT_EQ(FmEvents.Memo1.Lines.All().back().rfind("Error: ", 0), 0u);
+    if (c.deembeddingFails) {
+      EXPECT_EQ(
+          FmEvents.Memo1.Lines.All().back(),
+          "Error: the de-embedded results of " + folder.Path("a.kvx") +
+              " have not been exported in DeembYa.y2p: the de-embedded results are not passive at 2 GHz; "
+              "the project is saved with its raw results");
+    }
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "output_lock_probe.h"
 #include "temp_folder.h"
@@ -28,6 +30,28 @@ TEST(OutputNamesLock, HeldInOneProcessUntilItsLastHolderLetsGo) {
     TOutputNamesLock again;
     EXPECT_EQ(again.TryLock(project), TOutputNamesLock::Result::Locked);
     EXPECT_FALSE(OutputsLockFree(project));
+  }
+}
+
+// The program's run locks the project under the name it was opened by, its save under the name
+// the dialog gives: one project, one lock, whichever way its name is spelt.
+TEST(OutputNamesLock, AnotherSpellingOfTheProjectsNameTakesTheLockHeldHere) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.Path("d"));
+  std::filesystem::create_directory(folder.Path("e"));
+  std::filesystem::create_directory_symlink(folder.Path("d"), folder.Path("link"));
+  const std::string project = folder.Path("d/p.kvx");
+  for (const std::string& spelt : {folder.Path("d/./p.kvx"), folder.Path("e/../d/p.kvx"),
+                                   folder.Path("link/p.kvx"), folder.Path("link/../d/p.kvx")}) {
+    SCOPED_TRACE(spelt);
+    auto held = std::make_unique<TOutputNamesLock>();
+    ASSERT_EQ(held->TryLock(project), TOutputNamesLock::Result::Locked);
+    TOutputNamesLock again;
+    EXPECT_EQ(again.TryLock(spelt), TOutputNamesLock::Result::Locked);
+    held.reset();
+    EXPECT_FALSE(OutputsLockFree(project));
+    again.Release();
+    EXPECT_TRUE(OutputsLockFree(project));
   }
 }
 

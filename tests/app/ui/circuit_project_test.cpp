@@ -102,8 +102,9 @@ TEST_F(CircuitProjectTest, ACircuitMadeAfterTheOpenSurvivesSaveAndReopen) {
 
 // Thousands of "//CMDLOADCIRCUIT=" lines naming one netlist open one window; past the circuits a
 // project opens, the others get no window but the saved project still names them all, once each;
-// a file larger than a netlist may be gets no window and the log says why, naming it. The
-// browser's tree lists every window made.
+// a file larger than a netlist may be gets no window and the log says why, naming it, and the
+// project keeps naming it too (after the windows), save after save. The browser's tree lists
+// every window made.
 TEST_F(CircuitProjectTest, ManyCircuitLinesOpenEachNetlistOnceAndTheProjectKeepsNamingThem) {
   const std::string project = CopyExample("microstrip_through");
   const auto netlist = [&](const std::string& name) {
@@ -153,17 +154,24 @@ TEST_F(CircuitProjectTest, ManyCircuitLinesOpenEachNetlistOnceAndTheProjectKeeps
       tree->findItems("c", Qt::MatchStartsWith | Qt::MatchCaseSensitive | Qt::MatchRecursive);
   EXPECT_EQ(circuitNodes.size(), static_cast<qsizetype>(kMaxProjectDocuments - 2)); // c0 .. c97
 
-  ASSERT_TRUE(Save2Click());
-  ASSERT_EQ(ReadFileBytes(project, text), 0);
-  std::vector<std::string> saved;
-  for (std::size_t at = 0; (at = text.find("//CMDLOADCIRCUIT=", at)) != std::string::npos;) {
-    const std::size_t end = text.find("\r\n", at);
-    saved.push_back(text.substr(at + 17, end - at - 17));
-    at = end;
-  }
-  EXPECT_EQ(saved, named);
+  const auto saved = [&] {
+    EXPECT_TRUE(Save2Click());
+    EXPECT_EQ(ReadFileBytes(project, text), 0);
+    std::vector<std::string> names;
+    for (std::size_t at = 0; (at = text.find("//CMDLOADCIRCUIT=", at)) != std::string::npos;) {
+      const std::size_t end = text.find("\r\n", at);
+      names.push_back(text.substr(at + 17, end - at - 17));
+      at = end;
+    }
+    return names;
+  };
+  std::vector<std::string> kept = opened;
+  kept.push_back(big);
+  kept.insert(kept.end(), named.begin() + kMaxProjectDocuments - 1, named.end());
+  EXPECT_EQ(saved(), kept);
   ASSERT_TRUE(ToolBOpenClick(project));
-  EXPECT_EQ(circuitFiles(), std::vector<std::string>(named.begin(), named.begin() + kMaxProjectDocuments));
+  EXPECT_EQ(circuitFiles(), opened);
+  EXPECT_EQ(saved(), kept);
 }
 
 TEST_F(CircuitProjectTest, UnsavedCircuitsAndModelsAreOfferedBeforeAnotherProjectAndOnClose) {
