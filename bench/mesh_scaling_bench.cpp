@@ -76,9 +76,10 @@ void TouchingSquares(int cells) {
       Rect(i * mm, j * mm, 1 * mm, 1 * mm, 3, (i + j) % 2 == 0 ? 0.1 * mm : 0.13 * mm);
 }
 
-// Two plates of 0.2 mm cells joined by vias of 0.3 mm on a 1 mm pitch, 0.1 mm cells.
+// Two plates of 0.2 mm cells joined by vias of 0.3 mm on a 1 mm pitch, 0.1 mm cells: each via
+// and the plates' cells around it make about 275 cells.
 void ViaArray(int cells) {
-  const int side = static_cast<int>(std::ceil(std::sqrt(cells / 130.0)));
+  const int side = static_cast<int>(std::lround(std::sqrt(cells / 275.0)));
   Start(7, true, side * mm, side * mm);
   Rect(0, 0, side * mm, side * mm, 5, 0.2 * mm);
   for (int i = 0; i < side; ++i)
