@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "layout/mesh_structure.h"
@@ -17,9 +18,41 @@ void AddMeshLine(std::vector<double>& half, int& last, double c) {
 
 namespace {
 
+// Lines within this of the origin never come near the sentinel's merging gap.
+constexpr double kFarFromSentinel = MergedMeshLine / 2; // [m]
+
+// The sort below when lines are either equal (bit for bit) or at least the gap apart: only equal
+// lines ever meet within the gap, each meeting parks one copy as the sentinel, and the last copy
+// of each stays. So the result is the lines sorted, each once, then a sentinel for every copy
+// parked, which a sort and one pass give in n log n. False (lines untouched) in any other case.
+bool SortDistinctLines(std::vector<double>& v, int& n, double gap) {
+  if (!(gap > 0 && gap < kFarFromSentinel)) return false;
+  const auto end = v.begin() + n + 1;
+  std::vector<double> sorted(v.begin(), end);
+  for (const double c : sorted)
+    if (!(std::fabs(c) < kFarFromSentinel)) return false; // not finite, or near the sentinel
+  std::stable_sort(sorted.begin(), sorted.end());
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < sorted.size(); ++k) {
+    if (kept > 0 && sorted[k] == sorted[kept - 1]) {
+      if (std::memcmp(&sorted[k], &sorted[kept - 1], sizeof(double)) != 0) return false; // 0 and -0
+      continue;
+    }
+    if (kept > 0 && std::fabs(sorted[kept - 1] - sorted[k]) < gap) return false;
+    sorted[kept++] = sorted[k];
+  }
+  std::copy(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(kept), v.begin());
+  std::fill(v.begin() + static_cast<std::ptrdiff_t>(kept), end, MergedMeshLine);
+  n = static_cast<int>(kept) - 1;
+  return true;
+}
+
 void SortHalf(std::vector<double>& v, int& n, double gap) {
   if (n < 0) return;
   if (v.size() <= static_cast<std::size_t>(n)) v.resize(static_cast<std::size_t>(n) + 1, 0.0);
+  if (SortDistinctLines(v, n, gap)) return;
+  // Lines closer than the gap but not equal: the bubble sort itself, whose merges depend on the
+  // order the lines come in.
   bool changed = true;
   while (changed) {
     changed = false;

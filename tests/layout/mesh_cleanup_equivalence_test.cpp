@@ -1,5 +1,8 @@
 // The clean-up the mesher uses against the clean-up as first written (scans, and a fresh search
-// after every change), on many random lists made to hit its cases: nested and equal vertical
+// after every change), and its sort of mesh lines against the bubble sort that merges close lines
+// as they meet, on many random lists made to hit their cases: lines repeated (as many contact
+// points give them), close but not equal, 0 and -0, not finite or near the parked value, gaps of
+// every kind; nested and equal vertical
 // cells, cells just within the slack and just beyond, cells that are not finite or turned inside
 // out; halves that duplicate rooftops, join whole or in part (reshaping the half that stays) or
 // stay; ports whose entries name distinct cells, and ports whose entries repeat, point past the
@@ -10,6 +13,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -18,6 +22,7 @@
 #include "layout/cells.h"
 #include "layout/contacts.h"
 #include "layout/mesh_cleanup.h"
+#include "layout/mesh_lines.h"
 #include "layout_fixture.h"
 #include "mesh_cleanup_reference.h"
 
@@ -240,6 +245,31 @@ TEST_F(MeshCleanupEquivalenceTest, HalvesGoAndJoinAsBySearchingAgainAfterEachCha
     EXPECT_EQ(mineDim, theirDim);
     EXPECT_EQ(mineNdim, theirNdim);
     ExpectSamePorts(minePorts, theirPorts);
+  }
+}
+
+TEST_F(MeshCleanupEquivalenceTest, LinesSortAndMergeAsByTheBubbleSort) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> at = {0, -0.0, 1e-3, 1e-3, 2e-3, 2.5e-3, 2e-3 + 5e-7, 4e-3, 7e-3, -1e-3, 51.0};
+  const std::vector<double> odd = {kNan, inf, MergedMeshLine, MergedMeshLine - 1e-7, 6e4};
+  const std::vector<double> gaps = {1e-5, 1e-6, 1e-3, 0, -1, kNan, 6e4};
+  for (unsigned seed = 1; seed <= 3000; ++seed) {
+    SCOPED_TRACE(seed);
+    Dice dice(seed);
+    std::vector<double> lines;
+    const int count = dice.Int(0, 30);
+    for (int k = 0; k < count; ++k)
+      lines.push_back(dice.Chance(0.02) ? dice.Pick(odd) : dice.Pick(at));
+    const double gap = seed % 5 == 0 ? dice.Pick(gaps) : 1e-5;
+    int mineLast = count - 1, theirLast = count - 1, zLast = -1;
+    TMeshLines mine{lines, {}};
+    std::vector<double> theirs = lines;
+    SortMeshLines(mine, mineLast, zLast, gap, gap);
+    reference::SortMeshLines(theirs, theirLast, gap);
+    ASSERT_EQ(mineLast, theirLast);
+    ASSERT_EQ(mine.x.size(), theirs.size());
+    for (std::size_t k = 0; k < theirs.size(); ++k) // bit for bit: 0 is not -0, NaN is NaN
+      ASSERT_EQ(std::memcmp(&mine.x[k], &theirs[k], sizeof(double)), 0) << k;
   }
 }
 

@@ -1,15 +1,18 @@
-// The mesher's clean-up of vertical cells and half rooftops as it was first written: every
-// search a scan of the whole list, begun again after every change. Kept only to show that the
+// The mesher's clean-up of vertical cells and half rooftops, and its sort of mesh lines, as they
+// were first written: every search a scan of the whole list, begun again after every change; a
+// bubble sort that merges close lines as they meet. Kept only to show that the
 // clean-up the mesher uses leaves the same cells, in the same order, with the same port
 // positions, on any list.
 #include "mesh_cleanup_reference.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "layout/cell_material.h"
 #include "layout/contacts.h"
 #include "layout/mesh_cleanup.h"
+#include "layout/mesh_lines.h"
 #include "layout/rooftop_family.h"
 #include "layout/solver_values.h"
 #include "numerics/geometry.h"
@@ -336,6 +339,30 @@ void JoinHalfRooftopsX(TSpecialJxList& halves, TJxList& rooftops, NfyType& vDimx
 void JoinHalfRooftopsZ(TSpecialJzList& halves, TJzList& rooftops, NfyType& vDimz, NfyType& vNDimz,
                        TPortList& ports) {
   JoinHalfRooftops<ZFamily>(halves, rooftops, vDimz, vNDimz, ports);
+}
+
+void SortMeshLines(std::vector<double>& v, int& n, double gap) {
+  if (n < 0) return;
+  if (v.size() <= static_cast<std::size_t>(n)) v.resize(static_cast<std::size_t>(n) + 1, 0.0);
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (int i = 0; i < n; ++i) {
+      double& a = v[static_cast<std::size_t>(i)];
+      double& b = v[static_cast<std::size_t>(i) + 1];
+      if (a <= b && std::fabs(a - b) < gap) {
+        a = MergedMeshLine;
+        if (!IsEqualRel(b, MergedMeshLine)) changed = true;
+      } else if (a > b) {
+        std::swap(a, b);
+        changed = true;
+      }
+    }
+  }
+  int merged = 0;
+  for (int i = 0; i <= n; ++i)
+    if (IsEqualRel(v[static_cast<std::size_t>(i)], MergedMeshLine)) ++merged;
+  n -= merged;
 }
 
 bool JyCellExists(const TJyList& list, double x1, double z1, double x2, double z2, int dLayer) {

@@ -2,6 +2,8 @@
 // tests that hold the clean-up the mesher uses to the same result on any list.
 #pragma once
 
+#include <vector>
+
 #include "layout/cells.h"
 #include "layout/port.h"
 
@@ -17,6 +19,8 @@ void JoinHalfRooftopsX(TSpecialJxList& halves, TJxList& rooftops, NfyType& vDimx
                        TPortList& ports);
 void JoinHalfRooftopsZ(TSpecialJzList& halves, TJzList& rooftops, NfyType& vDimz, NfyType& vNDimz,
                        TPortList& ports);
+// One direction's lines 0..n, sorted, the lower of two closer than `gap` parked as MergedMeshLine.
+void SortMeshLines(std::vector<double>& v, int& n, double gap);
 bool JyCellExists(const TJyList& list, double x1, double z1, double x2, double z2, int dLayer);
 
 } // namespace quelmar::reference
