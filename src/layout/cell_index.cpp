@@ -72,18 +72,26 @@ std::size_t TCellFootprintIndex::KeyHash::operator()(const Key& k) const {
 void TCellFootprintIndex::Clear() {
   footprints_.clear();
   buckets_.clear();
+  previous_.clear();
   unbucketed_.clear();
 }
 
 void TCellFootprintIndex::Add(const TCellFootprint& f) {
   footprints_.push_back(f);
   const std::size_t i = footprints_.size() - 1;
+  previous_.push_back(kNone);
   // A coordinate that is not finite still matches some queries (IsEqualRel(NaN, 0) holds): such a
   // footprint is tested on every query.
-  if (std::isfinite(f.x1) && std::isfinite(f.z1))
-    buckets_[Key{f.dLayer, RelativeBucket(f.x1), RelativeBucket(f.z1)}].push_back(i);
-  else
+  if (!std::isfinite(f.x1) || !std::isfinite(f.z1)) {
     unbucketed_.push_back(i);
+    return;
+  }
+  const auto [last, added] =
+      buckets_.try_emplace(Key{f.dLayer, RelativeBucket(f.x1), RelativeBucket(f.z1)}, i);
+  if (!added) {
+    previous_[i] = last->second;
+    last->second = i;
+  }
 }
 
 bool TCellFootprintIndex::Contains(const TCellFootprint& q) const {
@@ -101,7 +109,7 @@ bool TCellFootprintIndex::Contains(const TCellFootprint& q) const {
     for (std::int64_t bz = zLow; bz <= zHigh; ++bz) {
       const auto b = buckets_.find(Key{q.dLayer, bx, bz});
       if (b == buckets_.end()) continue;
-      for (const std::size_t i : b->second) {
+      for (std::size_t i = b->second; i != kNone; i = previous_[i]) {
         ++compared;
         if (SameCellFootprint(footprints_[i], q)) return true;
       }

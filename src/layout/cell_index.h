@@ -52,8 +52,10 @@ private:
     std::size_t operator()(const Key& k) const;
   };
 
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::vector<TCellFootprint> footprints_;
-  std::unordered_map<Key, std::vector<std::size_t>, KeyHash> buckets_;
+  std::unordered_map<Key, std::size_t, KeyHash> buckets_; // the last footprint of each bucket
+  std::vector<std::size_t> previous_;                     // per footprint: the one before in its bucket
   std::vector<std::size_t> unbucketed_;
 };
 

@@ -65,9 +65,11 @@ std::int64_t BucketOf(double v, double side) {
 // Every (outer, inner) of the list: two cells of one interface, the inner one within the outer.
 std::vector<std::pair<int, int>> NestedPairs(const TJyList& list) {
   const int n = static_cast<int>(list.size());
-  std::unordered_map<Key, std::vector<int>, KeyHash> buckets;
-  std::map<int, std::set<int>> classesOf; // per interface
-  std::vector<int> odd;                   // compared with every cell
+  std::unordered_map<Key, int, KeyHash> buckets; // the last cell of each bucket
+  std::vector<int> before;                       // per registration: the one before in its bucket
+  std::vector<int> registered;                   // per registration: its cell
+  std::map<int, std::set<int>> classesOf;        // per interface
+  std::vector<int> odd;                          // compared with every cell
   for (int k = 0; k < n; ++k) {
     const TElListaJy& c = *list[static_cast<std::size_t>(k)];
     if (!Bucketable(c)) {
@@ -80,8 +82,13 @@ std::vector<std::pair<int, int>> NestedPairs(const TJyList& list) {
     const double side = std::ldexp(1.0, e);
     classesOf[c.mDLayer].insert(e);
     for (std::int64_t bx = BucketOf(x0, side); bx <= BucketOf(x1, side); ++bx)
-      for (std::int64_t bz = BucketOf(z0, side); bz <= BucketOf(z1, side); ++bz)
-        buckets[Key{c.mDLayer, e, bx, bz}].push_back(k);
+      for (std::int64_t bz = BucketOf(z0, side); bz <= BucketOf(z1, side); ++bz) {
+        const auto [last, added] =
+            buckets.try_emplace(Key{c.mDLayer, e, bx, bz}, static_cast<int>(registered.size()));
+        before.push_back(added ? -1 : last->second);
+        if (!added) last->second = static_cast<int>(registered.size());
+        registered.push_back(k);
+      }
   }
   std::vector<std::pair<int, int>> pairs;
   for (int k = 0; k < n; ++k) {
@@ -94,8 +101,10 @@ std::vector<std::pair<int, int>> NestedPairs(const TJyList& list) {
       const double side = std::ldexp(1.0, e);
       const auto b = buckets.find(Key{inner.mDLayer, e, BucketOf(mx, side), BucketOf(mz, side)});
       if (b == buckets.end()) continue;
-      for (const int o : b->second)
+      for (int r = b->second; r >= 0; r = before[static_cast<std::size_t>(r)]) {
+        const int o = registered[static_cast<std::size_t>(r)];
         if (o != k && Within(inner, *list[static_cast<std::size_t>(o)])) pairs.emplace_back(o, k);
+      }
     }
   }
   std::vector<char> isOdd(static_cast<std::size_t>(n), 0);
