@@ -21,11 +21,14 @@ namespace {
 // Lines within this of the origin never come near the sentinel's merging gap.
 constexpr double kFarFromSentinel = MergedMeshLine / 2; // [m]
 
-// The sort below when lines are either equal (bit for bit) or at least the gap apart: only equal
-// lines ever meet within the gap, each meeting parks one copy as the sentinel, and the last copy
-// of each stays. So the result is the lines sorted, each once, then a sentinel for every copy
-// parked, which a sort and one pass give in n log n. False (lines untouched) in any other case.
-bool SortDistinctLines(std::vector<double>& v, int& n, double gap) {
+// The sort below when every run of lines closer than the gap to the next spans less than the gap
+// (as repeated lines, or lines a rounding apart, do): lines of different runs never meet within
+// the gap, and lines of one run all do, so the sort ends with one line of each run, and that is
+// its largest value, since only an equal line can park a largest one. The result is then the
+// runs' largest values in order and a sentinel for every line parked, which a sort and one pass
+// give in n log n. False (lines untouched) in any other case: a run of lines that spans the gap
+// merges in an order that depends on the order the lines come in.
+bool SortShortRuns(std::vector<double>& v, int& n, double gap) {
   if (!(gap > 0 && gap < kFarFromSentinel)) return false;
   const auto end = v.begin() + n + 1;
   std::vector<double> sorted(v.begin(), end);
@@ -33,13 +36,15 @@ bool SortDistinctLines(std::vector<double>& v, int& n, double gap) {
     if (!(std::fabs(c) < kFarFromSentinel)) return false; // not finite, or near the sentinel
   std::stable_sort(sorted.begin(), sorted.end());
   std::size_t kept = 0;
-  for (std::size_t k = 0; k < sorted.size(); ++k) {
-    if (kept > 0 && sorted[k] == sorted[kept - 1]) {
-      if (std::memcmp(&sorted[k], &sorted[kept - 1], sizeof(double)) != 0) return false; // 0 and -0
-      continue;
-    }
-    if (kept > 0 && std::fabs(sorted[kept - 1] - sorted[k]) < gap) return false;
-    sorted[kept++] = sorted[k];
+  for (std::size_t first = 0, last = 0; first < sorted.size(); first = ++last) {
+    while (last + 1 < sorted.size() && std::fabs(sorted[last] - sorted[last + 1]) < gap)
+      ++last;
+    if (!(std::fabs(sorted[first] - sorted[last]) < gap)) return false;
+    // The largest value stays; its copies must not differ in their bits (0 and -0).
+    for (std::size_t k = first; k < last; ++k)
+      if (sorted[k] == sorted[last] && std::memcmp(&sorted[k], &sorted[last], sizeof(double)) != 0)
+        return false;
+    sorted[kept++] = sorted[last];
   }
   std::copy(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(kept), v.begin());
   std::fill(v.begin() + static_cast<std::ptrdiff_t>(kept), end, MergedMeshLine);
@@ -50,9 +55,8 @@ bool SortDistinctLines(std::vector<double>& v, int& n, double gap) {
 void SortHalf(std::vector<double>& v, int& n, double gap) {
   if (n < 0) return;
   if (v.size() <= static_cast<std::size_t>(n)) v.resize(static_cast<std::size_t>(n) + 1, 0.0);
-  if (SortDistinctLines(v, n, gap)) return;
-  // Lines closer than the gap but not equal: the bubble sort itself, whose merges depend on the
-  // order the lines come in.
+  if (SortShortRuns(v, n, gap)) return;
+  // Runs of close lines that span the gap: the bubble sort itself.
   bool changed = true;
   while (changed) {
     changed = false;

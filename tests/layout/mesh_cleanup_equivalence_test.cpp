@@ -250,7 +250,23 @@ TEST_F(MeshCleanupEquivalenceTest, HalvesGoAndJoinAsBySearchingAgainAfterEachCha
 
 TEST_F(MeshCleanupEquivalenceTest, LinesSortAndMergeAsByTheBubbleSort) {
   const double inf = std::numeric_limits<double>::infinity();
-  const std::vector<double> at = {0, -0.0, 1e-3, 1e-3, 2e-3, 2.5e-3, 2e-3 + 5e-7, 4e-3, 7e-3, -1e-3, 51.0};
+  // Repeated lines, lines a rounding or a fraction of the gap apart, and chains of lines each
+  // closer than the gap to the next but spanning more.
+  const std::vector<double> at = {0,
+                                  -0.0,
+                                  1e-3,
+                                  1e-3,
+                                  2e-3,
+                                  2e-3 + 5e-7,
+                                  2e-3 + 6e-6,
+                                  2e-3 + 1.2e-5,
+                                  2e-3 + 1.8e-5,
+                                  0.02,
+                                  0.020000000000000004,
+                                  4e-3,
+                                  7e-3,
+                                  -1e-3,
+                                  51.0};
   const std::vector<double> odd = {kNan, inf, MergedMeshLine, MergedMeshLine - 1e-7, 6e4};
   const std::vector<double> gaps = {1e-5, 1e-6, 1e-3, 0, -1, kNan, 6e4};
   for (unsigned seed = 1; seed <= 3000; ++seed) {
