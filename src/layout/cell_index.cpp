@@ -1,7 +1,9 @@
 #include "layout/cell_index.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "numerics/geometry.h"
 
@@ -63,15 +65,32 @@ bool SameCellFootprint(const TCellFootprint& a, const TCellFootprint& b) {
          IsEqualRel(a.z2, b.z2);
 }
 
-std::size_t TCellFootprintIndex::KeyHash::operator()(const Key& k) const {
-  return Mix(static_cast<std::uint64_t>(k.bx) * 0x9E3779B97F4A7C15ull ^
-             static_cast<std::uint64_t>(k.bz) * 0xC2B2AE3D27D4EB4Full ^
-             static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.dLayer)));
+namespace {
+std::size_t BucketHash(int dLayer, std::int64_t bx, std::int64_t bz) {
+  return Mix(static_cast<std::uint64_t>(bx) * 0x9E3779B97F4A7C15ull ^
+             static_cast<std::uint64_t>(bz) * 0xC2B2AE3D27D4EB4Full ^
+             static_cast<std::uint64_t>(static_cast<std::uint32_t>(dLayer)));
+}
+} // namespace
+
+const TCellFootprintIndex::Bucket* TCellFootprintIndex::Find(int dLayer, std::int64_t bx,
+                                                             std::int64_t bz) const {
+  if (buckets_.empty()) return nullptr;
+  const std::size_t mask = buckets_.size() - 1;
+  for (std::size_t i = BucketHash(dLayer, bx, bz) & mask;; i = (i + 1) & mask) {
+    const Bucket& b = buckets_[i];
+    if (b.last == kNone || (b.bx == bx && b.bz == bz && b.dLayer == dLayer)) return &b;
+  }
+}
+
+TCellFootprintIndex::Bucket* TCellFootprintIndex::Find(int dLayer, std::int64_t bx, std::int64_t bz) {
+  return const_cast<Bucket*>(std::as_const(*this).Find(dLayer, bx, bz));
 }
 
 void TCellFootprintIndex::Clear() {
   footprints_.clear();
   buckets_.clear();
+  bucketsUsed_ = 0;
   previous_.clear();
   unbucketed_.clear();
 }
@@ -86,11 +105,20 @@ void TCellFootprintIndex::Add(const TCellFootprint& f) {
     unbucketed_.push_back(i);
     return;
   }
-  const auto [last, added] =
-      buckets_.try_emplace(Key{f.dLayer, RelativeBucket(f.x1), RelativeBucket(f.z1)}, i);
-  if (!added) {
-    previous_[i] = last->second;
-    last->second = i;
+  if (2 * (bucketsUsed_ + 1) > buckets_.size()) { // keep the table at most half full
+    std::vector<Bucket> old(std::max<std::size_t>(64, 2 * buckets_.size()));
+    old.swap(buckets_);
+    for (const Bucket& b : old)
+      if (b.last != kNone) *Find(b.dLayer, b.bx, b.bz) = b;
+  }
+  const std::int64_t bx = RelativeBucket(f.x1), bz = RelativeBucket(f.z1);
+  Bucket& b = *Find(f.dLayer, bx, bz);
+  if (b.last == kNone) {
+    b = Bucket{bx, bz, f.dLayer, i};
+    ++bucketsUsed_;
+  } else {
+    previous_[i] = b.last;
+    b.last = i;
   }
 }
 
@@ -101,15 +129,15 @@ bool TCellFootprintIndex::Contains(const TCellFootprint& q) const {
     if (SameCellFootprint(footprints_[i], q)) return true;
   }
   // No finite coordinate matches one that is not: IsEqualRel(v, NaN) and IsEqualRel(v, inf) fail.
-  if (buckets_.empty() || !std::isfinite(q.x1) || !std::isfinite(q.z1)) return false;
+  if (bucketsUsed_ == 0 || !std::isfinite(q.x1) || !std::isfinite(q.z1)) return false;
   std::int64_t xLow = 0, xHigh = 0, zLow = 0, zHigh = 0;
   RelativeBucketRange(q.x1, xLow, xHigh);
   RelativeBucketRange(q.z1, zLow, zHigh);
   for (std::int64_t bx = xLow; bx <= xHigh; ++bx)
     for (std::int64_t bz = zLow; bz <= zHigh; ++bz) {
-      const auto b = buckets_.find(Key{q.dLayer, bx, bz});
-      if (b == buckets_.end()) continue;
-      for (std::size_t i = b->second; i != kNone; i = previous_[i]) {
+      const Bucket* b = Find(q.dLayer, bx, bz);
+      if (b == nullptr) continue;
+      for (std::size_t i = b->last; i != kNone; i = previous_[i]) {
         ++compared;
         if (SameCellFootprint(footprints_[i], q)) return true;
       }
@@ -134,14 +162,20 @@ namespace detail {
 
 namespace {
 thread_local std::unordered_map<const void*, TListIndex> listIndexes;
+// The list looked up last: meshing looks up one list many times in a row.
+thread_local const void* lastList = nullptr;
+thread_local TListIndex* lastSlot = nullptr;
 } // namespace
 
 TListIndex& ListIndexSlot(const void* list) {
+  if (list == lastList) return *lastSlot;
   // Lists that are gone keep their slots until a clear: a mesh uses about a dozen lists, so many
   // more means old ones, dropped here (live ones are rebuilt on their next lookup).
   constexpr std::size_t kMaxLists = 64;
   if (listIndexes.size() >= kMaxLists && listIndexes.find(list) == listIndexes.end()) listIndexes.clear();
-  return listIndexes[list];
+  lastList = list;
+  lastSlot = &listIndexes[list]; // nodes stay where they are until a clear
+  return *lastSlot;
 }
 
 bool SameBits(const TCellFootprint& a, const TCellFootprint& b) {
@@ -156,6 +190,7 @@ bool Finite(double v) {
 
 void DropCellIndexes() {
   detail::listIndexes.clear();
+  detail::lastList = nullptr;
 }
 
 } // namespace quelmar

@@ -43,19 +43,20 @@ public:
   const TCellFootprint& At(std::size_t i) const { return footprints_[i]; }
 
 private:
-  struct Key {
-    int dLayer;
-    std::int64_t bx, bz;
-    bool operator==(const Key&) const = default;
-  };
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const;
-  };
-
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  // A bucket in an open-addressed table (at most half full): its key and its last footprint.
+  struct Bucket {
+    std::int64_t bx = 0, bz = 0;
+    int dLayer = 0;
+    std::size_t last = kNone; // kNone: a free slot
+  };
+  Bucket* Find(int dLayer, std::int64_t bx, std::int64_t bz);
+  const Bucket* Find(int dLayer, std::int64_t bx, std::int64_t bz) const;
+
   std::vector<TCellFootprint> footprints_;
-  std::unordered_map<Key, std::size_t, KeyHash> buckets_; // the last footprint of each bucket
-  std::vector<std::size_t> previous_;                     // per footprint: the one before in its bucket
+  std::vector<Bucket> buckets_;
+  std::size_t bucketsUsed_ = 0;
+  std::vector<std::size_t> previous_; // per footprint: the one before it in its bucket
   std::vector<std::size_t> unbucketed_;
 };
 
