@@ -9,13 +9,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <memory>
 
+#include "../tests/layout/shape_builders.h"
 #include "../tests/support/layer_stack_edit.h"
 #include "layout/cells.h"
 #include "layout/layout_services.h"
 #include "layout/mesh_structure.h"
-#include "layout/shape.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
@@ -28,17 +27,8 @@ using namespace quelmar;
 
 constexpr double mm = 1e-3;
 
-TMyShape& Rect(double x, double z, double dx, double dz, int dLayer, double cell) {
-  auto s = std::make_unique<TMyShape>();
-  s->Posx = x, s->Posy = z, s->Dimx = dx, s->Dimz = dz;
-  s->BorderxL = x, s->BorderxR = x + dx, s->BorderyT = z, s->BorderyB = z + dz;
-  s->FracLambdax = s->FracLambdaz = cell;
-  s->BorderRatiox = s->BorderRatioz = 40;
-  s->Resistivity = 1.7e-8;
-  s->DLayer = dLayer;
-  s->AssignItsRect();
-  ListaOggetti.push_back(std::move(s));
-  return *ListaOggetti.back();
+void Rect(double x, double z, double dx, double dz, int dLayer, double cell) {
+  AddMeshRect(x, z, dx, dz, dLayer, {cell, cell, 40, 1.7e-8});
 }
 
 void Start(int layers, bool mode25D, double boxX, double boxZ) {

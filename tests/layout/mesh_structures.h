@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "layer_stack_edit.h"
@@ -35,20 +36,9 @@ inline TMyShape& Rect(double x, double z, double dx, double dz, int dLayer, doub
 }
 
 inline TMyShape& Polygon(std::vector<TRealPoint> pts, int dLayer, double cell, bool border = false) {
-  auto s = std::make_unique<TMyShape>();
-  s->SetShape(TNewShapeType::stNPolygon);
-  for (TRealPoint& p : pts)
-    p = {p.x * mm, p.y * mm};
-  s->AssignRPoints(pts.data(), static_cast<int>(pts.size()), 1e5, 1e5);
-  s->SetFittingRect();
-  s->BorderxL = s->Posx;
-  s->FracLambdax = s->FracLambdaz = cell * mm;
-  s->BorderRatiox = s->BorderRatioz = 40;
-  s->DrawBorderx = s->DrawBorderz = border ? 1 : 0;
-  s->Resistivity = 1.7e-8;
-  s->DLayer = dLayer;
-  ListaOggetti.push_back(std::move(s));
-  return *ListaOggetti.back();
+  TMyShape& s = AddMeshPolygon(std::move(pts), dLayer, {cell * mm, cell * mm, 40, 1.7e-8});
+  s.DrawBorderx = s.DrawBorderz = border ? 1 : 0;
+  return s;
 }
 
 // 2.5D, seven layers: levels 1 (interface 5) and 3 (interface 3) carry conductors, level 2
