@@ -1,7 +1,9 @@
 // Clean-up of a freshly meshed structure and the bookkeeping of the ports' cell positions:
 // nested vertical cells merged, half rooftops that duplicate a rooftop dropped, half rooftops of
 // touching shapes joined into whole rooftops (inserted at the start of their level), stray halves
-// removed. Every insertion or removal renumbers the port positions that refer to that list.
+// removed. Every insertion or removal renumbers the port positions that refer to that list. Each
+// step gives what a search over every pair, begun again after each change, gives, in time that
+// grows with the cells (and the nested or joined pairs), not with their square.
 #pragma once
 
 #include "layout/cells.h"
@@ -10,17 +12,10 @@
 
 namespace quelmar {
 
-// Edge ports whose Horizontal equals `direction`: positions above p drop by one, the last entry
-// equal to p is removed.
-void RemovePortCellIndex(TPortList& ports, bool direction, int p);
-// Internal ports whose Horizontal equals `direction`: positions >= p rise by one.
-void ShiftPortCellIndices(TPortList& ports, bool direction, int p);
-// Some edge or internal port whose Horizontal equals `direction` lists p.
-bool CellHasPort(int p, const TPortList& ports, bool direction);
-// The first shape whose x-feeding internal port lies on the rooftop's peak gets position p.
-void AttachInternalPortH(int p, const TShapeList& shapes, TPortList& ports, const TElListaJx& cell);
-// The first shape whose z-feeding internal port lies on the rooftop's peak gets position p.
-void AttachInternalPortV(int p, const TShapeList& shapes, TPortList& ports, const TElListaJz& cell);
+// The slot of shape s's internal port feeding along x (horizontal) or z, when s lies on interface
+// mDLayer, the port's line is `peak` and s's outline holds `foot`; -1 otherwise.
+int FeedingPortSlot(const TMyShape& s, const TPortList& ports, int mDLayer, double peak, TRealPoint foot,
+                    bool horizontal);
 
 // Of two nested vertical cells of one interface the inner one goes (MergeJyCells) or the outer
 // one (MergeJyCellsV10); via ports are renumbered.

@@ -16,6 +16,20 @@
 
 namespace quelmar {
 
+std::vector<char> GridCellsInside(const TMyShape& shape, const TMeshLines& lines, int m, int n) {
+  std::vector<char> inside;
+  if (m < 1 || n < 1) return inside;
+  inside.assign(static_cast<std::size_t>(m) * static_cast<std::size_t>(n), 0);
+  const auto x = [&](int i) { return lines.x[static_cast<std::size_t>(i)]; };
+  const auto z = [&](int j) { return lines.z[static_cast<std::size_t>(j)]; };
+  const int count = static_cast<int>(shape.RPoints.size());
+  for (int i = 0; i < m; ++i)
+    for (int j = 0; j < n; ++j)
+      inside[static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)] =
+          PointStrictlyInPolygon((x(i) + x(i + 1)) / 2, (z(j) + z(j + 1)) / 2, shape.RPoints.data(), count);
+  return inside;
+}
+
 TEdgePort* PortAt(TPortList& ports, int index) {
   if (index < 0 || index >= static_cast<int>(ports.size())) return nullptr;
   return ports[static_cast<std::size_t>(index)].get();
@@ -182,13 +196,7 @@ struct Stage {
   }
 
   void ComputeInside() {
-    if (!rules.StaircaseInside || m < 1 || n < 1) return;
-    inside.assign(static_cast<std::size_t>(m * n), 0);
-    const int count = static_cast<int>(shape.RPoints.size());
-    for (int i = 0; i < m; ++i)
-      for (int j = 0; j < n; ++j)
-        inside[static_cast<std::size_t>(i * n + j)] =
-            PointStrictlyInPolygon((X(i) + X(i + 1)) / 2, (Z(j) + Z(j + 1)) / 2, shape.RPoints.data(), count);
+    if (rules.StaircaseInside) inside = GridCellsInside(shape, lines, m, n);
   }
 
   // What the editor's picture shows of this shape's mesh: the lines of a rectangle across it,

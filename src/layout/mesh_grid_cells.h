@@ -74,6 +74,10 @@ private:
 void MakeGridCells(TMyShape& shape, const TMeshLines& lines, int m, int n, const TGridCellRules& rules,
                    TGridCellTargets& t);
 
+// Grid cells (i, j) of lines x[0..m] and z[0..n], at i * n + j: 1 when the cell's middle lies
+// strictly inside the shape's outline (a polygon's staircase).
+std::vector<char> GridCellsInside(const TMyShape& shape, const TMeshLines& lines, int m, int n);
+
 // The port list's item `index`, or null for -1 and for an index outside the list.
 TEdgePort* PortAt(TPortList& ports, int index);
 

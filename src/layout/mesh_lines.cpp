@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "layout/mesh_structure.h"
@@ -17,9 +18,45 @@ void AddMeshLine(std::vector<double>& half, int& last, double c) {
 
 namespace {
 
+// Lines within this of the origin never come near the sentinel's merging gap.
+constexpr double kFarFromSentinel = MergedMeshLine / 2; // [m]
+
+// The sort below when every run of lines closer than the gap to the next spans less than the gap
+// (as repeated lines, or lines a rounding apart, do): lines of different runs never meet within
+// the gap, and lines of one run all do, so the sort ends with one line of each run, and that is
+// its largest value, since only an equal line can park a largest one. The result is then the
+// runs' largest values in order and a sentinel for every line parked, which a sort and one pass
+// give in n log n. False (lines untouched) in any other case: a run of lines that spans the gap
+// merges in an order that depends on the order the lines come in.
+bool SortShortRuns(std::vector<double>& v, int& n, double gap) {
+  if (!(gap > 0 && gap < kFarFromSentinel)) return false;
+  const auto end = v.begin() + n + 1;
+  std::vector<double> sorted(v.begin(), end);
+  for (const double c : sorted)
+    if (!(std::fabs(c) < kFarFromSentinel)) return false; // not finite, or near the sentinel
+  std::stable_sort(sorted.begin(), sorted.end());
+  std::size_t kept = 0;
+  for (std::size_t first = 0, last = 0; first < sorted.size(); first = ++last) {
+    while (last + 1 < sorted.size() && std::fabs(sorted[last] - sorted[last + 1]) < gap)
+      ++last;
+    if (!(std::fabs(sorted[first] - sorted[last]) < gap)) return false;
+    // The largest value stays; its copies must not differ in their bits (0 and -0).
+    for (std::size_t k = first; k < last; ++k)
+      if (sorted[k] == sorted[last] && std::memcmp(&sorted[k], &sorted[last], sizeof(double)) != 0)
+        return false;
+    sorted[kept++] = sorted[last];
+  }
+  std::copy(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(kept), v.begin());
+  std::fill(v.begin() + static_cast<std::ptrdiff_t>(kept), end, MergedMeshLine);
+  n = static_cast<int>(kept) - 1;
+  return true;
+}
+
 void SortHalf(std::vector<double>& v, int& n, double gap) {
   if (n < 0) return;
   if (v.size() <= static_cast<std::size_t>(n)) v.resize(static_cast<std::size_t>(n) + 1, 0.0);
+  if (SortShortRuns(v, n, gap)) return;
+  // Runs of close lines that span the gap: the bubble sort itself.
   bool changed = true;
   while (changed) {
     changed = false;

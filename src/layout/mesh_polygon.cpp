@@ -1,6 +1,9 @@
 #include "layout/mesh_polygon.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <set>
 
 #include "layout/mesh_grid_cells.h"
 #include "layout/mesh_lines.h"
@@ -72,14 +75,40 @@ void AddPlaneAndPortLines(const TMyShape& shape, TPortList& ports, bool standard
 
 namespace {
 
+// NearestMeshLine over the lines placed, found from the two neighbours of v among them (the
+// distance computed grows away from v on each side), so that placing a line costs log n.
+class TPlacedLines {
+public:
+  TPlacedLines(const std::vector<double>& half, int last) {
+    for (int k = 0; k <= last && static_cast<std::size_t>(k) < half.size(); ++k)
+      Add(half[static_cast<std::size_t>(k)]);
+  }
+  void Add(double c) {
+    if (!std::isnan(c)) placed_.insert(c); // fmin passes over a NaN distance
+  }
+  double Nearest(double v) const {
+    double best = 1e10;
+    if (std::isnan(v)) return best;
+    const auto above = placed_.lower_bound(v);
+    if (above != placed_.end()) best = std::fmin(best, std::fabs(v - *above));
+    if (above != placed_.begin()) best = std::fmin(best, std::fabs(v - *std::prev(above)));
+    return best;
+  }
+
+private:
+  std::multiset<double> placed_;
+};
+
 // Lines every box / cells from the bounding box's corner, running on for a whole box length; a
 // grid position closer than one step to a line already placed gets none.
-void AddUniformLines(std::vector<double>& half, int& last, double start, double box, int cells, int halfIndex,
-                     TMeshLines& lines) {
+void AddUniformLines(std::vector<double>& half, int& last, double start, double box, int cells) {
   const double d = box / cells;
+  TPlacedLines placed(half, last);
   for (int i = 1; i <= cells; ++i) {
     const double c = start + i * d;
-    if (NearestMeshLine(lines, last + 1, halfIndex, c) + 1e-9 >= d) AddMeshLine(half, last, c);
+    if (placed.Nearest(c) + 1e-9 < d) continue;
+    AddMeshLine(half, last, c);
+    placed.Add(c);
   }
 }
 
@@ -99,8 +128,8 @@ void PolygonMeshLines(const TMyShape& shape, const TContactList* contacts, TPort
   if (shape.UniformMesh) {
     AddMeshLine(lines.x, m, shape.Posx);
     AddMeshLine(lines.z, n, shape.Posy);
-    AddUniformLines(lines.x, m, shape.Posx, boxX, shape.numCellx, 0, lines);
-    AddUniformLines(lines.z, n, shape.Posy, boxZ, shape.numCellz, 1, lines);
+    AddUniformLines(lines.x, m, shape.Posx, boxX, shape.numCellx);
+    AddUniformLines(lines.z, n, shape.Posy, boxZ, shape.numCellz);
   }
   AddPlaneAndPortLines(shape, ports, standard, alongX, boxX, boxZ, true, lines, m, n);
   SortMeshLines(lines, m, n, gapX, gapZ);

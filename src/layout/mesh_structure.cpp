@@ -164,7 +164,8 @@ double MeshCellLimit() {
 }
 
 TMeshResult MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, double boxZ,
-                          const std::function<void()>& shapesSettled, bool rebuildingResults) {
+                          const std::function<void()>& shapesSettled, bool rebuildingResults,
+                          const TMeshCellCheck& check) {
   const TMeshedShapeListScope meshed(shapes);
   TMeshResult result;
   TMesh& m = result.Mesh;
@@ -192,6 +193,11 @@ TMeshResult MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, dou
   for (auto& p : ports)
     p->ListaIndici.clear();
   if (shapesSettled) shapesSettled();
+  // The cells the lines promise may already be too many: refused before the first is made.
+  if (std::string refusal = CheckMeshCellFloor(shapes, zLists, ports, boxX, boxZ, check); !refusal.empty()) {
+    result.Refusal = std::move(refusal);
+    return result;
+  }
 
   for (std::size_t i = 0; i < shapes.size(); ++i) {
     TMyShape& s = *shapes[i];
@@ -243,7 +249,7 @@ TMeshResult MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, dou
   return result;
 }
 
-void MeshLayout(bool rebuildingResults) {
+void MeshLayout(bool rebuildingResults, const TMeshCellCheck& check) {
   TMeshResult r = MeshStructure(
       ListaOggetti, ListaPorte, BoxDimX, BoxDimZ,
       [] {
@@ -252,7 +258,7 @@ void MeshLayout(bool rebuildingResults) {
         RedrawLayout(false);
         ClearMeshDrawing(); // the new mesh is drawn over the fresh layout
       },
-      rebuildingResults);
+      rebuildingResults, check);
   // The settings keep the calibration box and the sense layer's resistivity the mesh was made with.
   HStdBoxSize = r.Mesh.HStdBoxSize;
   VStdBoxSize = r.Mesh.VStdBoxSize;

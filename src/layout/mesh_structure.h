@@ -11,6 +11,7 @@
 
 #include "layout/cells.h"
 #include "layout/contacts.h"
+#include "layout/mesh_cell_floor.h"
 #include "layout/port.h"
 #include "layout/state.h"
 
@@ -50,16 +51,18 @@ struct TMeshResult {
 // mesh is for rebuilding stored results, and keeps the calibration box they were computed with.
 // Refuses (no cells)
 // mesh options that ask for more cells than MeshCellLimit: the machine's memory at a few hundred
-// bytes a cell, and never above kMaxMeshCells (whose unknowns no moment-method matrix could hold).
+// bytes a cell, and never above kMaxMeshCells (whose unknowns no moment-method matrix could hold);
+// and, once the lines are known and before the first cell is made, what `check` refuses of the
+// cells the mesh is sure to hold (MeshCellFloor).
 [[nodiscard]] TMeshResult MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, double boxZ,
                                         const std::function<void()>& shapesSettled = {},
-                                        bool rebuildingResults = false);
+                                        bool rebuildingResults = false, const TMeshCellCheck& check = {});
 
 // Meshes the editor's shapes and ports in the editor's box into the program's mesh (its calibration
 // box and sense-layer resistivity into the settings), redrawing the
 // layout once the zero-size shapes are gone; a refused mesh leaves no cells, sets AbortRequested
-// and shows why in an error box. rebuildingResults as for MeshStructure.
-void MeshLayout(bool rebuildingResults = false);
+// and shows why in an error box. rebuildingResults and check as for MeshStructure.
+void MeshLayout(bool rebuildingResults = false, const TMeshCellCheck& check = {});
 
 inline constexpr double kMaxMeshCells = 1e7;
 // The cells the shapes' mesh options ask for, counted from their sizes before meshing.

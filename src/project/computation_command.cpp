@@ -13,6 +13,7 @@
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "platform/fnv1a.h"
+#include "platform/machine_memory.h"
 #include "platform/message_log.h"
 #include "project/analysis_settings.h"
 #include "project/deembed_standards.h"
@@ -21,6 +22,7 @@
 #include "project/run_input_checks.h"
 #include "project/substrate_window.h"
 #include "solver/current_file.h"
+#include "solver/numbering.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
@@ -68,8 +70,20 @@ void TComputationHost::ClearMessageLog() {
   FmEvents.Memo1.Lines.Clear();
 }
 void TComputationHost::MeshStructure(bool rebuildingResults) {
-  MeshLayout(rebuildingResults);
+  if (rebuildingResults) {
+    MeshLayout(true); // stored results fill no matrix
+    return;
+  }
+  const std::uint64_t available = MachineMemoryBytes(); // as the run reads it
+  MeshLayout(false, [available](const TMeshCellFloor& floor) {
+    // The levels as the shapes settled them, the sweep as the run will count it.
+    const long long frequencies =
+        std::max<long long>(NStep, static_cast<long long>(UserFrequencyList.size()));
+    return MeshMemoryRefusal(floor, LevelTablesOf(LayerStack, NumConductorLevels, Mode25D), frequencies,
+                             available);
+  });
 }
+
 // "Automatic Deembed" of the substrate window is the solver's DeembedOn.
 void TComputationHost::GenerateDeEmbedStd() {
   quelmar::GenerateDeEmbedStd(ListaOggetti, DeembedOn);

@@ -57,7 +57,9 @@ public:
   virtual void SetSolutionStateBit(int) {}
 
   // Work.
-  // rebuildingResults: the mesh serves a rebuild of stored results (MeshLayout).
+  // rebuildingResults: the mesh serves a rebuild of stored results (MeshLayout). For a computed
+  // run the mesh is refused before its cells are made when the cells its lines promise already
+  // need a matrix larger than the memory the run may take (MeshMemoryRefusal).
   virtual void MeshStructure(bool rebuildingResults);
   virtual void GenerateDeEmbedStd();
   // The sweep of `input`: the solver's run, reporting to the installed presentation and stopped

@@ -136,6 +136,14 @@ std::string Megabytes(double bytes) {
   return std::to_string(static_cast<long long>(std::ceil(std::min(bytes, 9e18) / 1048576.0)));
 }
 
+std::string MemoryRefusalText(double bytes, double unknowns, long long frequencies,
+                              std::uint64_t availableBytes) {
+  return "This computation needs about " + Megabytes(bytes) + " MB of memory (" +
+         std::to_string(static_cast<long long>(std::min(unknowns, 9e18))) + " unknowns, " +
+         std::to_string(frequencies) + " frequencies), more than the " +
+         Megabytes(static_cast<double>(availableBytes)) + " MB available: it is not started";
+}
+
 } // namespace
 
 std::string RunMemoryRefusal(const TRunInput& input, std::uint64_t availableBytes) {
@@ -195,10 +203,24 @@ std::string RunMemoryRefusal(const TRunInput& input, std::uint64_t availableByte
   bytes += 8 * cells * modes;
   bytes += perFrequency * static_cast<double>(std::max(frequencies, 0LL));
   if (bytes <= static_cast<double>(availableBytes)) return {};
-  return "This computation needs about " + Megabytes(bytes) + " MB of memory (" +
-         std::to_string(static_cast<long long>(n)) + " unknowns, " + std::to_string(frequencies) +
-         " frequencies), more than the " + Megabytes(static_cast<double>(availableBytes)) +
-         " MB available: it is not started";
+  return MemoryRefusalText(bytes, n, frequencies, availableBytes);
+}
+
+std::string MeshMemoryRefusal(const TMeshCellFloor& floor, const TLevelTables& levels, long long frequencies,
+                              std::uint64_t availableBytes) {
+  // The unknowns as the run counts them (each level's cells times its sub-layers): the mesh holds
+  // at least these, so the run needs at least their matrix, whatever else it adds.
+  double n = 0;
+  for (int l = 1; l <= std::min(levels.NumConductorLevels, MaxLevels); ++l) {
+    const int subLayers = LevelValue(levels.NfyLevel, l);
+    if (subLayers < 0) return {}; // a count that lowers the unknowns bounds nothing
+    const auto k = static_cast<std::size_t>(l - 1);
+    n += subLayers * (floor.Jx[k] + floor.Jy[k] + floor.Jz[k]);
+  }
+  constexpr double kComplex = 16; // bytes of one complex double
+  const double bytes = kComplex * n * n;
+  if (bytes <= static_cast<double>(availableBytes)) return {};
+  return MemoryRefusalText(bytes, n, frequencies, availableBytes);
 }
 
 TSimulationRun::TSimulationRun(const TRunInput& input, TRunPresentation& view, TRunEnvironment& env,

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "layout/cells.h"
+#include "layout/mesh_cell_floor.h"
 #include "layout/state.h"
 #include "netdata/deembedding.h"
 #include "netdata/solved_run.h"
@@ -359,6 +360,12 @@ TRunResult RunEmSimulation(const TRunInput& input, TRunPresentation& view, const
 // the store's copies and the Touchstone text of every frequency) against `availableBytes`, for the
 // input's structure and standards. The reason the run cannot start, or "" when it fits.
 std::string RunMemoryRefusal(const TRunInput& input, std::uint64_t availableBytes);
+// Before meshing: the refusal of a computed run (not one from stored results) whose mesh holds at
+// least `floor`'s cells (their moment-method matrix alone against `availableBytes`), in
+// RunMemoryRefusal's words, for a sweep of `frequencies`; "" when that matrix fits. It never
+// refuses a mesh RunMemoryRefusal would let run.
+std::string MeshMemoryRefusal(const TMeshCellFloor& floor, const TLevelTables& levels, long long frequencies,
+                              std::uint64_t availableBytes);
 
 // --- names and counts the run uses, exposed for the project's save command and for tests ---
 

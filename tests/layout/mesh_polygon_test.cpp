@@ -1,4 +1,5 @@
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "layout/cells.h"
@@ -7,6 +8,7 @@
 #include "layout/mesh_structure.h"
 #include "layout_fixture.h"
 #include "platform/message_log.h"
+#include "shape_builders.h"
 
 namespace quelmar {
 
@@ -16,19 +18,7 @@ constexpr double mm = 1e-3;
 
 // A conductor polygon on interface 3 (level 1) from vertices in millimetres.
 TMyShape& AddPolygon(std::vector<TRealPoint> pts, double cell) {
-  auto s = std::make_unique<TMyShape>();
-  s->SetShape(TNewShapeType::stNPolygon);
-  for (TRealPoint& p : pts)
-    p = {p.x * mm, p.y * mm};
-  s->AssignRPoints(pts.data(), static_cast<int>(pts.size()), 1e5, 1e5);
-  s->SetFittingRect();
-  s->BorderxL = s->Posx;
-  s->FracLambdax = s->FracLambdaz = cell;
-  s->BorderRatiox = s->BorderRatioz = 20;
-  s->Resistivity = 1.7e-8;
-  s->DLayer = 3;
-  ListaOggetti.push_back(std::move(s));
-  return *ListaOggetti.back();
+  return AddMeshPolygon(std::move(pts), 3, {cell, cell, 20, 1.7e-8});
 }
 
 struct Counts {

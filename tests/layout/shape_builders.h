@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "layout/shape.h"
 #include "layout/state.h"
@@ -52,6 +53,25 @@ inline TMyShape& AddMeshRect(double x, double z, double dx, double dz, int dLaye
   s.BorderRatiox = s.BorderRatioz = mesh.BorderRatio;
   s.Resistivity = mesh.Resistivity;
   return s;
+}
+
+// A conductor polygon for the mesher from vertices given in millimetres, on interface dLayer with
+// the given mesh settings (its left edge line on its outline), appended to ListaOggetti.
+inline TMyShape& AddMeshPolygon(std::vector<TRealPoint> pointsMm, int dLayer, const TestMesh& mesh) {
+  auto s = std::make_unique<TMyShape>();
+  s->SetShape(TNewShapeType::stNPolygon);
+  for (TRealPoint& p : pointsMm)
+    p = {p.x * 1e-3, p.y * 1e-3};
+  s->AssignRPoints(pointsMm.data(), static_cast<int>(pointsMm.size()), 1e5, 1e5);
+  s->SetFittingRect();
+  s->BorderxL = s->Posx;
+  s->FracLambdax = mesh.CellX;
+  s->FracLambdaz = mesh.CellZ;
+  s->BorderRatiox = s->BorderRatioz = mesh.BorderRatio;
+  s->Resistivity = mesh.Resistivity;
+  s->DLayer = dLayer;
+  ListaOggetti.push_back(std::move(s));
+  return *ListaOggetti.back();
 }
 
 } // namespace quelmar

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "layer_stack_edit.h"
@@ -20,18 +21,7 @@ constexpr double mm = 1e-3;
 constexpr int kStrip = 5, kVia = 4, kPad = 3;
 
 TMyShape& AddPolygonShape(std::vector<TRealPoint> pts, int dLayer, double cell) {
-  auto s = std::make_unique<TMyShape>();
-  s->SetShape(TNewShapeType::stNPolygon);
-  for (TRealPoint& p : pts)
-    p = {p.x * mm, p.y * mm};
-  s->AssignRPoints(pts.data(), static_cast<int>(pts.size()), 1e5, 1e5);
-  s->SetFittingRect();
-  s->BorderxL = s->Posx;
-  s->FracLambdax = s->FracLambdaz = cell;
-  s->BorderRatiox = s->BorderRatioz = 20;
-  s->DLayer = dLayer;
-  ListaOggetti.push_back(std::move(s));
-  return *ListaOggetti.back();
+  return AddMeshPolygon(std::move(pts), dLayer, {cell, cell, 20});
 }
 
 TMyShape& AddRect(double x, double z, double dx, double dz, int dLayer, double cell) {

@@ -940,6 +940,35 @@ TEST_F(SimulationDriverTest, CurrentFileIsPrivateToTheRunAndStampedForItsProject
   EXPECT_FALSE(fs::exists(standardFile));
 }
 
+// Before meshing, the cells a structure's lines promise are held to the memory as the run holds
+// its mesh, by their matrix alone: given the memory the run starts with, the early refusal lets
+// the mesh be made; a byte short of those cells' matrix, it refuses in the run's words. A level
+// beyond the conductor levels carries no unknowns; a negative sub-layer count bounds nothing.
+TEST_F(SimulationDriverTest, CellsPromisedBeforeMeshingAreRefusedOnlyWhereTheRunWouldBe) {
+  VDimx[0] = 300, VDimY[0] = 600, VDimz[0] = 100; // the mesh holds just what was promised
+  TMeshCellFloor floor;
+  floor.Jx[0] = 300, floor.Jy[0] = 600, floor.Jz[0] = 100, floor.Jy[1] = 5000;
+  const TRunInput input = Input();
+  TLevelTables levels = LevelTablesOf(input.stack, input.NumConductorLevels, input.Mode25D);
+  ASSERT_EQ(LevelValue(levels.NfyLevel, 1), 1); // 1000 unknowns
+  std::uint64_t runStarts = 0, above = std::uint64_t{1} << 50;
+  while (runStarts < above) { // the least memory the run starts with
+    const std::uint64_t middle = runStarts + (above - runStarts) / 2;
+    if (RunMemoryRefusal(input, middle).empty())
+      above = middle;
+    else
+      runStarts = middle + 1;
+  }
+  EXPECT_EQ(MeshMemoryRefusal(floor, levels, 3, runStarts), "");
+  EXPECT_EQ(MeshMemoryRefusal(floor, levels, 3, 16000000), ""); // 16 bytes x 1000 x 1000
+  EXPECT_EQ(
+      MeshMemoryRefusal(floor, levels, 3, 15999999),
+      "This computation needs about 16 MB of memory (1000 unknowns, 3 frequencies), more than the 16 MB "
+      "available: it is not started");
+  levels.NfyLevel[0] = -1;
+  EXPECT_EQ(MeshMemoryRefusal(floor, levels, 3, 1), "");
+}
+
 // The mesh's active bricks make the main structure's matrix unsymmetric; the standards never
 // carry them.
 TEST_F(SimulationDriverTest, ActiveTermsReachOnlyTheMainStructuresFills) {

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -79,6 +81,46 @@ TEST(MemoryLimit, RunUnderAnAddressSpaceLimitEndsWithItsError) {
     ASSERT_TRUE(WIFEXITED(outcome.status)) << outcome.errors;
     EXPECT_NE(WEXITSTATUS(outcome.status), 0);
     EXPECT_NE(outcome.errors.find("File not found"), std::string::npos) << outcome.errors;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+
+// The via example, and the same with its via's 0.6 mm side typed as 51 (metres): some 227,000
+// vertical cells, whose matrix would take some 780 GB. Under a limit of 4 GiB (the memory the run
+// may take, whatever the machine) the example runs, and the long via is refused from the cells
+// its lines promise, before any is made: its message, a failed exit, within the deadline that
+// meshing the via cell by cell once took minutes to pass.
+TEST(MemoryLimit, AStructureTooLargeForTheMemoryIsRefusedBeforeItIsMeshed) {
+  char folder[] = "/tmp/quelmar-memory-limit-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  std::ifstream in(std::string(QUELMAR_EXAMPLES) + "/via_two_layers.kvx", std::ios::binary);
+  const std::string example((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The via: position x, position z, width, depth.
+  const std::string via = "Rectangle\r\n 4.40000000000000E-0003\r\n 3.70000000000000E-0003\r\n "
+                          "6.00000000000000E-0004\r\n";
+  const std::size_t at = example.find(via);
+  ASSERT_NE(at, std::string::npos);
+  std::string longVia = example;
+  longVia.replace(
+      at, via.size(),
+      "Rectangle\r\n 4.40000000000000E-0003\r\n 3.70000000000000E-0003\r\n 5.10000000000000E+0001\r\n");
+  struct Case {
+    const char* name;
+    const std::string& project;
+    bool refused;
+  };
+  for (const Case& c : {Case{"example", example, false}, Case{"long via", longVia, true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string file = std::string(folder) + "/" + c.name + ".kvx";
+    std::ofstream(file, std::ios::binary) << c.project;
+    const Outcome outcome = RunUnderLimit(rlim_t{4} << 30, file, folder);
+    ASSERT_TRUE(outcome.ended) << "still running at the deadline: " << outcome.errors;
+    ASSERT_TRUE(WIFEXITED(outcome.status)) << outcome.errors;
+    EXPECT_EQ(WEXITSTATUS(outcome.status) != 0, c.refused) << outcome.errors;
+    const bool refusal = outcome.errors.find("This computation needs about ") != std::string::npos &&
+                         outcome.errors.find("MB available: it is not started") != std::string::npos;
+    EXPECT_EQ(refusal, c.refused) << outcome.errors;
   }
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);

@@ -1,0 +1,60 @@
+// The work of meshing grows with the cells it makes, not with their square: the cell pairs the
+// lookups and the clean-up compare stay a few per cell when a structure grows fourfold. The
+// structures are those that once went quadratic or worse: the via example with its 0.6 mm side
+// drawn long (each vertical cell looked up among all made before it, then every pair compared for
+// nesting, after each removal again), a field of touching conductors whose cells do not line up
+// (halves joined pair by pair), and a coarse via over a fine one on one interface (many nested
+// cells removed). Counted, not timed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "layout/cell_index.h"
+#include "layout/cells.h"
+#include "layout/mesh_structure.h"
+#include "layout_fixture.h"
+#include "mesh_structures.h"
+
+namespace quelmar {
+
+using namespace mesh_structures;
+
+class MeshWorkTest : public LayoutTest {
+protected:
+  void TearDown() override {
+    Mode25D = false;
+    LayoutTest::TearDown();
+  }
+};
+
+TEST_F(MeshWorkTest, CellPairsComparedStayAFewPerCellAsTheStructureGrows) {
+  struct Row {
+    const char* name;
+    void (*build)(double);
+    double small, large; // the structure's size parameter, once and about four times the cells
+  };
+  const Row rows[] = {
+      {"long via", LongVia, 400, 1600},
+      {"touching squares", TouchingSquares, 4, 8},
+      {"nested vias", NestedVias, 3, 6},
+  };
+  for (const Row& row : rows) {
+    for (const double size : {row.small, row.large}) {
+      SCOPED_TRACE(std::string(row.name) + " " + std::to_string(size));
+      TearDown();
+      SetUp();
+      ResultsValid = false;
+      DisableMeshWarnings1Checked = true;
+      row.build(size);
+      MeshComparisons() = 0;
+      const TMeshResult r = MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+      const TMesh& m = r.Mesh;
+      const double cells = static_cast<double>(m.ListaJx.size() + m.ListaJy.size() + m.ListaJz.size() +
+                                               m.ListaSpecialJx.size() + m.ListaSpecialJz.size());
+      ASSERT_GT(cells, 1000);
+      EXPECT_LT(static_cast<double>(MeshComparisons()) / cells, 10) << cells << " cells";
+    }
+  }
+}
+
+} // namespace quelmar
