@@ -56,15 +56,15 @@ ProgressWindow::ProgressWindow(QWidget* parent)
   status->addWidget(panel0, 1);
 
   binding_ = new ModelBinding(this);
-  binding_->Label(label1, [&form] { return form.Label1Caption; });
-  binding_->Label(label2, [&form] { return form.Label2Caption; });
-  binding_->Label(timeToTerminate, [&form] { return form.LbTimeToTerminate; });
-  binding_->Label(timeTerminate, [&form] { return form.LbTimeTerminate; });
-  binding_->Label(panel0, [&form] { return form.StatusBar1Panel0; });
+  binding_->Label(label1, [] { return form.Label1Caption; });
+  binding_->Label(label2, [] { return form.Label2Caption; });
+  binding_->Label(timeToTerminate, [] { return form.LbTimeToTerminate; });
+  binding_->Label(timeTerminate, [] { return form.LbTimeTerminate; });
+  binding_->Label(panel0, [] { return form.StatusBar1Panel0; });
   BAbort->setText(QString::fromStdString(form.BAbortCaption));
   BindBar(*binding_, current, form.CurrentProgressBar);
   BindBar(*binding_, overall, form.OverallProgressBar);
-  binding_->OnPull([this, &form] {
+  binding_->OnPull([this] {
     // The run names what it does: a simulation, or a rebuild from the results file.
     const QString caption = QString::fromStdString(form.Caption);
     if (windowTitle() != caption) setWindowTitle(caption);
@@ -76,12 +76,12 @@ ProgressWindow::ProgressWindow(QWidget* parent)
       hide();
     }
   });
-  binding_->Click(BAbort, [&form] { form.BAbortClick(); });
+  binding_->Click(BAbort, [] { form.BAbortClick(); });
   // The bars and texts change with every mode of a fill: they are shown at the pace, while the
   // window's coming and going and its caption follow at once. When the run's window goes, the
   // other windows show what waits for its pace too.
   pacer_ = new PacedPull(this, [this] { binding_->Pull(); });
-  form.Changed = [this, &form] {
+  form.Changed = [this] {
     const bool closing = shownByModel_ && !form.Visible;
     shownByModel_ = form.Visible;
     if (closing || form.Visible != isVisible() || windowTitle() != QString::fromStdString(form.Caption))

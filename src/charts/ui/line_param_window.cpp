@@ -123,17 +123,17 @@ LineParamWindow::LineParamWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
 
   binding_ = new ModelBinding(this);
   binding_->Radio(
-      parts, [&m] { return m.PartPlotGroup; }, [&m](int i) { m.PartPlotGroupClick(i); });
+      parts, [] { return m.PartPlotGroup; }, [](int i) { m.PartPlotGroupClick(i); });
   binding_->Check(
-      db, [&m] { return m.CheckDB; }, [&m](bool on) { m.CheckDBClick(on); });
+      db, [] { return m.CheckDB; }, [](bool on) { m.CheckDBClick(on); });
   binding_->Check(
-      dbmm, [&m] { return m.CkdBmm; }, [&m](bool on) { m.CkdBmmClick(on); });
-  binding_->Label(statusText, [&m] { return m.StatusText; });
-  binding_->Visible(modeBox, [&m] { return m.GrModeVisible; });
-  connect(type, &QComboBox::activated, this, Guarded([&m](int i) { m.ComboTypeParamChange(i); }));
-  connect(port, &QComboBox::activated, this, Guarded([&m](int i) { m.ComboPortChange(i); }));
-  connect(mode, &QComboBox::activated, this, Guarded([&m](int i) { m.ComboModeChange(i); }));
-  binding_->OnPull([=, this, &m] {
+      dbmm, [] { return m.CkdBmm; }, [](bool on) { m.CkdBmmClick(on); });
+  binding_->Label(statusText, [] { return m.StatusText; });
+  binding_->Visible(modeBox, [] { return m.GrModeVisible; });
+  connect(type, &QComboBox::activated, this, Guarded([](int i) { m.ComboTypeParamChange(i); }));
+  connect(port, &QComboBox::activated, this, Guarded([](int i) { m.ComboPortChange(i); }));
+  connect(mode, &QComboBox::activated, this, Guarded([](int i) { m.ComboModeChange(i); }));
+  binding_->OnPull([=, this] {
     const QSignalBlocker b1(type), b2(port), b3(mode);
     type->setCurrentIndex(m.ComboTypeParam);
     port->clear();
@@ -148,7 +148,7 @@ LineParamWindow::LineParamWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     dbmm->setEnabled(m.CkdBmmEnabled);
     DrawSeries();
   });
-  connect(plot_, &QCustomPlot::mouseMove, this, [this, &m](QMouseEvent* e) {
+  connect(plot_, &QCustomPlot::mouseMove, this, [this](QMouseEvent* e) {
     RunGuarded([&] {
       m.xyplotMouseMove(plot_->xAxis->pixelToCoord(e->pos().x()), plot_->yAxis->pixelToCoord(e->pos().y()),
                         e->pos().x(), e->pos().y());
@@ -206,7 +206,7 @@ void LineParamWindow::BuildMenu() {
     if (!r->AutoY) plot_->yAxis->setRange(r->MinY, r->MaxY);
     plot_->replot();
   });
-  add("EditTraceProperties1", "Edit Trace Properties", [&m] {
+  add("EditTraceProperties1", "Edit Trace Properties", [] {
     TTraceProperties p = SeriesLook();
     p.Name = m.Legend;
     if (const auto r = TracePropertiesDialog::Edit(nullptr, p)) {
@@ -214,7 +214,7 @@ void LineParamWindow::BuildMenu() {
       m.Legend = r->Name;
     }
   });
-  add("PlotOptions1", "Plot Options", [this, &m] {
+  add("PlotOptions1", "Plot Options", [this] {
     TPlotSetupOptions o;
     o.ShowLegend = m.showLegend, o.Dstx = m.dsx, o.Dsty = m.dsy;
     if (PlotSetupDialog::Edit(this, o) == PlotSetupDialog::Result::Cancel) return;
@@ -249,7 +249,7 @@ void LineParamWindow::BuildMenu() {
       return;
     if (!SaveView(file)) throw std::runtime_error("Writing of file " + file.toStdString() + " failed");
   });
-  add("BSave", "Export to File as text", [this, &m] {
+  add("BSave", "Export to File as text", [this] {
     m.BSaveClick([this](const std::string&) -> std::optional<std::string> {
       QFileDialog dialog(this, "Export text data file as...", QString(), "Text data file (*.txt)");
       dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -88,12 +88,12 @@ InterpolateWindow::InterpolateWindow(QWidget* parent) : QDialog(parent) {
   BindSpin(this, EnumStartP, m.EnumStartP);
   BindSpin(this, EMaxIterToFit, m.EMaxIterToFit);
   binding_ = new ModelBinding(this);
-  binding_->Edit(ErelErr, m.ErelErr, [&m] { m.ErelErrExit(); });
+  binding_->Edit(ErelErr, m.ErelErr, [] { m.ErelErrExit(); });
   binding_->Check(
-      CbFaster, [&m] { return m.CbFaster; }, [&m](bool on) { m.CbFaster = on; });
+      CbFaster, [] { return m.CbFaster; }, [](bool on) { m.CbFaster = on; });
   binding_->Check(
-      cbNoSVD, [&m] { return m.cbNoSVD; }, [&m](bool on) { m.cbNoSVD = on; });
-  binding_->Click(BRun, [&m] { m.BRunClick(); });
+      cbNoSVD, [] { return m.cbNoSVD; }, [](bool on) { m.cbNoSVD = on; });
+  binding_->Click(BRun, [] { m.BRunClick(); });
   binding_->OnPull([this] { PullControls(); });
   InterpolateServices.Changed = [this] { binding_->Pull(); };
   resize(TFmInterpolate::ClientWidth, TFmInterpolate::ClientHeight);

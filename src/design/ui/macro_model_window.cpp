@@ -102,33 +102,33 @@ MacroModelWindow::MacroModelWindow(QWidget* parent) : QWidget(parent, Qt::Tool |
   outer->addStretch();
 
   binding_ = new ModelBinding(this);
-  binding_->Click(BCreateMacroModel, [&m] { m.BCreateMacroModelClick(); });
-  binding_->Click(BRefresh, [&m] { m.BRefreshClick(); });
+  binding_->Click(BCreateMacroModel, [] { m.BCreateMacroModelClick(); });
+  binding_->Click(BRefresh, [] { m.BRefreshClick(); });
   binding_->Edit(ELowerB, m.ELowerB);
   binding_->Edit(EUpperB, m.EUpperB);
-  binding_->Edit(Ethereshold, m.Ethereshold, [&m] { m.EtheresholdExit(); });
+  binding_->Edit(Ethereshold, m.Ethereshold, [] { m.EtheresholdExit(); });
   binding_->Check(
-      CbCorrectbyZ, [&m] { return m.CbCorrectbyZ; },
-      [&m](bool on) {
+      CbCorrectbyZ, [] { return m.CbCorrectbyZ; },
+      [](bool on) {
         m.CbCorrectbyZ = on;
         m.cbLinearClick();
       });
   binding_->Check(
-      cbLinear, [&m] { return m.cbLinear; },
-      [&m](bool on) {
+      cbLinear, [] { return m.cbLinear; },
+      [](bool on) {
         m.cbLinear = on;
         m.cbLinearClick();
       });
   binding_->Check(
-      CbZ, [&m] { return m.CbZ; },
-      [&m](bool on) {
+      CbZ, [] { return m.CbZ; },
+      [](bool on) {
         m.CbZ = on;
         m.cbLinearClick();
       });
-  binding_->Visible(LabelSampling, [&m] { return m.ProgressVisible; });
-  binding_->Visible(LMDProgressBar1, [&m] { return m.ProgressVisible; });
+  binding_->Visible(LabelSampling, [] { return m.ProgressVisible; });
+  binding_->Visible(LMDProgressBar1, [] { return m.ProgressVisible; });
   // A chosen entry takes its bounds; a typed name is the variable as it stands.
-  connect(ComboVar, &QComboBox::activated, this, [this, &m](int i) {
+  connect(ComboVar, &QComboBox::activated, this, [this](int i) {
     RunGuarded([&] {
       m.ComboVarIndex = i;
       m.ComboVar = ComboVar->itemText(i).toStdString();
@@ -136,15 +136,15 @@ MacroModelWindow::MacroModelWindow(QWidget* parent) : QWidget(parent, Qt::Tool |
     });
     binding_->Pull();
   });
-  connect(ComboVar, &QComboBox::editTextChanged, this, [this, &m](const QString& text) {
+  connect(ComboVar, &QComboBox::editTextChanged, this, [this](const QString& text) {
     if (pulling_) return;
     m.ComboVar = text.toStdString();
     m.ComboVarIndex = ComboVar->findText(text);
   });
-  connect(ComboStep, &QComboBox::editTextChanged, this, [this, &m](const QString& text) {
+  connect(ComboStep, &QComboBox::editTextChanged, this, [this](const QString& text) {
     if (!pulling_) m.ComboStep = text.toStdString();
   });
-  connect(EnumInterpPInSF, &QSpinBox::valueChanged, this, [this, &m](int v) {
+  connect(EnumInterpPInSF, &QSpinBox::valueChanged, this, [this](int v) {
     if (!pulling_) m.EnumInterpPInSF = v;
   });
   binding_->OnPull([this] { Pull(); });

@@ -163,51 +163,51 @@ OptimizerView::OptimizerView(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt:
   TOptimizerWindow& m = OptimizerWindow;
   TFmOptimizer& s = FmOptimizer;
   binding_ = new ModelBinding(this);
-  binding_->Click(BOptimize, [&m] { m.BOptimizeClick(); });
-  binding_->Click(BRevert, [&m] { m.BRevertClick(); });
+  binding_->Click(BOptimize, [] { m.BOptimizeClick(); });
+  binding_->Click(BRevert, [] { m.BRevertClick(); });
   binding_->Click(BClose, [this] { hide(); });
-  binding_->Click(BaddGoal, [&m] { m.BaddGoalClick(); });
-  binding_->Click(BDelete, [&m] { m.BDeleteClick(); });
+  binding_->Click(BaddGoal, [] { m.BaddGoalClick(); });
+  binding_->Click(BDelete, [] { m.BDeleteClick(); });
   binding_->Check(
-      CbOnlyCost, [&m] { return m.CbOnlyCost; }, [&m](bool on) { m.CbOnlyCost = on; });
+      CbOnlyCost, [] { return m.CbOnlyCost; }, [](bool on) { m.CbOnlyCost = on; });
   binding_->Check(
-      CbOnMacroModel, [&m] { return m.CbOnMacroModel; },
-      [&m](bool on) { m.CbOnMacroModel = ProjectSolverData.CbOnMacroModel = on; });
+      CbOnMacroModel, [] { return m.CbOnMacroModel; },
+      [](bool on) { m.CbOnMacroModel = ProjectSolverData.CbOnMacroModel = on; });
   binding_->Check(
-      CheckDB, [&s] { return s.CheckDB; }, [&s](bool on) { s.CheckDB = on; });
+      CheckDB, [] { return s.CheckDB; }, [](bool on) { s.CheckDB = on; });
   binding_->Check(
-      CkDeEmb, [&s] { return s.CkDeEmb; }, [&s](bool on) { s.CkDeEmb = on; });
+      CkDeEmb, [] { return s.CkDeEmb; }, [](bool on) { s.CkDeEmb = on; });
   binding_->Radio(
-      PartQuantityGroup, [&s] { return s.PartQuantityGroup; }, [&s](int i) { s.PartQuantityGroup = i; });
+      PartQuantityGroup, [] { return s.PartQuantityGroup; }, [](int i) { s.PartQuantityGroup = i; });
   binding_->Radio(
-      RadioGoal, [&s] { return s.RadioGoal; }, [&s](int i) { s.RadioGoal = i; });
-  binding_->Edit(ETol, s.ETol, [&m] { m.ETolExit(); });
-  binding_->Edit(EGoal, s.EGoal, [&m] { m.EGoalExit(); });
-  binding_->Edit(Eweight, s.Eweight, [&m] { m.EweightExit(); });
-  binding_->Edit(ERange, s.ERange, [&m] { m.ERangeExit(); });
+      RadioGoal, [] { return s.RadioGoal; }, [](int i) { s.RadioGoal = i; });
+  binding_->Edit(ETol, s.ETol, [] { m.ETolExit(); });
+  binding_->Edit(EGoal, s.EGoal, [] { m.EGoalExit(); });
+  binding_->Edit(Eweight, s.Eweight, [] { m.EweightExit(); });
+  binding_->Edit(ERange, s.ERange, [] { m.ERangeExit(); });
   const auto comboInto = [this](QComboBox* c, std::function<void(int)> set) {
     connect(c, &QComboBox::activated, this, [this, set](int i) {
       RunGuarded([&] { set(i); });
       binding_->Pull();
     });
   };
-  comboInto(KindOfOptimization, [&s](int i) { s.KindOfOptimization = i; });
-  comboInto(ComboTypeMatrix, [&s](int i) { s.ComboTypeMatrix = i; });
-  comboInto(ComboPort1, [&m](int i) { m.ComboPort1 = i; });
-  comboInto(ComboPort2, [&m](int i) { m.ComboPort2 = i; });
-  connect(EMaxIter, &QSpinBox::editingFinished, this, [this, &s, &m] {
+  comboInto(KindOfOptimization, [](int i) { s.KindOfOptimization = i; });
+  comboInto(ComboTypeMatrix, [](int i) { s.ComboTypeMatrix = i; });
+  comboInto(ComboPort1, [](int i) { m.ComboPort1 = i; });
+  comboInto(ComboPort2, [](int i) { m.ComboPort2 = i; });
+  connect(EMaxIter, &QSpinBox::editingFinished, this, [this] {
     s.EMaxIter = EMaxIter->value();
     RunGuarded([&] { m.EMaxIterExit(); });
     binding_->Pull();
   });
-  connect(ListGoals, &QListWidget::itemSelectionChanged, this, [this, &m] {
+  connect(ListGoals, &QListWidget::itemSelectionChanged, this, [this] {
     if (pulling_) return;
     std::vector<int> selected;
     for (const QModelIndex& index : ListGoals->selectionModel()->selectedRows())
       selected.push_back(index.row());
     RunGuarded([&] { m.ListGoalsClick(selected); });
   });
-  connect(GridVariables, &QTableWidget::itemChanged, this, [this, &m](QTableWidgetItem* item) {
+  connect(GridVariables, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (pulling_ || item->row() == 0) return;
     RunGuarded([&] { m.GridVariablesSetEditText(item->column(), item->row(), item->text().toStdString()); });
     binding_->Pull();
@@ -215,7 +215,7 @@ OptimizerView::OptimizerView(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt:
   // The goal list's Delete and Insert keys delete and add goals.
   for (auto [key, button] : {std::pair{Qt::Key_Delete, BDelete}, std::pair{Qt::Key_Insert, BaddGoal}})
     connect(new QShortcut(QKeySequence(key), ListGoals, nullptr, nullptr, Qt::WidgetShortcut),
-            &QShortcut::activated, button, [button] {
+            &QShortcut::activated, button, [button = button] {
               if (button->isEnabled()) button->click();
             });
   binding_->OnPull([this] { Pull(); });

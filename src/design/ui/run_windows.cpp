@@ -136,36 +136,36 @@ ParametricWindow::ParametricWindow(QWidget* parent) : QWidget(parent, Qt::Tool |
 
   TFmParametric& m = FmParametric;
   binding_ = new ModelBinding(this);
-  binding_->Edit(ESet, m.ESet, [&m] { m.ESetExit(); });
-  binding_->Click(BAdd, [this, &m] {
+  binding_->Edit(ESet, m.ESet, [] { m.ESetExit(); });
+  binding_->Click(BAdd, [this] {
     m.Memoparams.clear();
     for (const QString& line : Memoparams->toPlainText().split('\n'))
       m.Memoparams.push_back(line.toStdString());
     m.BAddClick();
   });
-  binding_->Click(BDelete, [&m] { m.BDeleteClick(); });
-  binding_->Click(BRunParametricS, [&m] { m.BRunParametricSClick(); });
+  binding_->Click(BDelete, [] { m.BDeleteClick(); });
+  binding_->Click(BRunParametricS, [] { m.BRunParametricSClick(); });
   binding_->Click(BCancel, [this] { hide(); });
   binding_->Check(
-      CkDeEmb, [&m] { return m.CkDeEmb; }, [&m](bool on) { m.CkDeEmb = on; });
+      CkDeEmb, [] { return m.CkDeEmb; }, [](bool on) { m.CkDeEmb = on; });
   binding_->Check(
-      CkDeembedToPort, [&m] { return m.CkDeembedToPort; }, [&m](bool on) { m.CkDeembedToPort = on; });
+      CkDeembedToPort, [] { return m.CkDeembedToPort; }, [](bool on) { m.CkDeembedToPort = on; });
   binding_->Check(
-      cbAutoSave, [&m] { return m.cbAutoSave; }, [&m](bool on) { m.cbAutoSave = on; });
-  binding_->Trigger(open, [this, &m] {
+      cbAutoSave, [] { return m.cbAutoSave; }, [](bool on) { m.cbAutoSave = on; });
+  binding_->Trigger(open, [this] {
     const QString name = QFileDialog::getOpenFileName(this, "Open parametric set", InProjectFolder(),
                                                       "ORLIX parametric sets (*.prm)");
     if (!name.isEmpty()) m.Openparametricset1Click(name.toStdString());
   });
-  binding_->Trigger(save, [this, &m] {
+  binding_->Trigger(save, [this] {
     QFileDialog dialog(this, "Save parametric set", InProjectFolder(), "ORLIX parametric sets (*.prm)");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("prm");
     if (dialog.exec() == QDialog::Accepted)
       m.Saveparametricset1Click(dialog.selectedFiles().value(0).toStdString());
   });
-  connect(ComboTypeMatrix, &QComboBox::activated, this, [&m](int i) { m.ComboTypeMatrix = i; });
-  connect(SetList, &QListWidget::itemSelectionChanged, this, [this, &m] {
+  connect(ComboTypeMatrix, &QComboBox::activated, this, [](int i) { m.ComboTypeMatrix = i; });
+  connect(SetList, &QListWidget::itemSelectionChanged, this, [this] {
     if (!pulling_) RunGuarded([&] { m.SetListClick(SelectedRows(SetList)); });
   });
   ListKeys(SetList, BDelete, BAdd);
@@ -231,20 +231,20 @@ BatchPlannerWindow::BatchPlannerWindow(QWidget* parent)
 
   TFmBatchPlanner& m = FmBatchPlanner;
   binding_ = new ModelBinding(this);
-  binding_->Click(Badd, [&m] {
+  binding_->Click(Badd, [] {
     // The Open command with its own questions; the project it leaves open joins the list.
     ToolBOpenClick();
     m.BaddClick(ExtractFileName(ProjectFileName) == kUntitledProject ? std::string() : ProjectFileName);
   });
-  binding_->Click(Bdelete, [&m] { m.BdeleteClick(); });
-  binding_->Click(BRun, [&m] { m.BRunClick(); });
+  binding_->Click(Bdelete, [] { m.BdeleteClick(); });
+  binding_->Click(BRun, [] { m.BRunClick(); });
   binding_->Click(BCancel, [this] { hide(); });
   binding_->Check(
-      CBOptimization, [&m] { return m.CBOptimization; }, [&m](bool on) { m.CBOptimizationClick(on); });
-  connect(fileList, &QListWidget::itemSelectionChanged, this, [this, &m] {
+      CBOptimization, [] { return m.CBOptimization; }, [](bool on) { m.CBOptimizationClick(on); });
+  connect(fileList, &QListWidget::itemSelectionChanged, this, [this] {
     if (!pulling_) RunGuarded([&] { m.fileListClick(SelectedRows(fileList)); });
   });
-  connect(fileList, &QListWidget::itemDoubleClicked, this, [&m] {
+  connect(fileList, &QListWidget::itemDoubleClicked, this, [] {
     RunGuarded([&] {
       TBatchHost host;
       m.fileListDblClick(host);

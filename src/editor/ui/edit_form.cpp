@@ -299,8 +299,7 @@ void EditorPanel::contextMenuEvent(QContextMenuEvent* event) {
       {"Delete Port", &TFmEditShape::DeletePort1Click}};
   for (const auto& [caption, handler] : items) {
     const auto run = handler;
-    connect(menu.addAction(caption), &QAction::triggered, this,
-            [&e, run] { RunGuarded([&e, run] { (e.*run)(); }); });
+    connect(menu.addAction(caption), &QAction::triggered, this, [run] { RunGuarded([run] { (e.*run)(); }); });
   }
   menu.exec(event->globalPos());
 }
@@ -562,25 +561,25 @@ void EditForm::BuildToolBar() {
   // offered together.
   SetHandler(
       "ToolBAnim", [] { ToolBAnimClick(); }, [] { return FmMainWindow.CommandEnabled("Animationwindow1"); });
-  SetHandler("ToolBAddPort", [&e] { e.ToolBAddPortClick(); });
-  SetHandler("ToolBAddViaPort", [&e] { e.ToolBAddViaPortClick(); });
-  SetHandler("ToolBAddInternalHPort", [&e] { e.ToolBAddInternalHPortClick(); });
-  SetHandler("ToolBAddInternalVPort", [&e] { e.ToolBAddInternalVPortClick(); });
-  SetHandler("ToolBAddSenseLayer", [&e] { e.AddSenseLayerForAntennacalculation1Click(); });
-  SetHandler("ToolBSize", [&e] { e.ToolBSizeClick(); });
-  SetHandler("ToolBzoom", [&e] { e.Zoom2001Click(); });
-  SetHandler("ToolBZoomArea", [&e] { e.ZoomArea1Click(); });
-  SetHandler("ToolBGrid", [&e] { e.Grid1Click(); });
-  SetHandler("ToolBUndo", [&e] { e.Undo1Click(); });
-  SetHandler("ToolBRedo", [&e] { e.Redo1Click(); });
-  SetHandler("HelpButton", [&e] { e.HelpF11Click(); });
-  SetHandler("ToolBMeasure", [&e] { e.ToolBMeasureClick(); });
-  SetHandler("ToolBGroupSelect", [&e] { e.ToolBGroupSelectClick(); });
-  SetHandler("ToolBConductor", [&e] { e.ToolBConductorClick(); });
-  SetHandler("ToolBMoveShp", [&e] { e.ToolBMoveShpClick(); });
-  SetHandler("ToolBCopy", [&e] { e.Copy1Click(); });
-  SetHandler("ToolBCut", [&e] { e.Cut1Click(); });
-  SetHandler("ToolBPaste", [&e] { e.Paste1Click(); });
+  SetHandler("ToolBAddPort", [] { e.ToolBAddPortClick(); });
+  SetHandler("ToolBAddViaPort", [] { e.ToolBAddViaPortClick(); });
+  SetHandler("ToolBAddInternalHPort", [] { e.ToolBAddInternalHPortClick(); });
+  SetHandler("ToolBAddInternalVPort", [] { e.ToolBAddInternalVPortClick(); });
+  SetHandler("ToolBAddSenseLayer", [] { e.AddSenseLayerForAntennacalculation1Click(); });
+  SetHandler("ToolBSize", [] { e.ToolBSizeClick(); });
+  SetHandler("ToolBzoom", [] { e.Zoom2001Click(); });
+  SetHandler("ToolBZoomArea", [] { e.ZoomArea1Click(); });
+  SetHandler("ToolBGrid", [] { e.Grid1Click(); });
+  SetHandler("ToolBUndo", [] { e.Undo1Click(); });
+  SetHandler("ToolBRedo", [] { e.Redo1Click(); });
+  SetHandler("HelpButton", [] { e.HelpF11Click(); });
+  SetHandler("ToolBMeasure", [] { e.ToolBMeasureClick(); });
+  SetHandler("ToolBGroupSelect", [] { e.ToolBGroupSelectClick(); });
+  SetHandler("ToolBConductor", [] { e.ToolBConductorClick(); });
+  SetHandler("ToolBMoveShp", [] { e.ToolBMoveShpClick(); });
+  SetHandler("ToolBCopy", [] { e.Copy1Click(); });
+  SetHandler("ToolBCut", [] { e.Cut1Click(); });
+  SetHandler("ToolBPaste", [] { e.Paste1Click(); });
   SetHandler("ToolBRatio", [this] { ToolBRatioClick(); });
 }
 
@@ -617,39 +616,37 @@ void EditForm::BuildMenus() {
   QMenu* edit = menu_->addMenu("&Edit");
   edit->setObjectName("Edit1");
   actions_["Edit1"] = edit->menuAction();
-  AddAction(edit, "Undo1", "Undo", [&e] { e.Undo1Click(); })->setShortcut(QKeySequence("Alt+Backspace"));
-  AddAction(edit, "Redo1", "Redo", [&e] {
-    e.Redo1Click();
-  })->setShortcut(QKeySequence("Shift+Alt+Backspace"));
+  AddAction(edit, "Undo1", "Undo", [] { e.Undo1Click(); })->setShortcut(QKeySequence("Alt+Backspace"));
+  AddAction(edit, "Redo1", "Redo", [] { e.Redo1Click(); })->setShortcut(QKeySequence("Shift+Alt+Backspace"));
   edit->addSeparator();
-  AddAction(edit, "Copy1", "&Copy ", [&e] { e.Copy1Click(); });
-  AddAction(edit, "Cut1", "Cu&t", [&e] { e.Cut1Click(); });
-  AddAction(edit, "Paste1", "&Paste", [&e] { e.Paste1Click(); });
+  AddAction(edit, "Copy1", "&Copy ", [] { e.Copy1Click(); });
+  AddAction(edit, "Cut1", "Cu&t", [] { e.Cut1Click(); });
+  AddAction(edit, "Paste1", "&Paste", [] { e.Paste1Click(); });
   edit->addSeparator();
-  AddAction(edit, "Selectgroup1", "Select group", [&e] { e.ToolBGroupSelectClick(); });
-  AddAction(edit, "Measure1", "Mea&sure", [&e] { e.Measure1Click(); });
+  AddAction(edit, "Selectgroup1", "Select group", [] { e.ToolBGroupSelectClick(); });
+  AddAction(edit, "Measure1", "Mea&sure", [] { e.Measure1Click(); });
   AddAction(
-      edit, "DragMode1", "&Drag Mode", [&e] { e.DragMode1Click(); }, true);
+      edit, "DragMode1", "&Drag Mode", [] { e.DragMode1Click(); }, true);
   AddAction(edit, "CloseServerEditor1", "Cl&ose Server Editor",
             [] { FmMainWindow.RunCommand("CloseServerEditor1"); });
 
   QMenu* view = menu_->addMenu("&View");
   view->setObjectName("View1");
   AddAction(
-      view, "Zoom2001", "Zoom Editor 200%", [&e] { e.Zoom2001Click(); }, true);
+      view, "Zoom2001", "Zoom Editor 200%", [] { e.Zoom2001Click(); }, true);
   AddAction(
-      view, "ZoomEditor4001", "Zoom Editor 400%", [&e] { e.ZoomEditor4001Click(); }, true)
+      view, "ZoomEditor4001", "Zoom Editor 400%", [] { e.ZoomEditor4001Click(); }, true)
       ->setShortcut(QKeySequence("Ctrl+Alt+Z"));
-  AddAction(view, "ZoomArea1", "Zoom Area", [&e] { e.ZoomArea1Click(); });
-  AddAction(view, "ViewAllUnzoom1", "View All (Unzoom)", [&e] { e.ViewAllUnzoom1Click(); });
-  AddAction(view, "RefreshEditWindow1", "Refresh Edit Window", [&e] { e.Panel1Resize(); });
+  AddAction(view, "ZoomArea1", "Zoom Area", [] { e.ZoomArea1Click(); });
+  AddAction(view, "ViewAllUnzoom1", "View All (Unzoom)", [] { e.ViewAllUnzoom1Click(); });
+  AddAction(view, "RefreshEditWindow1", "Refresh Edit Window", [] { e.Panel1Resize(); });
   AddAction(view, "Realboxratio1", "Actual box p&roportions", [this] { ToolBRatioClick(); });
   view->addSeparator();
   AddAction(
-      view, "ShowAlllayers1", "&Show All layers", [&e] { e.ShowAlllayers1Click(); }, true)
+      view, "ShowAlllayers1", "&Show All layers", [] { e.ShowAlllayers1Click(); }, true)
       ->setShortcut(QKeySequence("Ctrl+A"));
   AddAction(
-      view, "ToolBar2", "Tool Bar", [&e] { e.ToolBar2Click(); }, true);
+      view, "ToolBar2", "Tool Bar", [] { e.ToolBar2Click(); }, true);
   view->addSeparator();
   // Its tick is the structure view's rotation, which that window's "Auto Rotate" also switches.
   QAction* rotate = AddAction(
@@ -678,51 +675,50 @@ void EditForm::BuildMenus() {
   QMenu* settings = menu_->addMenu("&Settings");
   settings->setObjectName("EnclosureUnits1");
   actions_["EnclosureUnits1"] = settings->menuAction();
-  AddAction(settings, "Boxdimensions1", "&Box dimensions/Units", [&e] { e.ToolBSizeClick(); });
-  AddAction(settings, "Grid1", "&Grid", [&e] { e.Grid1Click(); });
-  AddAction(settings, "Backgroundcolor1", "Background color", [&e] { e.Backgroundcolor1Click(); });
+  AddAction(settings, "Boxdimensions1", "&Box dimensions/Units", [] { e.ToolBSizeClick(); });
+  AddAction(settings, "Grid1", "&Grid", [] { e.Grid1Click(); });
+  AddAction(settings, "Backgroundcolor1", "Background color", [] { e.Backgroundcolor1Click(); });
   AddAction(
-      settings, "N25DMode1", "&2.5 D Mode", [&e] { e.N25DMode1Click(); }, true);
+      settings, "N25DMode1", "&2.5 D Mode", [] { e.N25DMode1Click(); }, true);
 
   QMenu* action = menu_->addMenu("&Action");
   action->setObjectName("Addconductor1");
   actions_["Addconductor1"] = action->menuAction();
-  connect(action, &QMenu::aboutToShow, this, [this, &e] {
-    RunGuarded([&e] { e.Addconductor1Click(); });
+  connect(action, &QMenu::aboutToShow, this, [this] {
+    RunGuarded([] { e.Addconductor1Click(); });
     RunGuarded([this] { Pull(); });
   });
-  AddAction(action, "AddConductor2", "&Add Conductor", [&e] { e.AddConductor2Click(); });
-  AddAction(action, "Removeconductor1", "&Remove conductor", [&e] { e.Removeconductor1Click(); });
-  AddAction(action, "Modifyconductor1", "&Modify conductor", [&e] { e.Modifyconductor1Click(); });
+  AddAction(action, "AddConductor2", "&Add Conductor", [] { e.AddConductor2Click(); });
+  AddAction(action, "Removeconductor1", "&Remove conductor", [] { e.Removeconductor1Click(); });
+  AddAction(action, "Modifyconductor1", "&Modify conductor", [] { e.Modifyconductor1Click(); });
   AddAction(action, "Highlightcontactshapes2", "Highlight contact s&hapes",
-            [&e] { e.Highlightcontactshapes1Click(); });
+            [] { e.Highlightcontactshapes1Click(); });
   AddAction(action, "ResistivityMaterialspecif1", "Resistivi&ty/Material specif.",
-            [&e] { e.Resistivity1Click(); });
-  AddAction(action, "MeshOptions2", "&Mesh Options", [&e] { e.MeshOptions1Click(); });
+            [] { e.Resistivity1Click(); });
+  AddAction(action, "MeshOptions2", "&Mesh Options", [] { e.MeshOptions1Click(); });
   AddAction(action, "SpecifydeEmbeddingplane2", "Specify de-Em&bedding plane",
-            [&e] { e.SpecifydeEmbeddingplane1Click(); });
+            [] { e.SpecifydeEmbeddingplane1Click(); });
   AddAction(
-      action, "Mesh1", "Real Time M&esh", [&e] { e.Mesh1Click(); }, true);
-  AddAction(action, "MeshNow1", "Mesh Now", [&e] { e.MeshStructureNow1Click(); });
+      action, "Mesh1", "Real Time M&esh", [] { e.Mesh1Click(); }, true);
+  AddAction(action, "MeshNow1", "Mesh Now", [] { e.MeshStructureNow1Click(); });
   AddAction(
-      action, "DisableMeshWarnings1", "Disable Mesh Warnin&gs", [&e] { e.DisableMeshWarnings1Click(); },
-      true);
+      action, "DisableMeshWarnings1", "Disable Mesh Warnin&gs", [] { e.DisableMeshWarnings1Click(); }, true);
   action->addSeparator();
   AddAction(action, "Computation1", "Comp&utation", [] { FmMainWindow.RunCommand("Computation1"); });
   AddAction(action, "Informationsaboutcomputation1", "&Information about  computation",
             [] { Informationsaboutcomputation1Click(); });
-  AddAction(action, "Test1", "Test Mesh x", [&e] { e.Test1Click(); });
-  AddAction(action, "Test21", "TestDemb Left", [&e] { e.Test21Click(); });
-  AddAction(action, "TestDembRight1", "Test Demb Right", [&e] { e.TestDembRight1Click(); });
-  AddAction(action, "TestDembTop1", "Test Demb Top", [&e] { e.TestDembTop1Click(); });
-  AddAction(action, "TestDEembBot1", "Test DEemb Bot", [&e] { e.TestDEembBot1Click(); });
-  AddAction(action, "TestDBG1", "TestDBG", [&e] { e.TestDBG1Click(); });
+  AddAction(action, "Test1", "Test Mesh x", [] { e.Test1Click(); });
+  AddAction(action, "Test21", "TestDemb Left", [] { e.Test21Click(); });
+  AddAction(action, "TestDembRight1", "Test Demb Right", [] { e.TestDembRight1Click(); });
+  AddAction(action, "TestDembTop1", "Test Demb Top", [] { e.TestDembTop1Click(); });
+  AddAction(action, "TestDEembBot1", "Test DEemb Bot", [] { e.TestDEembBot1Click(); });
+  AddAction(action, "TestDBG1", "TestDBG", [] { e.TestDBG1Click(); });
   // Hidden diagnostics, reached by their shortcuts only.
   const std::tuple<const char*, const char*, const char*, void (TFmEditShape::*)()> hidden[] = {
       {"TestMeshy1", "Check Mesh (y)", "Ctrl+F9", &TFmEditShape::TestMeshy1Click},
       {"TestMeshz1", "Test Mesh z", "Ctrl+F11", &TFmEditShape::TestMeshz1Click}};
   for (const auto& [name, caption, keys, handler] : hidden) {
-    QAction* item = AddAction(action, name, caption, [&e, run = handler] { (e.*run)(); });
+    QAction* item = AddAction(action, name, caption, [run = handler] { (e.*run)(); });
     item->setShortcut(QKeySequence(keys));
     item->setShortcutContext(Qt::WindowShortcut);
     action->removeAction(item);
@@ -734,27 +730,27 @@ void EditForm::BuildMenus() {
   AddAction(action, "WaveguideCalibration1", "&Waveguide Calibration", nullptr);
   SetHandler(
       "WaveguideCalibration1", [] { FmMainWindow.RunCommand("WaveguideCalibration1"); },
-      [&e] { return e.Control("TBWvGCal").Enabled && FmMainWindow.CommandEnabled("WaveguideCalibration1"); });
+      [] { return e.Control("TBWvGCal").Enabled && FmMainWindow.CommandEnabled("WaveguideCalibration1"); });
   AddAction(action, "MultimodeWaveguideCalibration1", "Multi-mode Waveguide Calibration",
             [] { FmMainWindow.RunCommand("MultimodeWaveguideCalibration1"); });
   AddAction(action, "DeembeddingLineparameters1", "De-embedding &Line parameters",
             [] { FmMainWindow.RunCommand("DeembeddingLineparameters1"); });
   action->addSeparator();
-  AddAction(action, "AddPort1", "Add &Port", [&e] { e.AddPort1Click(); });
-  AddAction(action, "AddViaport1", "Add &Via port", [&e] { e.ToolBAddViaPortClick(); });
+  AddAction(action, "AddPort1", "Add &Port", [] { e.AddPort1Click(); });
+  AddAction(action, "AddViaport1", "Add &Via port", [] { e.ToolBAddViaPortClick(); });
   AddAction(action, "AddInternalHPort1", "Add Internal Horizontal  Port",
-            [&e] { e.ToolBAddInternalHPortClick(); });
+            [] { e.ToolBAddInternalHPortClick(); });
   AddAction(action, "AddInternalVPort1", "Add Internal Vertical Port",
-            [&e] { e.ToolBAddInternalVPortClick(); });
+            [] { e.ToolBAddInternalVPortClick(); });
   AddAction(action, "AddSenseLayerForAntennacalculation1", "Add Sense Layer For Antenna calc.",
-            [&e] { e.AddSenseLayerForAntennacalculation1Click(); });
+            [] { e.AddSenseLayerForAntennacalculation1Click(); });
   AddShapeToolCommands(*this, action);
 
   BuildPopupMenus();
 
   QMenu* help = menu_->addMenu("&Help");
   help->setObjectName("Help1");
-  AddAction(help, "HelpF11", "&Help [F1]", [&e] { e.HelpF11Click(); });
+  AddAction(help, "HelpF11", "&Help [F1]", [] { e.HelpF11Click(); });
   BuildHelpPages(help);
 }
 
@@ -838,7 +834,7 @@ void EditForm::BuildPopupMenus() {
     } else if (entry.caption == nullptr) {
       menu->addAction(actions_.at(entry.name));
     } else if (entry.run != nullptr) {
-      AddAction(menu, entry.name, entry.caption, [&e, run = entry.run] { (e.*run)(); });
+      AddAction(menu, entry.name, entry.caption, [run = entry.run] { (e.*run)(); });
     } else {
       AddAction(menu, entry.name, entry.caption, nullptr);
       if (const auto it = handlers_.find(entry.same); it != handlers_.end())
@@ -884,7 +880,7 @@ void EditForm::BuildHelpPages(QMenu* help) {
       {"ModelingActivedevices1", "Modeling Active devices", "ToolBtutActive", "active.htm", "active.htm", 0}};
   static const Entry errors[] = {{"ListOfMainE1", "&List Of Main Error Messages", "", "", "", 310}};
   TFmEditShape& e = FmEditShape;
-  const auto add = [this, &e](QMenu* menu, const Entry& entry) {
+  const auto add = [this](QMenu* menu, const Entry& entry) {
     if (*entry.Page == '\0') {
       const int topic = entry.Topic;
       AddAction(menu, entry.Name, entry.Caption, [topic] {

@@ -56,30 +56,29 @@ void AddShapeToolCommands(EditForm& form, QMenu* actionMenu) {
   };
   actionMenu->addSeparator();
   for (const Command& c : tools) {
-    auto run = [&e, f = c.run] { f(e); };
+    auto run = [f = c.run] { f(e); };
     form.SetHandler(c.button, run);
     form.AddAction(actionMenu, c.item, c.caption, run);
   }
   QAction* polygonItem = form.Action("AddPolygonalCond1");
   QObject::connect(actionMenu, &QMenu::aboutToShow, polygonItem,
                    [polygonItem] { polygonItem->setText(QString::fromStdString(AddPolygonalCond1Caption)); });
-  form.AddAction(actionMenu, "ClosePolygonESC1", "Close Polygon (ESC)", [&e] { ToolBPolygonClick(e); });
+  form.AddAction(actionMenu, "ClosePolygonESC1", "Close Polygon (ESC)", [] { ToolBPolygonClick(e); });
   form.AddAction(actionMenu, "DeleteLastPointDEL1", "Delete Last Point (DEL)",
-                 [&e] { DeleteLastPointDEL1Click(e); });
+                 [] { DeleteLastPointDEL1Click(e); });
 
   actionMenu->addSeparator();
   // The shapes' pop-up menu shows these too, under the names ending in 1.
-  form.AddAction(actionMenu, "Mirrorx2", "Mirror &x", [&e] { Mirrorx(e, SelectedShape()); });
-  form.AddAction(actionMenu, "Mirrory2", "Mirror &z", [&e] { Mirrory(e, SelectedShape()); });
-  form.AddAction(actionMenu, "MergePolygon2", "Merge Shapes",
-                 [&e] { MergePolygon1Click(e, SelectedShape()); });
+  form.AddAction(actionMenu, "Mirrorx2", "Mirror &x", [] { Mirrorx(e, SelectedShape()); });
+  form.AddAction(actionMenu, "Mirrory2", "Mirror &z", [] { Mirrory(e, SelectedShape()); });
+  form.AddAction(actionMenu, "MergePolygon2", "Merge Shapes", [] { MergePolygon1Click(e, SelectedShape()); });
   form.AddAction(actionMenu, "AlignRectangleinxtootherrectangle1", "Align Rectangle in x to other rectangle",
-                 [&e] { AlignRectangleinxtootherrectangle1Click(e, SelectedShape()); });
+                 [] { AlignRectangleinxtootherrectangle1Click(e, SelectedShape()); });
   form.AddAction(actionMenu, "AlignRectangleinztootherrectangle1", "Align Rectangle in z to other rectangle",
-                 [&e] { AlignRectangleinztootherrectangle1Click(e, SelectedShape()); });
+                 [] { AlignRectangleinztootherrectangle1Click(e, SelectedShape()); });
   form.AddAction(actionMenu, "TranslateCopyMoveAllObjectsinlayer1",
                  "&Translate/Copy/Move All Objects in layer",
-                 [&e] { TranslateCopyMoveAllObjectsinlayer1Click(e); });
+                 [] { TranslateCopyMoveAllObjectsinlayer1Click(e); });
 }
 
 void RemoveShapeToolDialogs() {

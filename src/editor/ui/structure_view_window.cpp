@@ -269,7 +269,7 @@ View3DWindow::View3DWindow(QWidget* parent) : QWidget(parent) {
   panel->setObjectName("Panel1");
   auto* label = new QLabel(panel);
   label->setObjectName("LabMode");
-  binding_->Label(label, [&m] { return m.LabMode; });
+  binding_->Label(label, [] { return m.LabMode; });
   // Two rows of options under the mode: the standing window is a quarter of the frame wide.
   auto* grid = new QGridLayout(panel);
   grid->setContentsMargins(4, 0, 4, 2);
@@ -286,7 +286,7 @@ View3DWindow::View3DWindow(QWidget* parent) : QWidget(parent) {
            {"CbRefreshOnModify", &TFmView3D::CbRefreshOnModifyClick},
            {"CbShowWalls", &TFmView3D::CbShowWallsClick}}) {
     auto* box = panel->findChild<QCheckBox*>(name);
-    connect(box, &QCheckBox::toggled, this, [&m, handler = handler, repaint] {
+    connect(box, &QCheckBox::toggled, this, [handler = handler, repaint] {
       RunGuarded([&] { (m.*handler)(); });
       repaint();
     });
@@ -298,8 +298,8 @@ View3DWindow::View3DWindow(QWidget* parent) : QWidget(parent) {
 
   timer_ = new QTimer(this);
   timer_->setInterval(TFmView3D::Timer1Interval);
-  connect(timer_, &QTimer::timeout, this, [this, &m] {
-    RunGuarded([&m] { m.Timer1Timer(); });
+  connect(timer_, &QTimer::timeout, this, [this] {
+    RunGuarded([] { m.Timer1Timer(); });
     view_->update();
   });
 
@@ -321,22 +321,22 @@ View3DWindow::View3DWindow(QWidget* parent) : QWidget(parent) {
     });
     return a;
   };
-  add("RotateView1", "Rotate View", [&m] { m.SetMouseControl(TMouseControl::mcRotate); });
-  add("ZoomViewbymouse1", "Zoom View (by mouse)", [&m] { m.SetMouseControl(TMouseControl::mcZoom); });
+  add("RotateView1", "Rotate View", [] { m.SetMouseControl(TMouseControl::mcRotate); });
+  add("ZoomViewbymouse1", "Zoom View (by mouse)", [] { m.SetMouseControl(TMouseControl::mcZoom); });
   add(
-      "ZoomIn1", "Zoom In ", [&m] { m.ZoomIn1Click(); }, "Ctrl+N");
+      "ZoomIn1", "Zoom In ", [] { m.ZoomIn1Click(); }, "Ctrl+N");
   add(
-      "ZoomOut1", "Zoom Out", [&m] { m.ZoomOut1Click(); }, "Ctrl+O");
-  add("MoveView1", "Move View", [&m] { m.SetMouseControl(TMouseControl::mcMove); });
+      "ZoomOut1", "Zoom Out", [] { m.ZoomOut1Click(); }, "Ctrl+O");
+  add("MoveView1", "Move View", [] { m.SetMouseControl(TMouseControl::mcMove); });
   QAction* autoRotate = add(
       "AutoRotate1", "Auto Rotate",
-      [this, &m] {
+      [this] {
         m.AutoRotate1Click();
         m.Timer1Enabled ? timer_->start() : timer_->stop();
       },
       "Ctrl+R");
   autoRotate->setCheckable(true);
-  add("noactiononView1", "no action on View", [&m] { m.SetMouseControl(TMouseControl::mcNone); });
+  add("noactiononView1", "no action on View", [] { m.SetMouseControl(TMouseControl::mcNone); });
   add("CopyViewAsMetafile1", "Copy View As Metafile", [this] {
     // The vector picture as SVG, the platform's metafile.
     QByteArray svg;
@@ -356,7 +356,7 @@ View3DWindow::View3DWindow(QWidget* parent) : QWidget(parent) {
   add(
       "CopyViewAsBitmap1", "Copy View As Bitmap",
       [this] { QApplication::clipboard()->setImage(view_->Picture()); }, "Ctrl+C");
-  add("AutoView1", "Auto View", [&m] { m.AutoView1Click(); });
+  add("AutoView1", "Auto View", [] { m.AutoView1Click(); });
   add("SetMagnificationFactors1", "Set Magnification  Factor(s)",
       [this] { SetMagnificationFactors1Click(); });
   add("BackgroundColor1", "Background Color", [this] {
@@ -376,7 +376,7 @@ View3DWindow::View3DWindow(QWidget* parent) : QWidget(parent) {
   connect(this, &QWidget::customContextMenuRequested, popup,
           [this, popup](const QPoint& at) { popup->popup(mapToGlobal(at)); });
   // The editor's "Auto Rotate 3D View" and a preferences file read later change the model.
-  m.Changed = [this, &m, autoRotate] {
+  m.Changed = [this, autoRotate] {
     binding_->Pull();
     m.Timer1Enabled ? timer_->start() : timer_->stop();
     autoRotate->setChecked(m.Timer1Enabled);

@@ -154,26 +154,26 @@ void PrintPreviewWindow::BuildToolBar() {
   };
   add("BtnpageSetup", "Page Setup", "page Setup", [this] { BtnpageSetupClick(); });
   add("BtnPrinterSetup", "Printer", "Printer Setup", [this] { BtnPrinterSetupClick(); });
-  add("ToolBPrintableArea", "Area", "printable area", [&m] {
+  add("ToolBPrintableArea", "Area", "printable area", [] {
     m.ToolBPrintableAreaClick();
   })->setCheckable(true);
   add("ToolBPrint", "Print", "print", [this] { ToolBPrintClick(); });
-  add("ToolBzoomout", "-", "Zoom Out", [&m] { m.ToolBzoomoutClick(); });
-  QAction* zoom = add("ToolBZoom", "Zoom", "Zoom", [&m] { m.ToolBZoomClick(); });
+  add("ToolBzoomout", "-", "Zoom Out", [] { m.ToolBzoomoutClick(); });
+  QAction* zoom = add("ToolBZoom", "Zoom", "Zoom", [] { m.ToolBZoomClick(); });
   auto* popup = new QMenu(this);
   popup->setObjectName("ZoomPopupMenu");
   auto* group = new QActionGroup(popup);
   const std::pair<const char*, std::function<void()>> items[] = {
-      {"Actual Size", [&m] { m.ZoomActualSizeClick(); }},
-      {"Page Width", [&m] { m.ZoomPageWidthClick(); }},
-      {"Page Height", [&m] { m.ZoomPageHeightClick(); }},
-      {"Whole Page", [&m] { m.ZoomWholePageClick(); }},
+      {"Actual Size", [] { m.ZoomActualSizeClick(); }},
+      {"Page Width", [] { m.ZoomPageWidthClick(); }},
+      {"Page Height", [] { m.ZoomPageHeightClick(); }},
+      {"Whole Page", [] { m.ZoomWholePageClick(); }},
   };
   for (const auto& [caption, run] : items) {
     QAction* a = popup->addAction(caption);
     a->setCheckable(true);
     group->addAction(a);
-    connect(a, &QAction::triggered, this, [this, run] {
+    connect(a, &QAction::triggered, this, [this, run = run] {
       RunGuarded(run);
       RunGuarded([this] { Pull(); });
     });
@@ -182,14 +182,14 @@ void PrintPreviewWindow::BuildToolBar() {
     b->setMenu(popup);
     b->setPopupMode(QToolButton::MenuButtonPopup);
   }
-  add("ToolBZoomin", "+", "zoom in", [&m] { m.ToolBZoominClick(); });
-  add("BtnGrayScale", "Grey", "Toggle grayscale mode on/off", [&m] {
+  add("ToolBZoomin", "+", "zoom in", [] { m.ToolBZoominClick(); });
+  add("BtnGrayScale", "Grey", "Toggle grayscale mode on/off", [] {
     m.BtnGrayScaleClick();
   })->setCheckable(true);
-  add("ToolBfirstpage", "|<", "first page", [&m] { m.ToolBfirstpageClick(); });
-  add("ToolBPrevious", "<", "Previous page", [&m] { m.ToolBPreviousClick(); });
-  add("ToolBnextpage", ">", "next page", [&m] { m.ToolBnextpageClick(); });
-  add("ToolBlastPage", ">|", "Last Page", [&m] { m.ToolBlastPageClick(); });
+  add("ToolBfirstpage", "|<", "first page", [] { m.ToolBfirstpageClick(); });
+  add("ToolBPrevious", "<", "Previous page", [] { m.ToolBPreviousClick(); });
+  add("ToolBnextpage", ">", "next page", [] { m.ToolBnextpageClick(); });
+  add("ToolBlastPage", ">|", "Last Page", [] { m.ToolBlastPageClick(); });
   add("ToolBSavaAsTiff", "TIFF", "Save As Tiff", [this] { ToolBSavaAsTiffClick(); });
 }
 

@@ -78,23 +78,23 @@ MeasEditorWindow::MeasEditorWindow(QWidget* parent) : QDialog(parent) {
 
   binding_->Edit(identifier, m.EIdentifier);
   binding_->Edit(expression, m.EExpression);
-  binding_->Click(add, [&m] { m.BAddClick(); });
-  binding_->Click(del, [&m] { m.BDeleteClick(); });
-  binding_->Click(clear, [&m] { m.BClearClick(); });
-  connect(ok, &QPushButton::clicked, this, [this, &m] {
+  binding_->Click(add, [] { m.BAddClick(); });
+  binding_->Click(del, [] { m.BDeleteClick(); });
+  binding_->Click(clear, [] { m.BClearClick(); });
+  connect(ok, &QPushButton::clicked, this, [this] {
     bool close = false;
     RunGuarded([&] { close = m.BOkClick(); });
     if (close) accept();
   });
-  connect(list_, &QListWidget::itemSelectionChanged, this, [this, &m] {
+  connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
     if (list_->signalsBlocked()) return;
     m.ListSelection.clear();
     for (int i = 0; i < list_->count(); ++i)
       if (list_->item(i)->isSelected()) m.ListSelection.push_back(i);
     m.ListItemIndex = list_->currentRow();
-    RunGuarded([&m] { m.ListCustomMeasClick(); });
+    RunGuarded([] { m.ListCustomMeasClick(); });
   });
-  binding_->OnPull([this, del, &m] {
+  binding_->OnPull([this, del] {
     const QSignalBlocker block(list_);
     list_->clear();
     for (const std::string& line : m.ListCustomMeas)

@@ -113,39 +113,39 @@ MMWaveguideWindow::MMWaveguideWindow(QWidget* parent) : QWidget(parent, Qt::Wind
   const TFileChooser open = StandardFileChooser(this, false, m.DialogFilter, noExtension);
   const TFileChooser save = StandardFileChooser(this, true, m.DialogFilter, m.DialogDefaultExt);
   BindStandard(
-      *binding_, thru, loadThru, [&m] { return m.CbThru; }, [open, &m] { m.CbThruClick(open); });
+      *binding_, thru, loadThru, [] { return m.CbThru; }, [open] { m.CbThruClick(open); });
   BindStandard(
-      *binding_, std1, loadStd1, [&m] { return m.CbMatch; }, [open, &m] { m.CbMatchClick(open); });
+      *binding_, std1, loadStd1, [] { return m.CbMatch; }, [open] { m.CbMatchClick(open); });
   BindStandard(
-      *binding_, std2, loadStd2, [&m] { return m.cbShort2; }, [open, &m] { m.cbShort2Click(open); });
+      *binding_, std2, loadStd2, [] { return m.cbShort2; }, [open] { m.cbShort2Click(open); });
   binding_->Check(
-      reactive, [&m] { return m.CbReactive; }, [&m](bool) { m.CbReactiveClick(); });
+      reactive, [] { return m.CbReactive; }, [](bool) { m.CbReactiveClick(); });
   binding_->Check(
-      load1, [&m] { return m.CbLoad1; }, [&m](bool) { m.CbLoad1Click(); });
+      load1, [] { return m.CbLoad1; }, [](bool) { m.CbLoad1Click(); });
   binding_->Check(
-      load2, [&m] { return m.cbLoad2; }, [&m](bool) { m.cbLoad2Click(); });
+      load2, [] { return m.cbLoad2; }, [](bool) { m.cbLoad2Click(); });
   binding_->Check(
-      findChild<QCheckBox*>("cbReport"), [&m] { return m.cbReport; }, [&m](bool on) { m.cbReport = on; });
+      findChild<QCheckBox*>("cbReport"), [] { return m.cbReport; }, [](bool on) { m.cbReport = on; });
   binding_->Check(
-      findChild<QCheckBox*>("CbdontInvert"), [&m] { return m.CbdontInvert; },
-      [&m](bool on) { m.CbdontInvert = on; });
-  binding_->Click(bload1, [open, &m] { m.BLoad1Click(open); });
-  binding_->Click(bload2, [open, &m] { m.Bload2Click(open); });
-  binding_->Click(create, [save, &m] { m.BCreateClick(save); });
+      findChild<QCheckBox*>("CbdontInvert"), [] { return m.CbdontInvert; },
+      [](bool on) { m.CbdontInvert = on; });
+  binding_->Click(bload1, [open] { m.BLoad1Click(open); });
+  binding_->Click(bload2, [open] { m.Bload2Click(open); });
+  binding_->Click(create, [save] { m.BCreateClick(save); });
   binding_->Trigger(help, [] { OpenHelpTopic(kMultimodeHelp); });
-  binding_->Edit(width, m.Ewidth, [&m] { m.EwidthExit(); });
-  binding_->Edit(height, m.EHeight, [&m] { m.EHeightExit(); });
-  binding_->Edit(eps, m.EEpsr, [&m] { m.EEpsrExit(); });
-  binding_->Edit(mu, m.EMur, [&m] { m.EMurExit(); });
-  binding_->Edit(d1, m.EShortDistance, [&m] { m.EShortDistanceExit(); });
-  binding_->Edit(d2, m.EshortDistance2, [&m] { m.EshortDistance2Exit(); });
-  binding_->Label(unit, [&m] { return m.LabUnit; });
-  binding_->Label(statusText, [&m] { return m.StatusText; });
-  binding_->Visible(d1, [&m] { return m.ShortDistanceVisible; });
-  binding_->Visible(d1Label, [&m] { return m.ShortDistanceVisible; });
-  binding_->Visible(d2, [&m] { return m.ShortDistance2Visible; });
-  binding_->Visible(d2Label, [&m] { return m.ShortDistance2Visible; });
-  binding_->OnPull([=, &m] {
+  binding_->Edit(width, m.Ewidth, [] { m.EwidthExit(); });
+  binding_->Edit(height, m.EHeight, [] { m.EHeightExit(); });
+  binding_->Edit(eps, m.EEpsr, [] { m.EEpsrExit(); });
+  binding_->Edit(mu, m.EMur, [] { m.EMurExit(); });
+  binding_->Edit(d1, m.EShortDistance, [] { m.EShortDistanceExit(); });
+  binding_->Edit(d2, m.EshortDistance2, [] { m.EshortDistance2Exit(); });
+  binding_->Label(unit, [] { return m.LabUnit; });
+  binding_->Label(statusText, [] { return m.StatusText; });
+  binding_->Visible(d1, [] { return m.ShortDistanceVisible; });
+  binding_->Visible(d1Label, [] { return m.ShortDistanceVisible; });
+  binding_->Visible(d2, [] { return m.ShortDistance2Visible; });
+  binding_->Visible(d2Label, [] { return m.ShortDistance2Visible; });
+  binding_->OnPull([=] {
     thru->setText(Q(m.CbThruCaption));
     std1->setText(Q(m.CbMatchCaption));
     std2->setText(Q(m.cbShort2Caption));

@@ -111,27 +111,27 @@ WaveguideWindow::WaveguideWindow(QWidget* parent) : QWidget(parent, Qt::Window |
   const TFileChooser open = StandardFileChooser(this, false, m.DialogFilter, m.DialogDefaultExt);
   const TFileChooser save = StandardFileChooser(this, true, m.DialogFilter, m.DialogDefaultExt);
   BindStandard(
-      *binding_, cal, loadCal, [&m] { return m.CbCalibration; }, [open, &m] { m.CbCalibrationClick(open); });
+      *binding_, cal, loadCal, [] { return m.CbCalibration; }, [open] { m.CbCalibrationClick(open); });
   BindStandard(
-      *binding_, thru, loadThru, [&m] { return m.CbThru; }, [open, &m] { m.CbThruClick(open); });
+      *binding_, thru, loadThru, [] { return m.CbThru; }, [open] { m.CbThruClick(open); });
   BindStandard(
-      *binding_, match, loadMatch, [&m] { return m.CbMatch; }, [open, &m] { m.CbMatchClick(open); });
+      *binding_, match, loadMatch, [] { return m.CbMatch; }, [open] { m.CbMatchClick(open); });
   BindStandard(
-      *binding_, reactive, loadShort, [&m] { return m.CBReactive; }, [open, &m] { m.CBReactiveClick(open); });
-  binding_->Trigger(create, [save, &m] { m.BCreateClick(save); });
-  binding_->Click(button, [save, &m] { m.BCreateClick(save); });
-  binding_->Trigger(port1, [&m] { m.EnableCalibrationatPort1Click(); });
-  binding_->Trigger(port2, [&m] { m.EnableCalibrationatPort2Click(); });
+      *binding_, reactive, loadShort, [] { return m.CBReactive; }, [open] { m.CBReactiveClick(open); });
+  binding_->Trigger(create, [save] { m.BCreateClick(save); });
+  binding_->Click(button, [save] { m.BCreateClick(save); });
+  binding_->Trigger(port1, [] { m.EnableCalibrationatPort1Click(); });
+  binding_->Trigger(port2, [] { m.EnableCalibrationatPort2Click(); });
   binding_->Trigger(help, [] { OpenHelpTopic(kWaveguideHelp); });
-  binding_->Edit(width, m.Ewidth, [&m] { m.EwidthExit(); });
-  binding_->Edit(distance, m.Ed, [&m] { m.EdExit(); });
-  binding_->Label(unit1, [&m] { return m.LabUnit; });
-  binding_->Label(unit2, [&m] { return m.LabUnit; });
-  binding_->Label(statusText, [&m] { return m.StatusText; });
-  binding_->Visible(group, [&m] { return m.GroupLengthVisible; });
-  binding_->Visible(lb1, [&m] { return m.LbCal1Visible; });
-  binding_->Visible(lb2, [&m] { return m.LbCal2Visible; });
-  binding_->OnPull([=, &m] {
+  binding_->Edit(width, m.Ewidth, [] { m.EwidthExit(); });
+  binding_->Edit(distance, m.Ed, [] { m.EdExit(); });
+  binding_->Label(unit1, [] { return m.LabUnit; });
+  binding_->Label(unit2, [] { return m.LabUnit; });
+  binding_->Label(statusText, [] { return m.StatusText; });
+  binding_->Visible(group, [] { return m.GroupLengthVisible; });
+  binding_->Visible(lb1, [] { return m.LbCal1Visible; });
+  binding_->Visible(lb2, [] { return m.LbCal2Visible; });
+  binding_->OnPull([=] {
     cal->setText(Q(m.CbCalibrationCaption));
     thru->setText(Q(m.CbThruCaption));
     match->setText(Q(m.CbMatchCaption));

@@ -66,7 +66,7 @@ TEST_F(UiTest, EditorPopupAndViewEntriesReachTheirCommands) {
       o->Tag = 0;
     s->Tag = 1;
   };
-  const auto polygonClicks = [this, &e](int points) {
+  const auto polygonClicks = [this](int points) {
     dialogs_.QueueAnswer(mrYes); // drawn by mouse
     ToolBPolygonClick(e);
     for (int i = 0; i < points; ++i) {
@@ -99,7 +99,7 @@ TEST_F(UiTest, EditorPopupAndViewEntriesReachTheirCommands) {
     select(ListaOggetti.front().get());
     e.Copy1Click();
   };
-  const auto pasting = [&e] {
+  const auto pasting = [] {
     const bool armed = e.pastingCond;
     e.pastingCond = false; // no placement waits for the next rows' clicks
     e.RubberBand.reset();
@@ -111,18 +111,18 @@ TEST_F(UiTest, EditorPopupAndViewEntriesReachTheirCommands) {
     shapes = ListaOggetti.size();
     return one && !e.PolygonByMouse;
   };
-  const auto shortened = [&e] {
+  const auto shortened = [] {
     const bool one = e.ListaPunti.size() == 1;
     e.FormKeyDown(27, 0);
     return one;
   };
   const double x0 = polygon->RPoints[0].x, z0 = polygon->RPoints[0].y;
-  const auto groupSelect = [&e] {
+  const auto groupSelect = [] {
     const bool on = e.GroupSelectTool;
     e.ToolBGroupSelectClick();
     return on;
   };
-  const auto zoomArea = [&e] {
+  const auto zoomArea = [] {
     const bool armed = e.ZoomAreaTool;
     e.ViewAllUnzoom1Click();
     return armed;
@@ -160,8 +160,8 @@ TEST_F(UiTest, EditorPopupAndViewEntriesReachTheirCommands) {
        [&] { return !e.Control("Zoom2001").Checked && e.Canvas.Width < zoomedWidth; }},
       {"PopupMenu2", "Selectagroup1", "Select a group", [] {}, groupSelect},
       {"PopupMenu1", "Selectgroup2", "Select Group", [] {}, groupSelect},
-      {"PopupMenu2", "ClearBMPImage2", "Clear BMP Image", [&e] { e.ReferenceBitmapImported(); },
-       [&e] { return !e.ReferenceBitmapLoaded; }},
+      {"PopupMenu2", "ClearBMPImage2", "Clear BMP Image", [] { e.ReferenceBitmapImported(); },
+       [] { return !e.ReferenceBitmapLoaded; }},
       {"PopupMenu2", "ClearDXFImage2", "Clear DXF Image",
        [] {
          DXFImageLoaded = true;

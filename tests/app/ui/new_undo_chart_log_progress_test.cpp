@@ -48,7 +48,7 @@ TEST_F(UiTest, NewUndoChartPortsLogAndProgressFollowTheirRules) {
   std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx",
                              project);
   // A rectangle drawn by two clicks; whether Undo is offered afterwards.
-  const auto drawn = [&e, editor](int at) {
+  const auto drawn = [editor](int at) {
     e.SetPanelSize(500, 400);
     e.ToolBConductorClick();
     for (const int d : {0, 40}) {

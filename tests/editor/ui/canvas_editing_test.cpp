@@ -209,7 +209,7 @@ TEST_F(CanvasTest, PortToolsPlaceNumberedPortsWhereTheShapesArePressed) {
   EditForm& form = *form_;
   QWidget* panel = form.Panel1();
   TFmEditShape& e = FmEditShape;
-  const auto addRect = [&e](double x, double z, double dx, double dz) -> TMyShape& {
+  const auto addRect = [](double x, double z, double dx, double dz) -> TMyShape& {
     auto s = std::make_unique<TMyShape>();
     s->Posx = x * BoxDimX, s->Posy = z * BoxDimZ, s->Dimx = dx * BoxDimX, s->Dimz = dz * BoxDimZ;
     s->AssignItsRect();

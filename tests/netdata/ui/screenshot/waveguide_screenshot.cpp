@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
 
   WaveguideWindow single;
   TFmWaveguide& m = FmWaveguide;
-  m.BeforeShow = [&m] {
+  m.BeforeShow = [] {
     m.awg = 0.02286;
     m.shortLength = 0.005;
     m.LabUnit = "mm";
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
 
   MMWaveguideWindow multi;
   TFmMMWaveguide& mm = FmMMWaveguide;
-  mm.BeforeShow = [&mm] {
+  mm.BeforeShow = [] {
     mm.a_wg = 0.02;
     mm.b_wg = 0.01;
     mm.LabUnit = "mm";
