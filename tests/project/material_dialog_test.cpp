@@ -9,6 +9,7 @@
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
+#include "run_verdict.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -39,7 +40,7 @@ protected:
       s->Dimx = 2e-3;
       shapes_.push_back(std::move(s));
     }
-    ResultsValid = true;
+    TRunVerdictForTests::SetResultsValid(true);
     ResultFrequencyCount = 9;
     ClearProjectModified();
     FmEvents.Memo1.Lines.Clear();
