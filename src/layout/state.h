@@ -59,8 +59,8 @@ enum TProjectStale : unsigned {
 void MarkProjectModified(unsigned stale = StaleNone);
 // Drops what `stale` names without marking the project changed, for the commands that void the
 // results before they know whether anything will change (a dialog that clears them as it opens
-// leaves them cleared when cancelled), an automation host taking the project over, and a sweep
-// that prunes its own frequency list; tells ProjectChanged as well.
+// leaves them cleared when cancelled), an automation host taking the project over, a sweep that
+// prunes its frequency list, a project changed while computed; tells ProjectChanged as well.
 void MarkResultsStale(unsigned stale = StaleResults);
 // The run's own word on its results: valid at its end once it stored some; not valid when stored
 // results it should complete cannot be completed or cannot be read back. Only the run may say it
