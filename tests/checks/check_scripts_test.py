@@ -120,6 +120,7 @@ class CheckDoors(unittest.TestCase):
     HOMES = {
         "src/solver/simulation_run.h": "class TSimulationRun {\n};\n",
         "tests/support/run_verdict.h": "struct TRunVerdictForTests {\n};\n",
+        "src/layout/state.h": "extern const bool& ResultsValid;\nextern const bool& ProjectModified;\n",
         "src/app/reads.cpp": """\
             // const_cast<bool&>(ResultsValid) in a comment is no cast.
             const char* text = "const_cast<bool&>(ResultsValid)";
@@ -148,6 +149,8 @@ class CheckDoors(unittest.TestCase):
             ("src/project/d.cpp", "namespace quelmar {\nclass TSimulationRun {\n  void F();\n};\n}\n",
              "src/project/d.cpp:2: defines TSimulationRun"),
             ("src/app/e.cpp", "struct quelmar::TRunVerdictForTests final {};\n", "src/app/e.cpp:1: defines TRunVerdictForTests"),
+            ("app/f.cpp", "namespace quelmar {\nextern bool SimulationRunning;\n}\n", "app/f.cpp:2: declares SimulationRunning"),
+            ("src/editor/g.cpp", 'extern "C++" const bool&\n    ResultsValid;\n', "src/editor/g.cpp:1: declares ResultsValid"),
         ]
         for path, text, fault in cases:
             with self.subTest(path):
