@@ -78,7 +78,7 @@ Times AdaptiveSweep(TimedHost& host, double fmin, double fmax, int maxPasses) {
   });
   FmInterpolate = TFmInterpolate{};
   FmInterpolate.EMaxIterToFit = maxPasses;
-  ResultsValid = false;
+  MarkResultsStale();
   ClearAsymptoticInfo();
   return SecondsOf([&host] { FmInterpolate.BRunClick(host); });
 }
@@ -98,7 +98,7 @@ void Run(benchmark::State& state, double fmin, double fmax, int uniformPoints, i
   int passes = 0, meshes = 0, tailPasses = 0, recomputingTailPasses = 0;
   TimedHost host;
   // The process's first computation starts its thread pools and fills its caches: not the sweep's.
-  ResultsValid = false;
+  MarkResultsStale();
   EditFrequencyPlan([&](TFrequencyPlan& fp) {
     fp.FMinGHz = fmin;
     fp.FMaxGHz = fmax;
@@ -121,7 +121,7 @@ void Run(benchmark::State& state, double fmin, double fmax, int uniformPoints, i
       recomputingTailPasses = FmInterpolate.TailPasses;
     }
     // The uniform sweep computes its own tail, as it would alone.
-    ResultsValid = false;
+    MarkResultsStale();
     ClearAsymptoticInfo();
     EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.NStep = uniformPoints; });
     uniform = SecondsOf([] {

@@ -339,7 +339,7 @@ void TFmEditShape::FormCreate() {
   PolygonByMouse = RectangleStarted = false;
   Undo.Reset();
   Undo.StackListaEvents.clear();
-  SimulationRunning = false;
+  SetSimulationRunning(false);
   MeasureTool = MeasureStarted = false;
   GroupSelectTool = GroupSelectStarted = CanvasNeedsRefresh = RectangleTool = false;
   EdgePortTool = ViaPortTool = InternalVPortTool = InternalHPortTool = false;

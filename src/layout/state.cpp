@@ -23,11 +23,12 @@ bool Mode25D = false;
 bool SenseLayerOn = false;
 
 int FileVersion = 15;
-bool ResultsValid = false;
 namespace {
+bool resultsValid = false;
 bool projectModified = false;
 std::uint64_t projectEdits = 0;
 } // namespace
+const bool& ResultsValid = resultsValid;
 const bool& ProjectModified = projectModified;
 bool AutoResizeRects = false;
 std::array<double, 4> DeEmbDistance{};
@@ -49,7 +50,7 @@ TRunModes RunModes;
 
 namespace {
 void DropStale(unsigned stale) {
-  if (stale & StaleResults) ResultsValid = false;
+  if (stale & StaleResults) resultsValid = false;
   if (stale & StaleResultFrequencies) ResultFrequencyCount = 0;
   if (stale & StaleFileVersion) FileVersion = 15;
   if (stale & StaleAsymptotic) ClearAsymptoticInfoService();
@@ -66,6 +67,10 @@ void MarkProjectModified(unsigned stale) {
 void MarkResultsStale(unsigned stale) {
   DropStale(stale);
   ProgramLayoutServices().ProjectChanged();
+}
+
+void TRunVerdict::SetResultsValid(bool valid) {
+  resultsValid = valid;
 }
 
 bool ModifyDisabled = false;
@@ -98,7 +103,7 @@ void ResetLayoutState() {
   Mode25D = false;
   SenseLayerOn = false;
   FileVersion = 15;
-  ResultsValid = false;
+  resultsValid = false;
   ClearProjectModified();
   DeEmbDistance = {};
   SideHasPorts = {};

@@ -33,7 +33,11 @@ extern bool SenseLayerOn;
 
 // Project state.
 extern int FileVersion; // format index 1..15 of the opened project; 15 = current
-extern bool ResultsValid;
+// Whether the results held belong to the structure on the screen. Read-only here, so that no
+// write can skip what the doors do besides: an edit makes the results stale through
+// MarkProjectModified (or MarkResultsStale), and only the run declares them valid, or not (its
+// TRunVerdict below).
+extern const bool& ResultsValid;
 // Whether the open project has changes not yet saved. Read-only here: every edit marks it through
 // MarkProjectModified(); only New, Open and a completed save clear it.
 extern const bool& ProjectModified;
@@ -51,14 +55,22 @@ enum TProjectStale : unsigned {
   StaleAll = StaleComputed | StaleFileVersion,
 };
 // Marks the project changed and drops what `stale` names; then tells the layout services' ProjectChanged.
-// With MarkResultsStale the one door to ResultsValid outside the run and the computation command
-// (scripts/check-doors fails on any other write).
+// With MarkResultsStale the one door to ResultsValid outside the run.
 void MarkProjectModified(unsigned stale = StaleNone);
 // Drops what `stale` names without marking the project changed, for an automation host taking the
-// project over and a sweep that prunes its own frequency list; tells ProjectChanged as well. A
-// dialog marks the change it applies, never as it opens: Cancel, or OK without a change, keeps
-// the results, which a save would otherwise drop.
+// project over, a sweep that prunes its own frequency list and a project changed while computed;
+// tells ProjectChanged as well. A dialog marks the change it applies, never as it opens: Cancel,
+// or OK without a change, keeps the results, which a save would otherwise drop.
 void MarkResultsStale(unsigned stale = StaleResults);
+// The run's own word on its results: valid at its end once it stored some; not valid when stored
+// results it should complete cannot be completed or cannot be read back. Only the run may say it
+// (and the tests' fixtures, tests/support/run_verdict.h); anything else that voids the results
+// goes through the doors above, which the compiler holds it to.
+class TRunVerdict {
+  friend class TSimulationRun;       // solver/simulation_run.h
+  friend struct TRunVerdictForTests; // tests/support/run_verdict.h
+  static void SetResultsValid(bool valid);
+};
 // Results of a run are held (charts, currents, the run's files) but were computed for the
 // structure before a later edit: shown, they must say so, and a save does not keep them.
 bool ResultsOutOfDate();

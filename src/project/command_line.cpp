@@ -417,7 +417,7 @@ void StartNewProjectValues() {
   EditModeCounts([](TModeCounts& m) { m.NMaxApp = m.MMaxApp = 5; });
   EditSolverOptions([](TSolverOptions& o) { o.AsymptoticOn = o.DeembedOn = true; });
   StartEmptyTailCache();
-  SimulationRunning = false;
+  SetSimulationRunning(false);
 }
 
 // The headless program's log window is stderr: every line is written once, as it arrives, so

@@ -229,7 +229,7 @@ public:
   explicit EditorHandBack(TComputationHost& host) : host_(host) {}
   ~EditorHandBack() {
     if (!armed_) return;
-    SimulationRunning = false;
+    SetSimulationRunning(false);
     try {
       host_.EnableModify();
       host_.SetEditorStatus(EditingModeText);
@@ -380,7 +380,7 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   // command edits while a run goes), its results are another structure's: out of date, never
   // saved as the project's own.
   if (ComputedFingerprint() != computed && ResultsValid) {
-    ResultsValid = false;
+    MarkResultsStale(StaleResults);
     LogAdd(ChangedWhileComputedText);
   }
   if (kept.scopes > 0 && LayoutFingerprint() == layout) {

@@ -31,7 +31,7 @@ bool RebuildStoredResults(TComputationHost& host) {
   } catch (const std::exception& e) {
     LogAdd(std::string("Error: the stored results could not be rebuilt: ") + e.what());
   }
-  SimulationRunning = false;
+  SetSimulationRunning(false);
   return ok;
 }
 

@@ -142,7 +142,7 @@ TSolveOutcome ComputeNetworkParameters(const TFrequencyState& fs, PComplexMatrix
       if (!FileErrorText.empty()) {
         Beep();
         LogAdd("Error while opening current distribution: " + FileErrorText);
-        SimulationRunning = false;
+        SetSimulationRunning(false);
         FileErrorText.clear();
         return TSolveOutcome::ReadFailed;
       }

@@ -309,7 +309,7 @@ void TSimulationRun::SetUp() {
     }
   }
   // Run started: flags, clock, first reports.
-  SimulationRunning = true;
+  SetSimulationRunning(true);
   env_.RunStarted();
   runStart_ = RunClockMs();
   reports_.RunStarted();
@@ -375,7 +375,7 @@ void TSimulationRun::SetUp() {
   // standards than frequencies) can never be completed, as the sweep skips stored frequencies:
   // they are no longer valid, and the port initialisation takes them out of the store.
   reports_.RunHeader(settings_.modes.NMax, settings_.modes.MMax, main_.n);
-  if (!fromFile_ && StoredStandardsIncomplete()) ResultsValid = false;
+  if (!fromFile_ && StoredStandardsIncomplete()) TRunVerdict::SetResultsValid(false);
   env_.InitializeListOfPorts(ports_);
   // Stored tail: tail matrices that no longer fit the mesh are dropped and computed again; the tail pass
   // gets zeroed matrices of the current orders. Whether a tail pass pays depends on the frequencies
@@ -469,7 +469,7 @@ void TSimulationRun::PublishRunValues() noexcept {
 
 void TSimulationRun::EndAfterError() noexcept {
   PublishRunValues();
-  SimulationRunning = false;
+  SetSimulationRunning(false);
   SolvingSystem = false;
   ReleaseStorage();
   // The reports reach the windows and possibly the host; a second failure must not hide the first.

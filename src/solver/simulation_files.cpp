@@ -200,7 +200,7 @@ void TSimulationRun::Finish(bool rawWritten) {
   // Results of the run.
   ResultFrequencyCount = store_.FrequencyCount();
   if (ResultFrequencyCount > 0) {
-    ResultsValid = true;
+    TRunVerdict::SetResultsValid(true);
     SetResultsAvailable(true);
   }
   // Title and de-embedding availability.
@@ -238,7 +238,7 @@ void TSimulationRun::Finish(bool rawWritten) {
   ReleaseStorage();
   reports_.ProgressClosed();
   // Run ended.
-  SimulationRunning = false;
+  SetSimulationRunning(false);
   reports_.EstimateCleared();
   env_.CheckDEembedAvailability();
   SolvingSystem = false;

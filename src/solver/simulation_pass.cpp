@@ -265,11 +265,11 @@ TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(const TFrequencyState& f
     SolvingSystem = false;
     switch (outcome) {
     case TSolveOutcome::ReadFailed:
-      SimulationRunning = false;
+      SetSimulationRunning(false);
       // The stored results are taken whole or not at all: frequencies rebuilt before a short or
       // damaged file gave out do not count as the project's results, wherever the file ends.
       SetResultsAvailable(false);
-      ResultsValid = false;
+      TRunVerdict::SetResultsValid(false);
       reports_.RunBrokenOff();
       return PassEnd::BrokeOff;
     case TSolveOutcome::NotFinite:

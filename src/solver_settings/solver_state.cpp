@@ -16,7 +16,13 @@ int ResultFrequencyCount = 0;
 double HStdBoxSize = 0.0;
 double VStdBoxSize = 0.0;
 std::atomic<bool> AbortRequested{false};
-bool SimulationRunning = false;
+namespace {
+bool simulationRunning = false;
+} // namespace
+const bool& SimulationRunning = simulationRunning;
+void SetSimulationRunning(bool running) {
+  simulationRunning = running;
+}
 thread_local bool SolvingSystem = false;
 TProjectResults ProjectResults;
 int NumConductorLevels = 1;

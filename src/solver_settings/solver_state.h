@@ -166,7 +166,11 @@ template <typename Edit> void EditSolverOptions(Edit edit) {
 extern double HStdBoxSize;               // [m] calibration box of the de-embedding standards along x
 extern double VStdBoxSize;               // [m] the same along z
 extern std::atomic<bool> AbortRequested; // set by the progress window or the automation host
-extern bool SimulationRunning;
+// Whether a run goes: the run raises it at its start and lowers it at its end, however it ends;
+// whoever makes sure no run is left marked (the computation command giving the editor back, a new
+// project's start values) lowers it too. Read-only here: written only through SetSimulationRunning.
+extern const bool& SimulationRunning;
+void SetSimulationRunning(bool running);
 extern thread_local bool SolvingSystem;
 extern int NumConductorLevels;
 extern int NumEditLevels;

@@ -19,13 +19,15 @@ protected:
   void SetUp() override {
     previous_ = SetDialogService(&dialogs_);
     SetUnattended(false);
-    SimulationRunning = SolvingSystem = AbortRequested = false;
+    SetSimulationRunning(false);
+    SolvingSystem = AbortRequested = false;
     ProgressForm = TProgressForm{};
     FmMainWindow = TFmMainWindow{};
   }
   void TearDown() override {
     SetDialogService(previous_);
-    SimulationRunning = SolvingSystem = AbortRequested = false;
+    SetSimulationRunning(false);
+    SolvingSystem = AbortRequested = false;
   }
   // What the run does at its start: the window and the tray entry appear.
   static void ShowRun() {
@@ -44,7 +46,7 @@ TEST_F(ProgressFormTest, AbortWithoutARunningComputationDoesNothing) {
 }
 
 TEST_F(ProgressFormTest, OnlyYesRaisesTheAbortFlag) {
-  SimulationRunning = true;
+  SetSimulationRunning(true);
   ShowRun();
   for (int answer : {mrNo, mrCancel}) {
     dialogs_.QueueAnswer(answer);
@@ -86,7 +88,7 @@ TEST_F(ProgressFormTest, TheUsersStopIsAskedWhileTheRunHoldsItsMessages) {
     SCOPED_TRACE(std::string(c.entry) + " " + ModalResultName(c.answer));
     dialogs_.Clear();
     AbortRequested = false;
-    SimulationRunning = true;
+    SetSimulationRunning(true);
     ShowRun();
     const TRunDialogHold running;
     MessageDlg("a message of the run", mtWarning, {mbOK}, 0); // held: answered unattended
@@ -106,7 +108,8 @@ TEST_F(ProgressFormTest, TheUsersStopIsAskedWhileTheRunHoldsItsMessages) {
 }
 
 TEST_F(ProgressFormTest, AbortDuringTheSystemSolutionKeepsTheWindowWithAWaitNote) {
-  SimulationRunning = SolvingSystem = true;
+  SetSimulationRunning(true);
+  SolvingSystem = true;
   ShowRun();
   dialogs_.QueueAnswer(mrYes);
   FmMainWindow.StopPausesimulation1Click(); // the tray entry takes the same path
@@ -131,10 +134,10 @@ TEST_F(ProgressFormTest, BarsStepAndStartOverPastTheirMaximum) {
 TEST_F(ProgressFormTest, CloseIsRefusedWhileRunningAndTheTrayItemFollowsTheRun) {
   ShowRun();
   EXPECT_TRUE(FmMainWindow.StopPausesimulation1Visible);
-  SimulationRunning = true;
+  SetSimulationRunning(true);
   EXPECT_FALSE(ProgressForm.FormClose());
   EXPECT_TRUE(ProgressForm.Visible);
-  SimulationRunning = false;
+  SetSimulationRunning(false);
   EXPECT_TRUE(ProgressForm.FormClose());
   EXPECT_FALSE(ProgressForm.Visible);
   FramePresentation.SetStopMenuVisible(false);

@@ -235,8 +235,8 @@ TEST_F(PlotFormTest, SynchronisedChangesReachEveryTraceAndKeepTheSelection) {
 // the file dialog, and the refusal is shown, not answered in the log under the run's hold.
 TEST_F(PlotFormTest, ExportOfTheCurrentSimulationIsRefusedDuringARun) {
   struct Running {
-    Running() { SimulationRunning = true; }
-    ~Running() { SimulationRunning = false; }
+    Running() { SetSimulationRunning(true); }
+    ~Running() { SetSimulationRunning(false); }
   } running;
   const TRunDialogHold held;
   int dialogsOpened = 0;

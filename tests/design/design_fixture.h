@@ -20,6 +20,7 @@
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"
 #include "project/variable_models.h"
+#include "run_verdict.h"
 #include "solver/solver_unit.h"
 #include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
@@ -46,7 +47,7 @@ protected:
     LengthUnit = 1e-3;
     Optimizing = false;
     ClearProjectModified();
-    ResultsValid = true;
+    TRunVerdictForTests::SetResultsValid(true);
   }
   void TearDown() override {
     ListaOggetti.clear();

@@ -44,12 +44,12 @@ TEST_F(TunerTest, SliderWritesTheSheetAndAppliesIt) {
 
 // While a run goes the sheet is not written: the slider goes back to the sheet's value.
 TEST_F(TunerTest, NoSliderWritesTheSheetWhileARunGoes) {
-  SimulationRunning = true;
+  SetSimulationRunning(true);
   FmTuner.TrackBar1Change(0, 25);
   FmTuner.CbAutoUpdateClick(false);
   FmTuner.TrackBar1Change(0, 30);
   FmTuner.BManualUpdateClick();
-  SimulationRunning = false;
+  SetSimulationRunning(false);
   EXPECT_EQ(X(), "5");
   EXPECT_EQ(FmTuner.Panels[0].Position, 50);
   EXPECT_FALSE(FmVariables.VariableModified);

@@ -8,6 +8,7 @@
 #include "netdata/mm_waveguide_window.h"
 #include "netdata/waveguide_window.h"
 #include "project/mesh_options.h"
+#include "run_verdict.h"
 
 namespace quelmar {
 namespace {
@@ -214,7 +215,7 @@ TEST_F(BoxDialogTest, BoxCommandAppliesChangesKeepsTheDialogOnApplyAndRefusesEmp
     }
     return p.result;
   };
-  ResultsValid = true;
+  TRunVerdictForTests::SetResultsValid(true);
   FmEditShape.ToolBSizeClick();
   EXPECT_EQ(shown, 5);
   EXPECT_DOUBLE_EQ(BoxDimX, 0.002);

@@ -119,9 +119,9 @@ TEST_F(ConductorTest, ActionMenuEnablesTheShapeCommandsOnlyWithASelection) {
   EXPECT_TRUE(e.Control("MeshOptions2").Enabled);
 
   // Real-time meshing switched on during a run only checks the item.
-  SimulationRunning = true;
+  SetSimulationRunning(true);
   e.Mesh1Click();
-  SimulationRunning = false;
+  SetSimulationRunning(false);
   EXPECT_TRUE(e.Control("Mesh1").Checked);
   EXPECT_TRUE(Mesh1Checked);
   e.Mesh1Click();

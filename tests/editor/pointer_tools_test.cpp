@@ -143,10 +143,10 @@ TEST_F(DispatchTest, OneClickServesPassThroughToolsInOrderThenOneExclusiveToolTh
 
   // While a simulation runs a click serves group selection only.
   before = true;
-  SimulationRunning = true;
+  SetSimulationRunning(true);
   e.Image1MouseMove(400, 300);
   e.Image1Click();
-  SimulationRunning = false;
+  SetSimulationRunning(false);
   EXPECT_TRUE(served_.empty());
   EXPECT_FALSE(e.GroupSelectStarted);
   EXPECT_FALSE(e.GroupSelectTool);

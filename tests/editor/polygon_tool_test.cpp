@@ -8,6 +8,7 @@
 #include "editor_fixture.h"
 #include "program_services_scope.h"
 #include "project/project_services.h"
+#include "run_verdict.h"
 
 namespace quelmar {
 namespace {
@@ -217,7 +218,7 @@ TEST_F(PolygonToolTest, DimensionCommandEditsAnExistingPolygon) {
     d.punti[2].y = 500e-6;
     return mrOk;
   };
-  ResultsValid = true;
+  TRunVerdictForTests::SetResultsValid(true);
   FmEditShape.xdimension1Click();
   EXPECT_EQ(shows, 1);
   EXPECT_NEAR(s.RPoints[2].y, 500e-6, 1e-15);
@@ -225,7 +226,7 @@ TEST_F(PolygonToolTest, DimensionCommandEditsAnExistingPolygon) {
   EXPECT_FALSE(ResultsValid);
 
   for (const int result : {mrOk, mrCancel}) {
-    ResultsValid = true;
+    TRunVerdictForTests::SetResultsValid(true);
     ClearProjectModified();
     DlgPolygon.ShowModal = [result](TDlgPolygon& d) {
       d.SelectVertex(1);

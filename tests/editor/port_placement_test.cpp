@@ -7,6 +7,7 @@
 #include "platform/message_log.h"
 #include "project/material_dialog.h"
 #include "project/project_state.h"
+#include "run_verdict.h"
 
 namespace quelmar {
 namespace {
@@ -276,7 +277,7 @@ TEST_F(PortTest, ReferencePlaneStoresTheDistanceOfItsWallOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DeEmbDistance = {1e-6, 0.25 * LengthUnit, 3e-6, 4e-6};
-    ResultsValid = true;
+    TRunVerdictForTests::SetResultsValid(true);
     ResultFrequencyCount = 5;
     FmEvents.Memo1.Lines.Add("old remark");
     std::string caption;

@@ -12,6 +12,7 @@
 #include "platform/message_log.h"
 #include "program_services_scope.h"
 #include "project/project_services.h"
+#include "run_verdict.h"
 
 namespace quelmar {
 namespace {
@@ -180,7 +181,7 @@ TEST_F(ShapeToolTest, SizesThatBreakTheCellsOrTheOutlineAreRefusedWithNothingCha
     dialogs_.Clear();
     AnswerCircle(c.fill);
     const int snapshots = FmEditShape.Undo.Count();
-    ResultsValid = true;
+    TRunVerdictForTests::SetResultsValid(true);
     c.tool(FmEditShape);
     EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{c.message});
     EXPECT_TRUE(ListaOggetti.empty());

@@ -2,6 +2,7 @@
 
 #include "editor/edit_shape_window.h"
 #include "editor_fixture.h"
+#include "run_verdict.h"
 
 namespace quelmar {
 namespace {
@@ -89,7 +90,7 @@ TEST_F(UndoTest, UndoRestoresCopiesAndClearsResults) {
   ListaPorte.push_back(std::make_unique<TEdgePort>());
   ListaOggetti[0]->PortL = 0;
   Edit(2e-5);
-  ResultsValid = true;
+  TRunVerdictForTests::SetResultsValid(true);
   ClearProjectModified();
   FmEditShape.Control("ToolBDeEmb").Enabled = true;
   const TMyShape* before = ListaOggetti[0].get();

@@ -12,6 +12,7 @@
 #include "layout/solver_values.h"
 #include "layout/state.h"
 #include "platform/message_log.h"
+#include "run_verdict.h"
 
 namespace quelmar {
 
@@ -23,7 +24,7 @@ protected:
     BoxDimZ = 0.01;
     GridX = GridZ = 100;
     FitInGrid = false;
-    ResultsValid = true;
+    TRunVerdictForTests::SetResultsValid(true);
     MeshWarningShown = false;
     MeshHelpPending = true;
     Image1 = {0, 0, 1000, 1000};

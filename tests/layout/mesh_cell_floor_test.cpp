@@ -14,6 +14,7 @@
 #include "layout_fixture.h"
 #include "mesh_structures.h"
 #include "platform/dialogs.h"
+#include "run_verdict.h"
 
 namespace quelmar {
 
@@ -23,7 +24,7 @@ class MeshCellFloorTest : public LayoutTest {
 protected:
   void SetUp() override {
     LayoutTest::SetUp();
-    ResultsValid = false;
+    TRunVerdictForTests::SetResultsValid(false);
   }
   void TearDown() override {
     Mode25D = false;

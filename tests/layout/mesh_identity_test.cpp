@@ -14,6 +14,7 @@
 #include "layout_fixture.h"
 #include "mesh_digest.h"
 #include "mesh_structures.h"
+#include "run_verdict.h"
 
 namespace quelmar {
 
@@ -66,7 +67,7 @@ TEST_F(MeshIdentityTest, VariedStructuresMeshToTheirRecordedCells) {
     SCOPED_TRACE(row.name);
     TearDown();
     SetUp();
-    ResultsValid = false;
+    TRunVerdictForTests::SetResultsValid(false);
     FileVersion = row.fileVersion;
     EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallPMC = ew.LowerWallPMC = row.magneticWalls; });
     row.build();

@@ -13,6 +13,7 @@
 #include "numerics/physical_constants.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
+#include "run_verdict.h"
 #include "shape_builders.h"
 
 namespace quelmar {
@@ -41,7 +42,7 @@ class MeshTest : public LayoutTest {
 protected:
   void SetUp() override {
     LayoutTest::SetUp();
-    ResultsValid = false;
+    TRunVerdictForTests::SetResultsValid(false);
   }
 };
 

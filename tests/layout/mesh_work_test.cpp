@@ -14,6 +14,7 @@
 #include "layout/mesh_structure.h"
 #include "layout_fixture.h"
 #include "mesh_structures.h"
+#include "run_verdict.h"
 
 namespace quelmar {
 
@@ -43,7 +44,7 @@ TEST_F(MeshWorkTest, CellPairsComparedStayAFewPerCellAsTheStructureGrows) {
       SCOPED_TRACE(std::string(row.name) + " " + std::to_string(size));
       TearDown();
       SetUp();
-      ResultsValid = false;
+      TRunVerdictForTests::SetResultsValid(false);
       DisableMeshWarnings1Checked = true;
       row.build(size);
       MeshComparisons() = 0;

@@ -6,6 +6,7 @@
 #include "layout/solver_values.h"
 #include "layout/state.h"
 #include "layout_services_scope.h"
+#include "run_verdict.h"
 
 namespace quelmar {
 namespace {
@@ -30,7 +31,7 @@ TEST(ProjectModified, EachChangeDropsOnlyWhatItMakesStale) {
   };
   for (const Row& r : rows) {
     ClearProjectModified();
-    ResultsValid = true;
+    TRunVerdictForTests::SetResultsValid(true);
     ResultFrequencyCount = 4;
     FileVersion = 9;
     struct : TLayoutServices {

@@ -21,6 +21,7 @@
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "project/output_lock.h"
+#include "run_verdict.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 #include "temp_folder.h"
@@ -57,8 +58,8 @@ public:
     calls += input.ResultsFromFile ? "rebuild " : "run ";
     if (runThrows) throw std::runtime_error("numerical error");
     TRunResult r;
-    ProjectResults.ResultsAvailable = ResultsValid = r.ResultsAvailable =
-        input.ResultsFromFile ? rebuildOk : runOk;
+    ProjectResults.ResultsAvailable = r.ResultsAvailable = input.ResultsFromFile ? rebuildOk : runOk;
+    TRunVerdictForTests::SetResultsValid(r.ResultsAvailable);
     if (!input.ResultsFromFile) r.RunEndedInError = runFaults;
     if (!input.ResultsFromFile && deembeddingFails) {
       r.DeembeddingFailed = true;

@@ -17,6 +17,7 @@
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "project/substrate_window.h"
+#include "run_verdict.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -61,10 +62,11 @@ public:
   TRunResult RunEmSimulation(const TRunInput&) override {
     calls += "run ";
     if (duringRun) duringRun();
-    SimulationRunning = true;
+    SetSimulationRunning(true);
     if (solverThrows) throw std::runtime_error("solver failed");
     TRunResult r;
-    ResultsValid = ProjectResults.ResultsAvailable = r.ResultsAvailable = true;
+    ProjectResults.ResultsAvailable = r.ResultsAvailable = true;
+    TRunVerdictForTests::SetResultsValid(true);
     return r;
   }
 
@@ -91,7 +93,8 @@ protected:
     ProjectResults.ResultsAvailable = false;
     EditModeCounts([&](TModeCounts& mc) { mc.NMax = mc.MMax = 16; });
     EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallPMC = ew.LowerWallPMC = false; });
-    SimulationRunning = AbortRequested = false;
+    SetSimulationRunning(false);
+    AbortRequested = false;
     FileVersion = 12;
     EditLayerStack([&](TLayerStack& ls) { ls.NSubs = 5; });
   }
@@ -248,7 +251,8 @@ TEST_F(ComputationCommandTest, FlagMatrix) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    ResultsValid = ProjectResults.ResultsAvailable = c.valid;
+    ProjectResults.ResultsAvailable = c.valid;
+    TRunVerdictForTests::SetResultsValid(c.valid);
     if (c.modified)
       MarkProjectModified();
     else
@@ -327,7 +331,8 @@ TEST_F(ComputationCommandTest, TheAnalysisSettingsBoxDecidesWhetherTheModeCounts
 // An unattended run ("/R") answers the unchanged-structure question with OK and computes.
 TEST_F(ComputationCommandTest, UnattendedRunComputesAnUnchangedProject) {
   SetUnattended(true);
-  ResultsValid = ProjectResults.ResultsAvailable = true;
+  ProjectResults.ResultsAvailable = true;
+  TRunVerdictForTests::SetResultsValid(true);
   FakeHost host({});
   EXPECT_EQ(Computation1Click(host), TComputationOutcome::Ran);
   ASSERT_EQ(dialogs_.Records().size(), 1u);
@@ -490,7 +495,7 @@ TEST_F(ComputationCommandTest, SweepsAndSizesThatCannotBeComputedAreRefused) {
   FakeHost listed({.embedded = true});
   EXPECT_EQ(Computation1Click(listed), TComputationOutcome::Ran);
   EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.UserFrequencyList = {1.0, -2.5}; });
-  ResultsValid = false;
+  TRunVerdictForTests::SetResultsValid(false);
   EXPECT_EQ(Computation1Click(listed), TComputationOutcome::Refused);
 }
 
@@ -517,7 +522,7 @@ TEST_F(ComputationCommandTest, KeptMeshIsMeshedAgainOnlyAfterAChange) {
       {"a shape moved during the run", [&] { shape()->Posx += 1e-3; }, {}, true},
       {"the box resized without an edit mark", {}, [] { BoxDimX *= 2; }, true},
       {"a port added", {}, [] { ListaPorte.push_back(std::make_unique<TEdgePort>()); }, true},
-      {"the results invalidated", {}, [] { ResultsValid = false; }, true},
+      {"the results invalidated", {}, [] { TRunVerdictForTests::SetResultsValid(false); }, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,6 +12,7 @@
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
+#include "run_verdict.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -42,7 +43,7 @@ protected:
       s->Dimx = 2e-3;
       shapes_.push_back(std::move(s));
     }
-    ResultsValid = true;
+    TRunVerdictForTests::SetResultsValid(true);
     ResultFrequencyCount = 9;
     ClearProjectModified();
     FmEvents.Memo1.Lines.Clear();
@@ -133,7 +134,7 @@ TEST_F(MaterialTest, OkWithoutAnEditChangesNothing) {
     TMyShape before;
     before.Assign(s);
     ClearProjectModified();
-    ResultsValid = true;
+    TRunVerdictForTests::SetResultsValid(true);
     ResultFrequencyCount = 9;
     TResistDlg1 d = Dialog(s);
     d.OKBtnClick();

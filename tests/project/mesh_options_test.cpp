@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "project/result_window_commands.h"
+#include "run_verdict.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -49,7 +50,7 @@ protected:
       ListaOggetti.push_back(std::move(s));
     }
     LengthUnit = 1e-3;
-    ResultsValid = true;
+    TRunVerdictForTests::SetResultsValid(true);
     ClearProjectModified();
     ResultFrequencyCount = 5;
     Mesh1Checked = false;

@@ -15,6 +15,7 @@
 #include "platform/message_log.h"
 #include "project/result_file_stamps.h"
 #include "project_env.h"
+#include "run_verdict.h"
 #include "solver/current_file.h"
 
 namespace quelmar::testing_project {
@@ -351,7 +352,8 @@ TEST_F(SaveOpen, SaveAsksForANameOnlyWhenUntitledAndWarnsOfAnOlderFormatWithResu
 }
 
 TEST_F(SaveOpen, ResultsAndStandardsMoveToTheSavedName) {
-  ProjectResults.ResultsAvailable = ResultsValid = true; // as a finished run leaves them
+  ProjectResults.ResultsAvailable = true; // as a finished run leaves them
+  TRunVerdictForTests::SetResultsValid(true);
   EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
   // A run of the untitled project left its current distribution and the left and top
   // standards (the run names them ".Y<n>p"; their port counts differ).
@@ -438,7 +440,8 @@ TEST_F(SaveOpen, ResultsOfTheStructureBeforeAnEditAreNotSavedWithIt) {
   Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
   ASSERT_TRUE(OpenFile(Path("rich.kvx")));
   const auto run = [&](int n) {
-    ProjectResults.ResultsAvailable = ResultsValid = true; // as a finished run leaves them
+    ProjectResults.ResultsAvailable = true; // as a finished run leaves them
+    TRunVerdictForTests::SetResultsValid(true);
     ResultFrequencyCount = 3;
     ProjectRunOutputs.ResultsStamp = 4242;
     ProjectRunOutputs.Current.Hidden = Path(".rich.tmp.~run" + std::to_string(n));
@@ -495,7 +498,8 @@ TEST_F(SaveOpen, ProjectNamesOnlyTheResultsFileThatHoldsItsResults) {
   };
 
   // A run left its results file waiting: the save moves it and the project names its stamp.
-  ProjectResults.ResultsAvailable = ResultsValid = true; // as a finished run leaves them
+  ProjectResults.ResultsAvailable = true; // as a finished run leaves them
+  TRunVerdictForTests::SetResultsValid(true);
   ProjectRunOutputs.ResultsStamp = 4242;
   ProjectRunOutputs.Current.Hidden = Path(".rich.tmp.~run1");
   Write(ProjectRunOutputs.Current.Hidden, ResultsFile(4242));
@@ -528,7 +532,8 @@ TEST_F(SaveOpen, ProjectNamesOnlyTheResultsFileThatHoldsItsResults) {
   // Results that no file holds (the run could not write it): the project names none, and an old
   // file beside it is recognised as not its own.
   Write(Path("rich.dat"), ResultsFile(4242));
-  ProjectResults.ResultsAvailable = ResultsValid = true;
+  ProjectResults.ResultsAvailable = true;
+  TRunVerdictForTests::SetResultsValid(true);
   ProjectRunOutputs.ResultsStamp = 0;
   ASSERT_TRUE(SaveFile(Path("rich.kvx")));
   EXPECT_EQ(Read(Path("rich.kvx")).find("//RESULTSSTAMP="), std::string::npos);
@@ -561,7 +566,8 @@ TEST_F(SaveOpen, OutputSetCutShortAtAnyRenameKeepsThePreviousResults) {
   const auto stageRun = [&](int run) {
     for (const std::string& name : touchstone)
       StageOutput(Path(name), "! run " + std::to_string(run) + " " + name + "\r\n");
-    ProjectResults.ResultsAvailable = ResultsValid = true; // as a finished run leaves them
+    ProjectResults.ResultsAvailable = true; // as a finished run leaves them
+    TRunVerdictForTests::SetResultsValid(true);
     ProjectRunOutputs.ResultsStamp = 1000 + static_cast<std::uint64_t>(run);
     ProjectRunOutputs.Current.Hidden = Path(".rich.tmp.~run" + std::to_string(run));
     Write(ProjectRunOutputs.Current.Hidden, ResultsFile(ProjectRunOutputs.ResultsStamp));
@@ -651,7 +657,8 @@ TEST_F(SaveOpen, SaveKilledAtAnyRenameReopensWithTheResultsItsProjectNames) {
       StageOutput(Path(name), text(name));
     ProjectRunOutputs.Standards[0].Hidden = Path(".TmpDLYYrich.Y2p.~run" + std::to_string(10000000 + run));
     Write(ProjectRunOutputs.Standards[0].Hidden, text(touchstone[2]));
-    ProjectResults.ResultsAvailable = ResultsValid = true; // as a finished run leaves them
+    ProjectResults.ResultsAvailable = true; // as a finished run leaves them
+    TRunVerdictForTests::SetResultsValid(true);
     ProjectRunOutputs.ResultsStamp = 1000 + static_cast<std::uint64_t>(run);
     ProjectRunOutputs.Current.Hidden = Path(".rich.tmp.~run" + std::to_string(run));
     Write(ProjectRunOutputs.Current.Hidden, ResultsFile(ProjectRunOutputs.ResultsStamp));
@@ -713,7 +720,8 @@ TEST_F(SaveOpen, SaveAsAfterARunPlacesItsResultsUnderTheNewNameOnly) {
     ProjectRunOutputs.Standards[0] = {Path(".TmpDLY" + base + ".Y2p.~run" + std::to_string(20000000 + run)),
                                       Path("TmpDLY" + base + ".Y2p")};
     Write(ProjectRunOutputs.Standards[0].Hidden, text("DLY.y2p"));
-    ProjectResults.ResultsAvailable = ResultsValid = true; // as a finished run leaves them
+    ProjectResults.ResultsAvailable = true; // as a finished run leaves them
+    TRunVerdictForTests::SetResultsValid(true);
     ProjectRunOutputs.ResultsStamp = 1000 + static_cast<std::uint64_t>(run);
     ProjectRunOutputs.Current = {Path("." + base + ".tmp.~run" + std::to_string(run)), Path(base + ".dat")};
     Write(ProjectRunOutputs.Current.Hidden, ResultsFile(ProjectRunOutputs.ResultsStamp));

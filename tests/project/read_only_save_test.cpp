@@ -16,6 +16,7 @@
 #include "as_unprivileged_user.h"
 #include "project/project_state.h"
 #include "project_env.h"
+#include "run_verdict.h"
 #include "solver/current_file.h"
 
 namespace quelmar::testing_project {
@@ -40,7 +41,8 @@ protected:
     outputs.Standards[0] = {folder + ".TmpDLYYrich.Y2p.~run" + std::to_string(10000000 + run),
                             folder + "TmpDLYrich.Y2p"};
     Write(outputs.Standards[0].Hidden, Text(run, "DLYrich.y2p"));
-    ProjectResults.ResultsAvailable = ResultsValid = true;
+    ProjectResults.ResultsAvailable = true;
+    TRunVerdictForTests::SetResultsValid(true);
     outputs.ResultsStamp = 1000 + static_cast<std::uint64_t>(run);
     outputs.Current = {folder + ".rich.tmp.~run" + std::to_string(run), folder + "rich.dat"};
     std::string bytes;

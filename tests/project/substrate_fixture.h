@@ -20,6 +20,7 @@
 #include "project/layer_stack.h"
 #include "project/project_state.h"
 #include "project/substrate_window.h"
+#include "run_verdict.h"
 #include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
 
@@ -58,7 +59,7 @@ protected:
     FmEvents.Memo1.Lines.Clear();
     SetDialogService(&dialogs_);
     SetUnattended(false);
-    ResultsValid = true;
+    TRunVerdictForTests::SetResultsValid(true);
     FileVersion = 14;
   }
   void TearDown() override {

@@ -412,7 +412,7 @@ TEST_F(NetworkTest, ResultsFromFileRebuildsYFromStoredVectorsAndStopsOnAMissingF
       EXPECT_EQ(Yread.m[j][i], Y.m[j][i]);
   EXPECT_EQ(stored_.size(), 2u);
 
-  SimulationRunning = true;
+  SetSimulationRunning(true);
   CurrentFileHeaderPending = true;
   FileErrorText.clear();
   std::filesystem::remove_all(dir);

@@ -39,6 +39,7 @@
 #include "fake_run_store.h"
 #include "layer_stack_edit.h"
 #include "meshed_structures.h"
+#include "run_verdict.h"
 #include "temp_folder.h"
 
 namespace quelmar {
@@ -735,7 +736,7 @@ TEST_F(SimulationDriverTest, ResultsFromFileReportsAMissingStandardOnceAndStopsO
   kernel.readFailAt = 1.5;
   RunServices.Kernel = kernel.Make();
   ResultFrequencyCount = 3;
-  ResultsValid = false;
+  TRunVerdictForTests::SetResultsValid(false);
   RunEmSimulation(RebuildInput(), ProgramRunPresentation(), ProgramCancel());
   EXPECT_EQ(Only("log Results"), std::vector<std::string>{"log Results from data file (.dat) not loaded"});
   EXPECT_EQ(store.freqs, std::vector<double>{1.0});

@@ -194,7 +194,7 @@ TEST_F(UiTest, EditorPopupAndViewEntriesReachTheirCommands) {
   for (const char* command : {"New1", "Open1"})
     EXPECT_TRUE(frame.Main()->Entry(command)->shortcut().isEmpty()) << command;
   // While a run goes on neither menu opens: their entries would edit the layout being computed.
-  SimulationRunning = true;
+  SetSimulationRunning(true);
   for (const QPoint& at : {QPoint(5, 5), QPoint(polygon->Left + 2, polygon->Top + 2)}) {
     bool opened = false;
     QTimer::singleShot(100, [&opened] {
@@ -208,7 +208,7 @@ TEST_F(UiTest, EditorPopupAndViewEntriesReachTheirCommands) {
     QTest::qWait(150);
     EXPECT_FALSE(opened) << at.x();
   }
-  SimulationRunning = false;
+  SetSimulationRunning(false);
   FmDialogTransl.ShowModal = nullptr;
   ClearProjectModified();
 }

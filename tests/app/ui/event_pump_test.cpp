@@ -82,11 +82,11 @@ TEST(EventPump, ARunLetsTheEventsInOncePerIntervalHoweverOftenItAsks) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    SimulationRunning = row.running;
+    SetSimulationRunning(row.running);
     pumpWithOneEvent();
     EXPECT_EQ(handled, row.handledAfter);
   }
-  SimulationRunning = false;
+  SetSimulationRunning(false);
   UninstallQtPlatform();
 }
 
@@ -99,14 +99,14 @@ TEST(EventPump, SettlingTheDisplayLetsTheWaitingEventsInDuringARun) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [&handled] { ++handled; }, Qt::QueuedConnection);
   };
-  SimulationRunning = true;
+  SetSimulationRunning(true);
   ProcessMessages(); // the interval starts
   post();
   ProcessMessages();
   EXPECT_EQ(handled, 0); // within the interval
   SettleDisplay();
   EXPECT_EQ(handled, 1);
-  SimulationRunning = false;
+  SetSimulationRunning(false);
   UninstallQtPlatform();
 }
 

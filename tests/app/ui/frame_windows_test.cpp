@@ -28,7 +28,7 @@ using FrameWindowsTest = UiTest;
 
 TEST_F(FrameWindowsTest, AbortButtonRaisesTheFlagOnlyOnYes) {
   ProgressWindow window;
-  SimulationRunning = true;
+  SetSimulationRunning(true);
   ProgressForm.Show();
   ASSERT_TRUE(window.isVisible());
   dialogs_.QueueAnswer(mrNo);
@@ -58,10 +58,10 @@ TEST_F(FrameWindowsTest, TrayIconIsShownEvenBeforeATrayIsThere) {
 TEST_F(FrameWindowsTest, ProgressWindowRefusesItsCloseBoxWhileRunning) {
   ProgressWindow window;
   ProgressForm.Show();
-  SimulationRunning = true;
+  SetSimulationRunning(true);
   EXPECT_FALSE(window.close());
   EXPECT_TRUE(window.isVisible());
-  SimulationRunning = false;
+  SetSimulationRunning(false);
   EXPECT_TRUE(window.close());
   EXPECT_FALSE(ProgressForm.Visible);
   // FormCreate: 70 pixels beyond the button's right and bottom edges.
@@ -117,7 +117,7 @@ TEST_F(FrameWindowsTest, ComputationEntryRunsTheInstalledCommandWithALiveProgres
   // A stand-in driver: shows the window, steps it, pumps, and stops at the abort flag.
   const auto standIn = [&] {
     AbortRequested = false;
-    SimulationRunning = true;
+    SetSimulationRunning(true);
     FramePresentation.SetProgressVisible(true);
     FramePresentation.SetStopMenuVisible(true);
     FramePresentation.SetOverallBar({0, 10, 1, 0});
@@ -137,7 +137,7 @@ TEST_F(FrameWindowsTest, ComputationEntryRunsTheInstalledCommandWithALiveProgres
       }
       framesDone = i;
     }
-    SimulationRunning = false;
+    SetSimulationRunning(false);
     FramePresentation.SetProgressVisible(false);
     FramePresentation.SetStopMenuVisible(false);
   };

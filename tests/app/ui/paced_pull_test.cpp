@@ -34,7 +34,7 @@ TEST_F(UiTest, PacedPullShowsTheFirstChangeAndGathersTheRestUntilThePaceEnds) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    SimulationRunning = row.running;
+    SetSimulationRunning(row.running);
     const int before = pulls;
     for (int i = 0; i < row.requests; ++i)
       pacer.Request();
@@ -42,7 +42,7 @@ TEST_F(UiTest, PacedPullShowsTheFirstChangeAndGathersTheRestUntilThePaceEnds) {
     EXPECT_EQ(pacer.Pending(), row.pendingAfter);
   }
   // The progress window's close shows what waits.
-  SimulationRunning = true;
+  SetSimulationRunning(true);
   pacer.Request();
   ASSERT_TRUE(pacer.Pending());
   const int before = pulls;
@@ -68,7 +68,7 @@ TEST_F(UiTest, PacedPullKeepsTheRunsFloatingPointFlagsAndAnswersItsOwnRequests) 
       },
       AnHour);
   self = &pacer;
-  SimulationRunning = true;
+  SetSimulationRunning(true);
   std::feclearexcept(FE_ALL_EXCEPT);
   std::feraiseexcept(FE_OVERFLOW); // the run's own
   pacer.PullNow();
@@ -88,10 +88,10 @@ TEST_F(UiTest, PacedPullWaitsLongerAfterASlowPull) {
   PacedPull pacer(
       &owner, [] { QThread::msleep(SlowMs); }, SetPaceMs);
   EXPECT_EQ(pacer.CurrentPaceMs(), SetPaceMs);
-  SimulationRunning = true;
+  SetSimulationRunning(true);
   pacer.PullNow();
   EXPECT_GE(pacer.CurrentPaceMs(), PacedPull::SlowPullFactor * SlowMs);
-  SimulationRunning = false;
+  SetSimulationRunning(false);
 }
 
 } // namespace

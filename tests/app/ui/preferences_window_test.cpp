@@ -9,6 +9,7 @@
 #include "editor/edit_shape_window.h"
 #include "layout/state.h"
 #include "project/preferences.h"
+#include "run_verdict.h"
 #include "ui_fixture.h"
 
 namespace quelmar {
@@ -23,7 +24,7 @@ protected:
     EditSolverOptions([&](TSolverOptions& so) { so.EvanescentFactor = 3; });
     AutoResizeRects = CbAutoresizeChecked = false;
     ClearProjectModified();
-    ResultsValid = true;
+    TRunVerdictForTests::SetResultsValid(true);
     window_ = std::make_unique<PreferencesWindow>();
   }
   template <class W> W* Control(const char* name) {
@@ -95,7 +96,7 @@ TEST_F(PreferencesWindowTest, AutoResizeIsAProjectEditOnlyWhenItDiffersFromThePr
   // Each user toggle changes the project's flag, so both are edits.
   for (bool expected : {false, true}) {
     ClearProjectModified();
-    ResultsValid = true;
+    TRunVerdictForTests::SetResultsValid(true);
     box->click();
     EXPECT_EQ(AutoResizeRects, expected);
     EXPECT_TRUE(ProjectModified);

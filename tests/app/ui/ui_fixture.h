@@ -16,14 +16,16 @@ class UiTest : public ::testing::Test {
 protected:
   void SetUp() override {
     previous_ = SetDialogService(&dialogs_);
-    SimulationRunning = SolvingSystem = AbortRequested = false;
+    SetSimulationRunning(false);
+    SolvingSystem = AbortRequested = false;
     ProgressForm = TProgressForm{};
     FmMainWindow = TFmMainWindow{};
     FmEvents.Memo1.Lines.Clear();
   }
   void TearDown() override {
     SetDialogService(previous_);
-    SimulationRunning = SolvingSystem = AbortRequested = false;
+    SetSimulationRunning(false);
+    SolvingSystem = AbortRequested = false;
   }
   HeadlessDialogs dialogs_;
   DialogService* previous_ = nullptr;

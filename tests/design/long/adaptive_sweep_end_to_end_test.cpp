@@ -24,6 +24,7 @@
 #include "platform/dialogs.h"
 #include "project/computation_command.h"
 #include "project/project_commands.h"
+#include "run_verdict.h"
 #include "solver/numbering.h"
 #include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
@@ -68,7 +69,7 @@ TEST(AdaptiveSweepEndToEnd, NotchOfTheStubWithinTwoPerMilleOfAUniformSweepWithFe
 
   FmInterpolate = TFmInterpolate{};
   FmInterpolate.EnumInterpPInSF = 501;
-  ResultsValid = false;
+  TRunVerdictForTests::SetResultsValid(false);
   auto start = std::chrono::steady_clock::now();
   FmInterpolate.BRunClick();
   const double sweepSeconds = Seconds(start);
@@ -77,7 +78,7 @@ TEST(AdaptiveSweepEndToEnd, NotchOfTheStubWithinTwoPerMilleOfAUniformSweepWithFe
   const double adaptive = Notch(ExtDataSources.back().Matrices, ExtDataSources.back().Frequencies);
 
   const auto uniformNotch = [](double fmin, double fmax, int count) {
-    ResultsValid = false;
+    TRunVerdictForTests::SetResultsValid(false);
     EditFrequencyPlan([&](TFrequencyPlan& fp) {
       fp.FMinGHz = fmin;
       fp.FMaxGHz = fmax;
@@ -146,7 +147,7 @@ TEST(AdaptiveSweepEndToEnd, PassesKeepTheMeshWithTheResultsOfMeshingEveryPass) {
         fp.FMinGHz = 6;
         fp.FMaxGHz = 11;
       });
-      ResultsValid = false;
+      TRunVerdictForTests::SetResultsValid(false);
       ClearAsymptoticInfo();
       FmInterpolate = TFmInterpolate{};
       FmInterpolate.BRunClick(host);
@@ -185,7 +186,7 @@ TEST(AdaptiveSweepEndToEnd, OneSweepComputesTheTailOnceAndAChangedStubItsOwn) {
   });
   ClearAsymptoticInfo();
   const auto sweep = [] {
-    ResultsValid = false;
+    TRunVerdictForTests::SetResultsValid(false);
     FmInterpolate = TFmInterpolate{};
     FmInterpolate.BRunClick();
     EXPECT_EQ(FmInterpolate.LastResult, FitOk);

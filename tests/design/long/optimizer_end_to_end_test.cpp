@@ -23,6 +23,7 @@
 #include "project/computation_command.h"
 #include "project/project_commands.h"
 #include "project/variable_models.h"
+#include "run_verdict.h"
 #include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 #include "stub_example.h"
@@ -85,7 +86,7 @@ TEST_F(StubEndToEnd, OptimizerMovesTheNotchToTheGoalFrequency) {
     fp.FMaxGHz = 5.05;
     fp.NStep = 3;
   });
-  ResultsValid = false;
+  TRunVerdictForTests::SetResultsValid(false);
   TComputationHost host;
   ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
   ASSERT_EQ(FrequencyList.size(), 3u);

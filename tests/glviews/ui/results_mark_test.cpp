@@ -20,6 +20,7 @@
 #include "layout/state.h"
 #include "netdata/data_browser.h"
 #include "platform/dialogs.h"
+#include "run_verdict.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -61,7 +62,7 @@ TEST(ResultsMark, EveryResultWindowShowsThatItsResultsAreOutOfDate) {
     MainWindow& main = *frame.Main();
     SenseLayerOn = true; // a polar plot needs the sense layer
     ProjectResults.ResultsAvailable = true;
-    ResultsValid = true;
+    TRunVerdictForTests::SetResultsValid(true);
     for (TDocumentKind kind : ResultLists)
       if (FmDataBrowser.List(kind).empty()) {
         ASSERT_NE(FmDataBrowser.AddDocument(kind), nullptr);
@@ -74,7 +75,7 @@ TEST(ResultsMark, EveryResultWindowShowsThatItsResultsAreOutOfDate) {
       EXPECT_EQ(s.title, s.caption) << "fresh results";
 
     // An edit after the run; then windows added while the results are out of date.
-    ResultsValid = false;
+    TRunVerdictForTests::SetResultsValid(false);
     ShowResultsFreshness();
     ASSERT_NE(FmDataBrowser.AddDocument(TDocumentKind::PolarPlot), nullptr);
     ASSERT_NE(FmDataBrowser.AddDocument(TDocumentKind::ContourPlot), nullptr);
@@ -84,7 +85,7 @@ TEST(ResultsMark, EveryResultWindowShowsThatItsResultsAreOutOfDate) {
       EXPECT_EQ(s.title, s.caption + ResultsOutOfDateMark);
 
     // New results: every mark goes.
-    ResultsValid = true;
+    TRunVerdictForTests::SetResultsValid(true);
     ShowResultsFreshness();
     for (const Shown& s : ResultTitles(main))
       EXPECT_EQ(s.title, s.caption) << "after the next run";
@@ -95,7 +96,7 @@ TEST(ResultsMark, EveryResultWindowShowsThatItsResultsAreOutOfDate) {
   FmDataBrowser.RegisterDocumentKind(TDocumentKind::PolarPlot, nullptr);
   SenseLayerOn = senseLayer;
   ProjectResults.ResultsAvailable = available;
-  ResultsValid = valid;
+  TRunVerdictForTests::SetResultsValid(valid);
   SetDialogService(previous);
 }
 

@@ -103,8 +103,8 @@ TEST_F(SubstrateWindowUiTest, OneClickOnATabShowsItsPage) {
 // the window can be read through, its help opened and it closes by Ok.
 TEST_F(SubstrateWindowUiTest, DuringARunOnlyTheEditsAreGreyed) {
   struct Running {
-    Running() { SimulationRunning = true; }
-    ~Running() { SimulationRunning = false; }
+    Running() { SetSimulationRunning(true); }
+    ~Running() { SetSimulationRunning(false); }
   } running;
   window_->Pull();
   for (const char* live : {"BHelp", "BOk", "BOk2", "PageControl1"})

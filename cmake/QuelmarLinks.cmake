@@ -1,0 +1,33 @@
+# Once the whole tree is read, writes every target's links as CMake holds them to
+# <build>/quelmar-links.txt, whatever spelled them (a variable, a helper, a later file, the
+# top-level CMakeLists.txt): scripts/check-layers --build holds them to the subsystem order.
+# One line per target: name, folder (relative to the source root), type, links, sources; tab
+# separated, lists separated by ";".
+function(quelmar_write_links)
+  set(lines "")
+  set(folders ${CMAKE_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    file(RELATIVE_PATH home ${CMAKE_SOURCE_DIR} ${folder})
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      set(links "")
+      foreach(property IN ITEMS LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+        get_target_property(value ${target} ${property})
+        if(value)
+          list(APPEND links ${value})
+        endif()
+      endforeach()
+      get_target_property(sources ${target} SOURCES)
+      if(NOT sources)
+        set(sources "")
+      endif()
+      string(APPEND lines "${target}\t${home}\t${type}\t${links}\t${sources}\n")
+    endforeach()
+  endwhile()
+  file(WRITE ${CMAKE_BINARY_DIR}/quelmar-links.txt "${lines}")
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL quelmar_write_links)

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""scripts/check-layers and scripts/check-doors against small trees with roads around them planted.
+
+The layers' fixture has three folders in the order low, mid, high; each later folder includes and
+links the earlier ones. It is configured and built with CMake and Ninja (CMAKE, NINJA and CXX
+from the environment, as CTest hands them; without them the test is skipped).
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+REPOSITORY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+SCRIPTS = os.path.join(REPOSITORY, "scripts")
+# What writes the links CMake holds for check-layers --build.
+LINKS = os.path.realpath(os.path.join(REPOSITORY, "cmake", "QuelmarLinks.cmake"))
+
+
+def write(root, files):
+    for name, text in files.items():
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(textwrap.dedent(text))
+
+
+# The checks call cmake and ninja by name: the build's own come first.
+ENV = dict(os.environ, PATH=os.pathsep.join(
+    [os.path.dirname(os.environ.get(v, "")) for v in ("NINJA", "CMAKE") if os.environ.get(v)] + [os.environ["PATH"]]))
+
+
+def run(script, *args):
+    done = subprocess.run([sys.executable, os.path.join(SCRIPTS, script), *args], capture_output=True, text=True,
+                          env=ENV)
+    return done.returncode, done.stdout + done.stderr
+
+
+def layers_tree(root, planted):
+    """The fixture; with `planted`, the three roads around the order the text search used to miss."""
+    files = {
+        "CMakeLists.txt": """\
+            cmake_minimum_required(VERSION 3.25)
+            project(Layers LANGUAGES CXX)
+            set(QUELMAR_SUBSYSTEMS low mid high)
+            include(%s)
+            %s
+            foreach(sub IN LISTS QUELMAR_SUBSYSTEMS)
+              add_subdirectory(src/${sub})
+            endforeach()
+            %s
+            """ % ((LINKS, "set(LATER quelmar_mid)", "target_link_libraries(quelmar_low PRIVATE quelmar_high)")
+                   if planted else (LINKS, "", "")),
+        "src/low/CMakeLists.txt": """\
+            add_library(quelmar_low STATIC low.cpp)
+            target_include_directories(quelmar_low PUBLIC ${CMAKE_SOURCE_DIR}/src)
+            target_link_libraries(quelmar_low PUBLIC ${LATER})
+            """,
+        "src/low/low.h": "int Low();\n",
+        "src/low/low.cpp": '#include "low/low.h"\n%sint Low() { return 1; }\n'
+                           % ('#include "low/../high/high.h"\n' if planted else ""),
+    }
+    for sub, below in (("mid", "low"), ("high", "mid")):
+        files[f"src/{sub}/CMakeLists.txt"] = f"""\
+            add_library(quelmar_{sub} STATIC {sub}.cpp)
+            target_link_libraries(quelmar_{sub} PUBLIC quelmar_{below})
+            """
+        files[f"src/{sub}/{sub}.h"] = f"int {sub.title()}();\n"
+        files[f"src/{sub}/{sub}.cpp"] = (f'#include "{sub}/{sub}.h"\n#include "{below}/{below}.h"\n'
+                                         f"int {sub.title()}() {{ return {below.title()}() + 1; }}\n")
+    write(root, files)
+
+
+@unittest.skipUnless(all(os.environ.get(v) for v in ("CMAKE", "NINJA", "CXX")), "CMAKE, NINJA or CXX not given")
+class CheckLayers(unittest.TestCase):
+    def built(self, planted):
+        root = tempfile.mkdtemp(prefix="check-layers-")
+        self.addCleanup(shutil.rmtree, root)
+        layers_tree(root, planted)
+        build = os.path.join(root, "build")
+        for command in ([os.environ["CMAKE"], "-S", root, "-B", build, "-G", "Ninja",
+                         "-DCMAKE_MAKE_PROGRAM=" + os.environ["NINJA"], "-DCMAKE_CXX_COMPILER=" + os.environ["CXX"]],
+                        [os.environ["CMAKE"], "--build", build]):
+            subprocess.run(command, check=True, capture_output=True, env=ENV)
+        return root, build
+
+    def test_the_order_kept_passes(self):
+        root, build = self.built(planted=False)
+        self.assertEqual(run("check-layers", root)[0], 0)
+        code, out = run("check-layers", "--build", build, root)
+        self.assertEqual(code, 0, out)
+
+    def test_each_road_around_the_order_is_caught(self):
+        root, build = self.built(planted=True)
+        code, sources = run("check-layers", root)
+        self.assertEqual(code, 1, sources)
+        code, built = run("check-layers", "--build", build, root)
+        self.assertEqual(code, 1, built)
+        cases = [
+            # (road, what the source check says, what the build check says)
+            ("an include through ..", "src/low/low.cpp:2: includes low/../high/high.h, but high comes after low",
+             "opens src/high/high.h, but high comes after low"),
+            ("a link through a variable", None, "quelmar_low links quelmar_mid, but mid comes after low"),
+            ("a link from the top-level file", "CMakeLists.txt:9: quelmar_low links quelmar_high, but high comes after low",
+             "quelmar_low links quelmar_high, but high comes after low"),
+        ]
+        for road, in_sources, in_build in cases:
+            with self.subTest(road):
+                if in_sources:
+                    self.assertIn(in_sources, sources)
+                self.assertIn(in_build, built)
+        # The links and includes that follow the order are not named.
+        self.assertNotIn("quelmar_mid links quelmar_low", built)
+        self.assertNotIn("src/mid/mid.cpp", built + sources)
+
+
+class CheckDoors(unittest.TestCase):
+    HOMES = {
+        "src/solver/simulation_run.h": "class TSimulationRun {\n};\n",
+        "tests/support/run_verdict.h": "struct TRunVerdictForTests {\n};\n",
+        "src/layout/state.h": "extern const bool& ResultsValid;\nextern const bool& ProjectModified;\n",
+        "src/app/reads.cpp": """\
+            // const_cast<bool&>(ResultsValid) in a comment is no cast.
+            const char* text = "const_cast<bool&>(ResultsValid)";
+            class TSimulationRun;
+            char* Name(const char* s) { return const_cast<char*>(s); }
+            """,
+    }
+
+    def check(self, files):
+        root = tempfile.mkdtemp(prefix="check-doors-")
+        self.addCleanup(shutil.rmtree, root)
+        write(root, {**self.HOMES, **files})
+        return run("check-doors", root)
+
+    def test_the_doors_kept_pass(self):
+        code, out = self.check({})
+        self.assertEqual(code, 0, out)
+
+    def test_each_road_the_compiler_lets_pass_is_caught(self):
+        cases = [
+            ("app/a.cpp", "void F() { const_cast<bool&>(ResultsValid) = true; }\n", "app/a.cpp:1: a const_cast"),
+            ("src/editor/b.cpp", "void F() {\n  auto* p = const_cast<volatile bool *>(&SimulationRunning);\n}\n",
+             "src/editor/b.cpp:2: a const_cast"),
+            ("tools/c.cpp", "void F() {\n  std::memset(const_cast<void*>(\n      static_cast<const void*>(&ProjectModified)), 1, 1);\n}\n",
+             "tools/c.cpp:2: a const_cast"),
+            ("src/project/d.cpp", "namespace quelmar {\nclass TSimulationRun {\n  void F();\n};\n}\n",
+             "src/project/d.cpp:2: defines TSimulationRun"),
+            ("src/app/e.cpp", "struct quelmar::TRunVerdictForTests final {};\n", "src/app/e.cpp:1: defines TRunVerdictForTests"),
+            ("app/f.cpp", "namespace quelmar {\nextern bool SimulationRunning;\n}\n", "app/f.cpp:2: declares SimulationRunning"),
+            ("src/editor/g.cpp", 'extern "C++" const bool&\n    ResultsValid;\n', "src/editor/g.cpp:1: declares ResultsValid"),
+        ]
+        for path, text, fault in cases:
+            with self.subTest(path):
+                code, out = self.check({path: text})
+                self.assertEqual(code, 1, out)
+                self.assertIn(fault, out)
+
+
+if __name__ == "__main__":
+    unittest.main()
