@@ -52,6 +52,7 @@
 #include "solver/current_file.h"
 #include "solver/network_parameters.h"
 #include "solver/numbering.h"
+#include "solver/settings_section.h"
 #include "solver/simulation_driver.h"
 #include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
@@ -204,11 +205,14 @@ void InstallCoreWiring() {
     return TFmDataBrowser::TSweepTexts{DataForm.EStartf.Text, DataForm.EStop.Text, DataForm.EStep.Text};
   };
   // The project names the listed data sources (but the calibration file) as its load commands,
-  // so a removed source is not loaded again and an added one is.
+  // so a removed source is not loaded again and an added one is; and after them those it named
+  // beyond the number it loads.
   FmDataBrowser.SourcesChanged = [] {
     std::vector<std::string> names = FmDataBrowser.SourceNames();
     std::erase(names, ProjectSolverData.CalFile);
     if (FmWaveguide.CbCalibration) std::erase(names, FmWaveguide.CalFile);
+    for (std::string& name : UnopenedNames(ProjectSolverData, {"//CMDLOADDATA="}))
+      names.push_back(std::move(name));
     ProjectSolverData.DataSourceFiles = std::move(names);
   };
   // The waveguide calibration: its sources follow removals, its port labels decide the charts'
