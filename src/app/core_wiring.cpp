@@ -205,8 +205,8 @@ void InstallCoreWiring() {
     return TFmDataBrowser::TSweepTexts{DataForm.EStartf.Text, DataForm.EStop.Text, DataForm.EStep.Text};
   };
   // The project names the listed data sources (but the calibration file) as its load commands,
-  // so a removed source is not loaded again and an added one is; and after them those it named
-  // beyond the number it loads.
+  // so a removed source is not loaded again and an added one is; after them those it names but
+  // could not load.
   FmDataBrowser.SourcesChanged = [] {
     std::vector<std::string> names = FmDataBrowser.SourceNames();
     std::erase(names, ProjectSolverData.CalFile);

@@ -102,9 +102,6 @@ struct LoadCommandRunner {
   const std::string& fileName;
   SolverSectionData& data;
   SolverSectionHost& host;
-  // The project's one macro model: each model read replaces the one before, and the project
-  // keeps naming the last (CarriedMacroModel), so only the last line's model is read.
-  const TLoadCommand* lastMacroModel = nullptr;
   // The documents each kind of command has named so far, and how many of them it opened.
   std::map<std::string, std::set<std::string>> named = {};
   std::map<std::string, std::size_t> opened = {};
@@ -193,6 +190,9 @@ struct LoadCommandRunner {
       host.LogEvent(std::string("Error while loading acoustic material definition: ") + e.what());
     }
   }
+  // The project's one macro model: each model read replaces the one before, and the project
+  // keeps naming the last (CarriedMacroModel), so only the last line's model is read.
+  const TLoadCommand* lastMacroModel = nullptr;
   void LoadMacroModel(const std::string& value) {
     std::string name = Locate(value);
     if (!LocateMissingFile(name, "MMD", "Orlix Macro Model (.mmd)|*.MMD", host)) {

@@ -27,12 +27,13 @@ void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, 
 // Runs the load commands the section reader recorded, in file order, through `host`: a document
 // that is not where the project says is looked for beside the project file `fileName`; each
 // missing or failed document gives one line in the message log. A document named twice by one
-// kind of command (under any name of the same file) is opened once. Of data sources, circuits,
-// acoustic materials, scripts and media, a project opens at most kMaxProjectDocuments each: the
-// commands of the others are kept unopened in data.UnopenedDocuments, with one line in the log
-// for each kind. Of the macro models, the last one named is read (each replaces the one before).
-// A loaded calibration is the window's (checked, its file); one that failed is carried, so that
-// the project keeps naming it while it is computed uncalibrated.
+// kind of command, under any name of its file, is opened once. Of data sources, circuits,
+// acoustic materials, scripts and media, a project
+// opens at most kMaxProjectDocuments each: the commands of the others are kept unopened in
+// data.UnopenedDocuments, with one line in the log for each kind. A loaded calibration is the
+// window's (checked, its file); one that failed is carried, so that the project keeps naming it
+// while it is computed uncalibrated. Of the macro models, the last one named is read: each would
+// replace the one before.
 void RunLoadCommands(const std::string& fileName, SolverSectionData& data, SolverSectionHost& host);
 // The project's "//CMDLOADWGCALIBRATION=": the calibration window loads the file; the error text.
 std::string LoadProjectCalibration(const std::string& name);
