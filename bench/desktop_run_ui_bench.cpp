@@ -35,35 +35,21 @@
 #include "app/core_wiring.h"
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
-#include "cadexchange/ui/cadexchange_windows.h"
-#include "charts/ui/charts_windows.h"
-#include "design/ui/design_windows.h"
-#include "editor/ui/edit_form.h"
-#include "fieldviews/ui/fieldviews_windows.h"
 #include "frame/ui/main_window.h"
-#include "glviews/ui/glviews_windows.h"
 #include "netdata/data_browser.h"
 #include "netdata/network_store.h"
-#include "netdata/ui/data_browser_window.h"
 #include "platform/config.h"
 #include "project/command_line.h"
-#include "project/ui/project_windows.h"
-#include "scripthost/ui/script_window.h"
 #include "solver/numbering.h"
 #include "solver_settings/solver_state.h"
 
+#include "desktop_windows.h"
 #include "forked_run.h"
 
 namespace {
 
 using namespace quelmar;
 namespace fs = std::filesystem;
-
-// As the desktop program's main installs them.
-const std::vector<WindowInstaller> kSubsystemWindows = {
-    InstallCadexchangeWindows, InstallEditorWindows,     InstallChartsWindows,
-    InstallNetdataWindows,     InstallProjectWindows,    InstallDesignWindows,
-    InstallScripthostWindows,  InstallFieldviewsWindows, InstallGlviewsWindows};
 
 struct Case {
   int points;
@@ -138,7 +124,7 @@ std::array<double, 2> DesktopRun(const fs::path& project, const Case& c) {
     QCoreApplication::exit(0);
   });
   poll.start(20);
-  RunDesktop(application, plan, kSubsystemWindows);
+  RunDesktop(application, plan, kDesktopSubsystemWindows);
   return {seconds, static_cast<double>(NumUnknowns)};
 }
 

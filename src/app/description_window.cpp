@@ -74,10 +74,21 @@ std::size_t Utf8Length(unsigned char lead) {
   return lead >= 0xC0 ? 2 : 1;
 }
 
-// The text as the editor lays it out, one paragraph per line: the editor starts a paragraph at
-// LF, CR, CR LF and U+2029, which all become LF here, so that counting LFs counts its lines. A
-// line longer than kMaxDescriptionLine bytes is broken into pieces of at most that length, each
-// break before a character, not inside its bytes.
+// The bytes of the line end at `i` as the plain-text editor reads it (0: none there): it starts a
+// paragraph at LF, CR, CR LF, U+2029 and the frame marks U+FDD0 and U+FDD1, and a line at U+2028.
+std::size_t EditorLineEndAt(const std::string& text, std::size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (c == '\n') return 1;
+  if (c == '\r') return i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+  if (c != 0xE2 && c != 0xEF) return 0;
+  for (const char* end : {"\xE2\x80\xA8", "\xE2\x80\xA9", "\xEF\xB7\x90", "\xEF\xB7\x91"})
+    if (text.compare(i, 3, end) == 0) return 3;
+  return 0;
+}
+
+// The text as the editor lays it out, one line per LF: every line end the editor knows becomes
+// LF here, so that counting LFs counts its lines. A line longer than kMaxDescriptionLine bytes is
+// broken into pieces of at most that length, each break before a character, not inside its bytes.
 // Past maxBytes of it the text is not made: its beginning is all that is shown.
 std::string ShownPlainText(const std::string& text, std::size_t maxBytes) {
   std::string out;
@@ -85,14 +96,13 @@ std::string ShownPlainText(const std::string& text, std::size_t maxBytes) {
   std::size_t run = 0;
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n && out.size() <= maxBytes; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\n' || c == '\r' || (c == 0xE2 && text.compare(i, 3, "\xE2\x80\xA9") == 0)) {
-      if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
-      if (c == 0xE2) i += 2;
+    if (const std::size_t end = EditorLineEndAt(text, i); end > 0) {
+      i += end - 1;
       out += '\n';
       run = 0;
       continue;
     }
+    const auto c = static_cast<unsigned char>(text[i]);
     const bool continuation = (c & 0xC0) == 0x80;
     if (run + (continuation ? 1 : Utf8Length(c)) > kMaxDescriptionLine) {
       out += '\n';

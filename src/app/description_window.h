@@ -70,10 +70,10 @@ extern TFormDescription FormDescription;
 std::string RtfToPlainText(const std::string& rtf, std::size_t maxBytes = std::string::npos);
 
 // Text shown as plain text (RTF's text, plain text, HTML beyond the limits) is laid out line by
-// line, a line ending at LF, CR, CR LF or U+2029: one longer than this is shown broken into
-// pieces of this length (the file keeps it whole until the text is edited). Past so many lines,
-// or so many bytes, the editor takes seconds to take the text in (twenty megabytes of text took
-// it six): only the first lines are shown.
+// line, a line ending at LF, CR, CR LF, U+2028, U+2029, U+FDD0 or U+FDD1 (each shown as LF): one
+// longer than this is shown broken into pieces of this length (the file keeps it whole until the
+// text is edited). Past so many lines, or so many bytes, the editor takes seconds to take the text
+// in (twenty megabytes of text took it six): only the first lines are shown.
 inline constexpr std::size_t kMaxDescriptionLine = 1024;
 inline constexpr std::size_t kMaxDescriptionShownLines = kMaxRichDescriptionLines;
 inline constexpr std::size_t kMaxDescriptionShownBytes = std::size_t{8} << 20;

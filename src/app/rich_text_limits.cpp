@@ -147,6 +147,35 @@ std::uint32_t DecodeAt(std::string_view s, std::size_t at, std::size_t& bytes) {
   return c;
 }
 
+// Whether the text at `at` starts a paragraph where the parser reads it as text: U+2029 and the
+// frame marks U+FDD0 and U+FDD1 do (U+2028 is white space there), written as they are or as a
+// character reference ("&#xFDD0;", "&#64976;"). A reference this reading cannot decode for sure
+// ("&#+64976;") counts as one; one without its ";" is no reference to the parser.
+bool StartsParagraph(std::string_view s, std::size_t at) {
+  const auto isParagraphEnd = [](std::uint32_t c) { return c == 0x2029 || c == 0xFDD0 || c == 0xFDD1; };
+  if (s[at] != '&') {
+    std::size_t bytes = 0;
+    return static_cast<unsigned char>(s[at]) >= 0xE2 && isParagraphEnd(DecodeAt(s, at, bytes));
+  }
+  if (s.substr(at, 2) != "&#") return false;
+  const std::size_t end = s.substr(at, 13).find(';');
+  if (end == std::string_view::npos) return false;
+  std::string_view digits = s.substr(at + 2, end - 2);
+  const bool hex = !digits.empty() && (digits[0] == 'x' || digits[0] == 'X');
+  if (hex) digits.remove_prefix(1);
+  if (digits.empty() || digits.size() > 8) return true;
+  std::uint32_t c = 0;
+  for (const char d : digits) {
+    const int v = d >= '0' && d <= '9'          ? d - '0'
+                  : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
+                  : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
+                                                : -1;
+    if (v < 0) return true;
+    c = c * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
+  }
+  return isParagraphEnd(c);
+}
+
 struct Node {
   std::string tag;       // as written, lower case
   std::string_view kind; // "" for an element the parser does not know
@@ -265,12 +294,12 @@ private:
   // Text between tags. A word laid out with nowhere to break it costs the layout time that grows
   // with the square of its length: within "nobr" spaces do not break, and a character reference
   // may stand for any character. Each character takes its width of a line of about 400 pixels
-  // (its font's size, its spacing); each line end a line.
+  // (its font's size, its spacing); each line end or paragraph start a line.
   void Text(char c) {
     const Node& at = nodes_[current_];
     const double font = std::max(at.font, sheets_.FontSize);
     const double line = std::max({at.line, sheets_.LineHeight, sheets_.LineFactor * font, font * 1.5});
-    if (c == '\n') {
+    if (c == '\n' || StartsParagraph(s_, pos_ - 1)) {
       text_ += line;
       if (++newlines_ > kMaxRichDescriptionLines)
         return Beyond("more than " + std::to_string(kMaxRichDescriptionLines) + " lines");

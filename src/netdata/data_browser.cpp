@@ -417,6 +417,7 @@ void TFmDataBrowser::RemoveAllGraphics() {
     graph->SendToBack();
     for (auto& node : Fixed(TFixedNode::ExtDataFiles).Children)
       if (node->IsDataSource()) graph->AppendSource(node->Text);
+    graph->ShowSources();
   }
   if (TDocumentWindow* current = AddCurrent3DGraph1Click()) current->SendToBack();
   NotifyDocuments();
@@ -449,8 +450,24 @@ void TFmDataBrowser::AddSourceOnList(const std::string& namesource) {
   TBrowserNode& node = AddNode(Fixed(TFixedNode::ExtDataFiles), namesource, 2);
   node.Source = static_cast<int>(ExtDataSources.size()) - 1;
   if (DifferentialPorts) DifferentialPorts->AppendSource(namesource);
+  if (sourceListsHeld_ > 0)
+    sourceListsWaiting_ = true;
+  else
+    ShowSourceLists();
   if (SourcesChanged) SourcesChanged();
   Notify();
+}
+
+void TFmDataBrowser::ReleaseSourceLists() {
+  if (sourceListsHeld_ > 0 && --sourceListsHeld_ == 0 && std::exchange(sourceListsWaiting_, false))
+    ShowSourceLists();
+}
+
+void TFmDataBrowser::ShowSourceLists() {
+  ForCharts([](TDocumentWindow& w) { w.ShowSources(); });
+  for (auto& w : ListOf(TDocumentKind::SpiceExtractor))
+    w->ShowSources();
+  if (DifferentialPorts) DifferentialPorts->ShowSources();
 }
 
 std::vector<std::string> TFmDataBrowser::SourceNames() const {

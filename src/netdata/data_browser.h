@@ -62,7 +62,9 @@ public:
   virtual std::vector<std::string> SourceItems() const { return {}; }
   // Replaces the items and selects position 0 (with the window's source-change handling).
   virtual void SetSourceItems(const std::vector<std::string>& /*items*/) {}
-  virtual void AppendSource(const std::string& /*name*/) {} // selection unchanged
+  // Appends to the items, selection unchanged; the window shows its items anew at ShowSources.
+  virtual void AppendSource(const std::string& /*name*/) {}
+  virtual void ShowSources() {}
   // Data source k (1-based) left the store: its selector entry goes, sources above it move down
   // one, nothing of the window keeps referring to it (its traces included).
   virtual void SourceRemoved(int /*k*/) {}
@@ -134,7 +136,9 @@ public:
 class TDifferentialPortsPeer {
 public:
   virtual ~TDifferentialPortsPeer() = default;
+  // As the document windows': appended items are shown at ShowSources.
   virtual void AppendSource(const std::string& name) = 0;
+  virtual void ShowSources() {}
   virtual void SourceRemoved(int k) = 0; // 1-based, position 0 selected afterwards
   virtual void InitializeListOfPorts(int numPorts) = 0;
 };
@@ -255,6 +259,11 @@ public:
   void AddDataSource1Click(const std::function<std::optional<std::string>(const std::string&)>& chooseFile);
   // Registers the store's last source under namesource.
   void AddSourceOnList(const std::string& namesource);
+  // While held (the holds nest), a registered source reaches the selectors' items at once, and
+  // the windows show their selectors once, when the last hold ends: a window refilling its whole
+  // list at each of a project's thousands of sources would take time growing with their square.
+  void HoldSourceLists() { ++sourceListsHeld_; }
+  void ReleaseSourceLists();
   void RemoveDataSource1Click();
   void RemoveAllDataSources();
   bool NoRemovalPrompt = false;
@@ -377,6 +386,9 @@ private:
   std::array<TBrowserNode*, FixedNodeCount> fixed_{};
   std::map<const TDocumentWindow*, TDocumentKind> kinds_;
   std::string lastDataFile_; // the open dialog's remembered name
+  int sourceListsHeld_ = 0;
+  bool sourceListsWaiting_ = false; // sources registered while held, not yet shown
+  void ShowSourceLists();
 };
 
 extern TFmDataBrowser FmDataBrowser;

@@ -129,6 +129,9 @@ void TFmDifferentialCreator::InitializeListOfPorts(int numPorts) {
 
 void TFmDifferentialCreator::AppendSource(const std::string& name) {
   SourceItems.push_back(name);
+}
+
+void TFmDifferentialCreator::ShowSources() {
   Notify();
 }
 

@@ -48,6 +48,7 @@ public:
   void FormCreate();
   void InitializeListOfPorts(int numPorts) override;
   void AppendSource(const std::string& name) override;
+  void ShowSources() override;
   void SourceRemoved(int k) override;
   void CDataSourceChange(int item);
   void BCreateClick(const TFileChooser& choose);

@@ -85,9 +85,13 @@ bool LocateMissingFile(std::string& fileName, const std::string& defaultExtensio
   return true;
 }
 
-// The name a document is known by whatever way the project spells it ("a.net", "./a.net", a
-// link to it): its absolute path with links resolved, as far as they exist.
+// The name a document is known by whatever way the project names its file ("a.net", "./a.net",
+// a symbolic or a hard link to it): the file's device and inode when it exists, else its absolute
+// path with links resolved, as far as they exist.
 std::string DocumentKey(const std::string& name) {
+  struct stat st;
+  if (::stat(name.c_str(), &st) == 0)
+    return "file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
   std::error_code ec;
   const std::filesystem::path key =
       std::filesystem::weakly_canonical(std::filesystem::absolute(name, ec), ec);
@@ -163,7 +167,7 @@ struct LoadCommandRunner {
   }
   void LoadData(const TLoadCommand& c) {
     const std::string name = Locate(c.Value);
-    if (!FirstNaming("//CMDLOADDATA=", name)) return;
+    if (!Opens(c, "//CMDLOADDATA=", name)) return;
     if (host.LoadDataSource(name)) return;
     host.LogEvent(MissingFileLine(name, "//CMDLOADDATA=", "load data source file", FileProblem(name, host)));
     KeepUnopened(c);
@@ -193,9 +197,11 @@ struct LoadCommandRunner {
       KeepUnopened(c);
     }
   }
+  // The project's one macro model: each model read replaces the one before, and the project
+  // keeps naming the last (CarriedMacroModel), so only the last line's model is read.
+  const TLoadCommand* lastMacroModel = nullptr;
   void LoadMacroModel(const std::string& value) {
     std::string name = Locate(value);
-    if (!FirstNaming("//CMDMACROMODEL=", name)) return;
     if (!LocateMissingFile(name, "MMD", "Orlix Macro Model (.mmd)|*.MMD", host)) {
       host.LogEvent(
           MissingFileLine(name, "//CMDMACROMODEL=", "load macromodel from file", FileProblem(name, host)));
@@ -235,7 +241,7 @@ struct LoadCommandRunner {
       LoadCircuit(c);
     else if (k == "//CMDLOADACOUSTICMAT=")
       LoadAcousticMaterial(c);
-    else if (k == "//CMDMACROMODEL=")
+    else if (k == "//CMDMACROMODEL=" && &c == lastMacroModel)
       LoadMacroModel(c.Value);
     else if (k == "//CMDLOADSCRIPT=")
       LoadScript(c, false);
@@ -254,16 +260,20 @@ public:
   std::string LoadCalFile(const std::string& name) override { return LoadProjectCalibration(name); }
 };
 
-// The data browser's tree redraw held back while it lives, and done once when it ends.
-class TTreeRedrawHeld {
+// The data browser's tree redraw and the windows' source lists held back while it lives, and
+// shown once when it ends.
+class TBrowserRefreshHeld {
 public:
-  TTreeRedrawHeld() : held_(std::exchange(FmDataBrowser.Changed, nullptr)) {}
-  ~TTreeRedrawHeld() {
+  TBrowserRefreshHeld() : held_(std::exchange(FmDataBrowser.Changed, nullptr)) {
+    FmDataBrowser.HoldSourceLists();
+  }
+  ~TBrowserRefreshHeld() {
+    FmDataBrowser.ReleaseSourceLists();
     FmDataBrowser.Changed = std::move(held_);
     if (FmDataBrowser.Changed) FmDataBrowser.Changed();
   }
-  TTreeRedrawHeld(const TTreeRedrawHeld&) = delete;
-  TTreeRedrawHeld& operator=(const TTreeRedrawHeld&) = delete;
+  TBrowserRefreshHeld(const TBrowserRefreshHeld&) = delete;
+  TBrowserRefreshHeld& operator=(const TBrowserRefreshHeld&) = delete;
 
 private:
   std::function<void()> held_;
@@ -274,6 +284,8 @@ private:
 void RunLoadCommands(const std::string& fileName, SolverSectionData& data, SolverSectionHost& host) {
   data.UnopenedDocuments.clear();
   LoadCommandRunner runner{fileName, data, host};
+  for (const TLoadCommand& c : data.LoadCommands)
+    if (c.Key == "//CMDMACROMODEL=") runner.lastMacroModel = &c;
   for (const TLoadCommand& c : data.LoadCommands)
     runner.Run(c);
   runner.LogUnopened();
@@ -292,9 +304,10 @@ void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, 
   // open starts from it.
   DataForm.ShowSolverData(ProjectSolverData);
   {
-    // Each document a command makes would have the browser's whole tree drawn again: it is drawn
-    // once, when the commands have run.
-    const TTreeRedrawHeld held;
+    // Each document a command makes would have the browser's whole tree drawn again, and each
+    // data source every window's whole list of sources: they are shown once, when the commands
+    // have run.
+    const TBrowserRefreshHeld held;
     RunLoadCommands(fileName, ProjectSolverData, host ? *host : headless);
   }
   // The window takes the project's lengths and, when its file was loaded, the port checks; a

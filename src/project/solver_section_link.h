@@ -14,7 +14,8 @@ class SolverSectionHost;
 struct SolverSectionData;
 class TProjectWindows;
 
-// Far above what a project holds; each opened document is a window of its own.
+// Far above what a project holds; each opened document is a window of its own, or a data source
+// in the list of every window that shows sources.
 inline constexpr std::size_t kMaxProjectDocuments = 100;
 
 // `windows` gives the interpolation window's values.
@@ -26,12 +27,14 @@ void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, 
 // Runs the load commands the section reader recorded, in file order, through `host`: a document
 // that is not where the project says is looked for beside the project file `fileName`; each
 // missing or failed document gives one line in the message log. A document named twice by one
-// kind of command is opened once. Of circuits, acoustic materials, scripts and media, a project
+// kind of command, under any name of its file, is opened once. Of data sources, circuits,
+// acoustic materials, scripts and media, a project
 // opens at most kMaxProjectDocuments each: the commands of the others are kept unopened in
 // data.UnopenedDocuments, with one line in the log for each kind. The command of a document that
 // could not be opened (missing, too large, unreadable) is kept there too. A loaded calibration is the
 // window's (checked, its file); one that failed is carried, so that the project keeps naming it
-// while it is computed uncalibrated.
+// while it is computed uncalibrated. Of the macro models, the last one named is read: each would
+// replace the one before.
 void RunLoadCommands(const std::string& fileName, SolverSectionData& data, SolverSectionHost& host);
 // The project's "//CMDLOADWGCALIBRATION=": the calibration window loads the file; the error text.
 std::string LoadProjectCalibration(const std::string& name);

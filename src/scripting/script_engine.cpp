@@ -2,7 +2,9 @@
 // classes every script has (TStringList, TApplication).
 #include "scripting/script_engine.h"
 
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "scripting/script_nodes.h"
 
@@ -58,8 +60,10 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     s += l + "\n";
   return s;
 }
-std::vector<std::string> SplitLines(const std::string& text) {
+// `lines`: how many the text holds at most, so that the list's array is allocated once.
+std::vector<std::string> SplitLines(const std::string& text, std::size_t lines) {
   std::vector<std::string> out;
+  out.reserve(lines);
   std::string cur;
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
@@ -79,9 +83,26 @@ ScriptStringList& List(ScriptCall& c) {
   if (!l) throw ScriptError("Object is not a TStringList");
   return *l;
 }
-// What a list's string costs against the heap cap: its text and the string object.
+// What the allocator takes for a block of n bytes: its header and the rounding to 16 bytes,
+// 32 bytes at least (glibc's malloc; others take about as much).
+std::ptrdiff_t AllocationBytes(std::size_t n) {
+  return static_cast<std::ptrdiff_t>(std::max<std::size_t>(32, (n + 8 + 15) & ~std::size_t{15}));
+}
+// What a list's strings cost against the heap cap: the array of string objects as allocated (its
+// capacity, not its count; counted with ArrayBytes), and each string's own allocation of its
+// characters, which only a string too long to live inside its object has. Millions of short
+// entries cost mostly their objects and allocations, not their text.
+std::ptrdiff_t ArrayBytes(std::size_t capacity) {
+  return capacity == 0 ? 0 : AllocationBytes(capacity * sizeof(std::string));
+}
 std::ptrdiff_t Held(const std::string& s) {
-  return static_cast<std::ptrdiff_t>(s.size() + sizeof(std::string));
+  return s.capacity() > std::string().capacity() ? AllocationBytes(s.capacity() + 1) : 0;
+}
+std::ptrdiff_t ListBytes(const std::vector<std::string>& strings) {
+  std::ptrdiff_t bytes = ArrayBytes(strings.capacity());
+  for (const std::string& s : strings)
+    bytes += Held(s);
+  return bytes;
 }
 std::size_t ListIndex(ScriptStringList& l, std::int64_t i) {
   if (i < 0 || i >= static_cast<std::int64_t>(l.Strings.size()))
@@ -99,7 +120,13 @@ ScriptEngine::ScriptEngine() : impl_(std::make_unique<Impl>()) {
   AddMethod("TStringList", "function Add(const S: string): Integer", [](ScriptCall& c) {
     auto& l = List(c);
     std::string s = c.String(0);
-    c.Charge(l, Held(s));
+    // A full array grows to twice its size, and the old one is held until the entries moved.
+    const std::size_t capacity = l.Strings.capacity();
+    const std::size_t grown =
+        l.Strings.size() < capacity ? capacity : std::max<std::size_t>(16, 2 * capacity);
+    if (grown != capacity) c.Reserve(static_cast<std::size_t>(ArrayBytes(grown) + Held(s)));
+    c.Charge(l, ArrayBytes(grown) - ArrayBytes(capacity) + Held(s));
+    l.Strings.reserve(grown);
     l.Strings.push_back(std::move(s));
     c.Result().SetInteger(static_cast<std::int64_t>(l.Strings.size()) - 1);
   });
@@ -113,9 +140,9 @@ ScriptEngine::ScriptEngine() : impl_(std::make_unique<Impl>()) {
   });
   AddMethod("TStringList", "procedure Clear", [](ScriptCall& c) {
     auto& l = List(c);
-    for (const std::string& s : l.Strings)
-      c.Charge(l, -Held(s));
-    l.Strings.clear();
+    const std::ptrdiff_t held = ListBytes(l.Strings);
+    std::vector<std::string>().swap(l.Strings);
+    c.Charge(l, -held);
   });
   AddProperty(
       "TStringList", "property Count: Integer",
@@ -148,20 +175,15 @@ ScriptEngine::ScriptEngine() : impl_(std::make_unique<Impl>()) {
       [](ScriptCall& c) {
         auto& l = List(c);
         const std::string text = c.String(0);
-        // Every line costs a string object, even an empty one: count them before splitting.
+        // Every line costs a string object, even an empty one: count them before splitting. The
+        // new lines (at most their text and an allocation each, besides their objects) are made
+        // while the old ones are still held.
         std::size_t lines = 1;
         for (char ch : text)
           lines += ch == '\n' || ch == '\r';
-        std::ptrdiff_t before = 0;
-        for (const std::string& s : l.Strings)
-          before += Held(s);
-        const auto after = static_cast<std::ptrdiff_t>(text.size() + lines * sizeof(std::string));
-        if (after > before) c.Reserve(static_cast<std::size_t>(after - before));
-        std::vector<std::string> split = SplitLines(text);
-        std::ptrdiff_t held = 0;
-        for (const std::string& s : split)
-          held += Held(s);
-        c.Charge(l, held - before);
+        c.Reserve(static_cast<std::size_t>(ArrayBytes(lines) + AllocationBytes(text.size() + 32 * lines)));
+        std::vector<std::string> split = SplitLines(text, lines);
+        c.Charge(l, ListBytes(split) - ListBytes(l.Strings));
         l.Strings = std::move(split);
       });
   AddClass("TApplication");

@@ -144,6 +144,10 @@ TEST(ProjectDescription, HostileRichTextIsKeptAsPlainTextWithAMessage) {
       // Text the layout takes minutes to break into lines.
       {"words within nobr", head + "<nobr>" + Repeat("word ", 190000) + "</nobr>" + tail, "a word of"},
       {"tags written as text", head + "<p>" + Repeat("&lt;b&gt;", 50000) + "</p>" + tail, "a word of"},
+      // U+FDD0, U+FDD1 and U+2029 start a paragraph, however their reference is spelt.
+      {"paragraph starts written as character references",
+       head + Repeat("<p>" + Repeat("x &#xFDD0;x &#64977;x &#X2029;x &#+08233;", 1500) + "</p>", 4) + tail,
+       "more than 20000 lines"},
       {"a paragraph of a megabyte", head + "<p>" + Repeat("a word ", 140000) + "</p>" + tail,
        "a paragraph of"},
       {"a full-width table of many cells",
@@ -268,10 +272,20 @@ TEST(ProjectDescription, LongTextShowsItsFirstLinesAndKeepsTheFileWhole) {
       {"RTF", "{\\rtf1\\ansi " + Repeat("a paragraph\\par ", lines) + "}"},
       {"plain text", Repeat("a line\n", lines) + "the end"},
       {"HTML", "<html><body><pre>" + Repeat("a line\n", lines) + "</pre></body></html>"},
-      // The editor starts a line at CR, CR LF and U+2029 too.
+      // The editor starts a paragraph at CR, CR LF and U+2029 too.
       {"plain text of CR line ends", Repeat("a line\r", lines) + "the end"},
       {"plain text of CR LF line ends", Repeat("a line\r\n", lines) + "the end"},
       {"plain text of paragraph separators", Repeat("a line\xE2\x80\xA9", lines) + "the end"},
+      // And at U+2028 (a line in its paragraph) and the frame marks U+FDD0 and U+FDD1.
+      {"plain text of line separators", Repeat("a line\xE2\x80\xA8", lines) + "the end"},
+      {"plain text of frame marks", Repeat("a line\xEF\xB7\x90"
+                                           "a line\xEF\xB7\x91",
+                                           lines / 2) +
+                                        "the end"},
+      {"RTF of line separators and frame marks",
+       "{\\rtf1 " + Repeat("a line\\u8232?\\u-560?", lines / 2) + "}"},
+      {"HTML of frame marks",
+       "<html><body>" + Repeat("<p>" + Repeat("a line\xEF\xB7\x90", 5000) + "</p>", 5) + "</body></html>"},
       {"RTF of CR characters", "{\\rtf1 " + Repeat("a line\\'0d", lines) + "}"},
   };
   for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 
 #include "layout/state.h"
 #include "netdata/data_browser.h"
@@ -22,6 +23,7 @@ public:
   std::vector<std::string> SourceItems() const override { return items_; }
   void SetSourceItems(const std::vector<std::string>& items) override { items_ = items; }
   void AppendSource(const std::string& name) override { items_.push_back(name); }
+  void ShowSources() override { log_.push_back("show " + caption_ + " " + std::to_string(items_.size())); }
   void SourceRemoved(int k) override { items_.erase(items_.begin() + k); }
   void InsertFrequency(int where, const std::string& text) override {
     log_.push_back("freq " + caption_ + " " + std::to_string(where) + " " + text);
@@ -257,6 +259,49 @@ TEST_F(DataBrowserTest, RemovingASourceRenumbersStoreSelectorsLinksAndNodes) {
   dialogs.QueueAnswer(mrNo);
   browser.TreeViewKeyDown(46);
   EXPECT_EQ(ExtDataSources.size(), 2u);
+}
+
+// Sources registered while the lists are held reach every selector's items at once, and each
+// window shows its list once, when the last hold ends; outside a hold, at each source.
+TEST_F(DataBrowserTest, HeldSourceListsAreShownOnceWhenTheHoldEnds) {
+  struct Differential : TDifferentialPortsPeer {
+    void AppendSource(const std::string& name) override { items.push_back(name); }
+    void ShowSources() override { log.push_back("show differential " + std::to_string(items.size())); }
+    void SourceRemoved(int) override {}
+    void InitializeListOfPorts(int) override {}
+    Strings& log;
+    Strings items;
+    explicit Differential(Strings& l) : log(l) {}
+  } differential(log);
+  browser.DifferentialPorts = &differential;
+  const FakeWindow& smith = Add(TDocumentKind::SmithPlot);
+  const auto shown = [this] {
+    Strings out;
+    for (const std::string& line : std::exchange(log, {}))
+      if (line.rfind("show ", 0) == 0) out.push_back(line);
+    return out;
+  };
+  shown();
+  browser.HoldSourceLists();
+  browser.HoldSourceLists();
+  AddSource("A.S2P");
+  AddSource("B.S2P");
+  const FakeWindow& spice = Add(TDocumentKind::SpiceExtractor); // copies the first chart's items
+  AddSource("C.S2P");
+  browser.ReleaseSourceLists();
+  EXPECT_EQ(shown(), Strings{});
+  const Strings all{"Current EM Simulation", "/data/A.S2P", "/data/B.S2P", "/data/C.S2P"};
+  EXPECT_EQ(smith.SourceItems(), all);
+  EXPECT_EQ(spice.SourceItems(), all);
+  EXPECT_EQ(differential.items.size(), 3u);
+  browser.ReleaseSourceLists();
+  EXPECT_EQ(shown(), (Strings{"show Graph 1 4", "show " + smith.Caption() + " 4",
+                              "show " + spice.Caption() + " 4", "show differential 3"}));
+  browser.ReleaseSourceLists(); // one release too many changes nothing
+  AddSource("D.S2P");
+  EXPECT_EQ(shown(), (Strings{"show Graph 1 5", "show " + smith.Caption() + " 5",
+                              "show " + spice.Caption() + " 5", "show differential 4"}));
+  browser.DifferentialPorts = nullptr;
 }
 
 TEST_F(DataBrowserTest, RemovingAllSourcesAsksNothing) {

@@ -11,6 +11,7 @@
 #include "temp_folder.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quelmar {
 
@@ -116,9 +117,9 @@ TEST(LoadCommands, MissingOrFailedDocumentsAreLoggedAndTheRestStillRuns) {
 }
 
 // Thousands of lines naming one document, however spelt, open it once; of each kind of
-// document that makes a window, a project opens kMaxProjectDocuments, and keeps the commands of
-// the others to name them again, with one line in the log. Data sources make no window: each
-// distinct one is loaded.
+// document that makes a window or a data source, a project opens kMaxProjectDocuments, and keeps
+// the commands of the others to name them again, with one line in the log. Of macro models, the
+// project's one, the last named is read.
 TEST(LoadCommands, ADocumentIsOpenedOnceAndEachKindUpToItsBound) {
   const struct {
     const char* command;
@@ -131,7 +132,7 @@ TEST(LoadCommands, ADocumentIsOpenedOnceAndEachKindUpToItsBound) {
       {"//CMDLOADSCRIPT=", "script", ".pas", true},
       {"//CMDLOADAUTORUNSCRIPT=", "autorun", ".pas", true},
       {"//CMDLOADMULTIMEDIADOC=", "media", ".avi", true},
-      {"//CMDLOADDATA=", "data", ".s2p", false},
+      {"//CMDLOADDATA=", "data", ".s2p", true},
       {"//CMDMACROMODEL=", "macro", ".mmd", false},
   };
   for (const auto& k : kinds) {
@@ -149,7 +150,6 @@ TEST(LoadCommands, ADocumentIsOpenedOnceAndEachKindUpToItsBound) {
     EXPECT_TRUE(host.log.empty());
     EXPECT_TRUE(data.UnopenedDocuments.empty());
 
-    if (std::string(k.command) == "//CMDMACROMODEL=") continue; // one model: the last one read
     host = RecordingHost();
     data.LoadCommands.clear();
     for (std::size_t i = 0; i < kMaxProjectDocuments + 3; ++i) {
@@ -159,7 +159,9 @@ TEST(LoadCommands, ADocumentIsOpenedOnceAndEachKindUpToItsBound) {
     }
     RunLoadCommands("/p/proj.kvx", data, host);
     if (!k.bounded) {
-      EXPECT_EQ(host.loads.size(), kMaxProjectDocuments + 3);
+      EXPECT_EQ(host.loads, std::vector<std::string>{std::string(k.load) + " /p/doc" +
+                                                     std::to_string(kMaxProjectDocuments + 2) + k.extension});
+      EXPECT_TRUE(host.log.empty());
       EXPECT_TRUE(data.UnopenedDocuments.empty());
       continue;
     }
@@ -183,6 +185,23 @@ TEST(LoadCommands, ADocumentIsOpenedOnceAndEachKindUpToItsBound) {
   data.LoadCommands = {{"//CMDLOADAUTORUNSCRIPT=", "/p/a.pas"}, {"//CMDLOADSCRIPT=", "/p/a.pas"}};
   RunLoadCommands("/p/proj.kvx", data, host);
   EXPECT_EQ(host.loads, std::vector<std::string>{"autorun /p/a.pas"});
+}
+
+// A file is one document under every name it has: a hard or a symbolic link to a netlist opens
+// no second window, and takes no second place among those a project opens.
+TEST(LoadCommands, AFileIsOneDocumentUnderEveryNameItHas) {
+  TempFolder folder;
+  const std::string net = folder.Path("a.net"), hard = folder.Path("b.net"), soft = folder.Path("c.net");
+  ASSERT_EQ(SaveFileAtomically(net, "R1 1 0 50\n"), 0);
+  if (::link(net.c_str(), hard.c_str()) != 0) GTEST_SKIP() << "this file system makes no hard links";
+  ASSERT_EQ(::symlink(net.c_str(), soft.c_str()), 0);
+  RecordingHost host;
+  host.existing = {net, hard, soft};
+  SolverSectionData data;
+  data.LoadCommands = {{"//CMDLOADCIRCUIT=", hard}, {"//CMDLOADCIRCUIT=", net}, {"//CMDLOADCIRCUIT=", soft}};
+  RunLoadCommands(folder.Path("proj.kvx"), data, host);
+  EXPECT_EQ(host.loads, std::vector<std::string>{"circuit " + hard});
+  EXPECT_TRUE(data.UnopenedDocuments.empty());
 }
 
 // A name that holds no readable file is reported under the name the project gives, with what is

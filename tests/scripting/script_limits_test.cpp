@@ -81,6 +81,11 @@ const HeapCase kHeapCases[] = {
      "Runtime Error: Out of memory at [4:8] bytecode pos:0:2"},
     {"Concatenation", "  for i := 1 to 10 do s := s + s;\nend.",
      "Runtime Error: Out of memory at [4:30] bytecode pos:0:3"},
+    // A short string costs its object in the list's array (which doubles as it grows) and its
+    // allocation, far more than its text: 150,000 of these passed the cap at twice its bytes.
+    {"StringListOfShortStrings",
+     "  l := TStringList.Create;\n  for i := 1 to 150000 do l.Add('abcdefghijklmnopqrst');\nend.",
+     "Runtime Error: Out of memory at [5:29] bytecode pos:0:4"},
     // An empty object is small, but each costs its bookkeeping: 100,000 of them exceed the cap.
     {"ObjectsWithoutContent", "  for i := 1 to 100000 do l := TStringList.Create;\nend.",
      "Runtime Error: Out of memory at [4:32] bytecode pos:0:3"},

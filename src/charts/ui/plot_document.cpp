@@ -87,8 +87,10 @@ void PlotDocument::SetSourceItems(const std::vector<std::string>& items) {
 }
 
 void PlotDocument::AppendSource(const std::string& name) {
-  if (!chart_) return;
-  chart_->Model().DataSourceItems.push_back(name);
+  if (chart_) chart_->Model().DataSourceItems.push_back(name);
+}
+
+void PlotDocument::ShowSources() {
   Redraw();
 }
 

@@ -83,8 +83,10 @@ void SmithDocument::SetSourceItems(const std::vector<std::string>& items) {
 }
 
 void SmithDocument::AppendSource(const std::string& name) {
-  if (!chart_) return;
-  chart_->Model().DataSourceItems.push_back(name);
+  if (chart_) chart_->Model().DataSourceItems.push_back(name);
+}
+
+void SmithDocument::ShowSources() {
   Redraw();
 }
 

@@ -31,6 +31,7 @@ public:
   std::vector<std::string> SourceItems() const override;
   void SetSourceItems(const std::vector<std::string>& items) override;
   void AppendSource(const std::string& name) override;
+  void ShowSources() override;
   void SourceRemoved(int k) override;
   std::vector<std::string> FrequencyItems() const override;
   void SetFrequencyItems(const std::vector<std::string>& items) override;

@@ -151,9 +151,11 @@ void SpiceDocument::SetSourceItems(const std::vector<std::string>& items) {
 }
 
 void SpiceDocument::AppendSource(const std::string& name) {
-  if (!Window()) return;
-  Window()->Model().SourceItems.push_back(name);
-  Window()->Pull();
+  if (Window()) Window()->Model().SourceItems.push_back(name);
+}
+
+void SpiceDocument::ShowSources() {
+  if (Window()) Window()->Pull();
 }
 
 void SpiceDocument::SourceRemoved(int k) {

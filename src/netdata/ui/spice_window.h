@@ -39,6 +39,7 @@ public:
   std::vector<std::string> SourceItems() const override;
   void SetSourceItems(const std::vector<std::string>& items) override;
   void AppendSource(const std::string& name) override;
+  void ShowSources() override;
   void SourceRemoved(int k) override;
   void SetDeembedBox(bool enabledAndChecked) override;
   bool DeembedBoxEnabled() const override;
