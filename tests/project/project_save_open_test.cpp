@@ -16,6 +16,7 @@
 #include "project/result_file_stamps.h"
 #include "project_env.h"
 #include "solver/current_file.h"
+#include "solver/run_outputs.h"
 
 namespace quelmar::testing_project {
 namespace {

@@ -17,6 +17,7 @@
 #include "project/project_state.h"
 #include "project_env.h"
 #include "solver/current_file.h"
+#include "solver/run_outputs.h"
 
 namespace quelmar::testing_project {
 namespace {
