@@ -3,6 +3,7 @@
 #include "app/automation_open_project.h"
 #include "app/description_window.h"
 #include "app/program_layout_services.h"
+#include "app/program_presentation.h"
 #include "app/program_project_services.h"
 #include "app/substrate_wiring.h"
 #include "numerics/blas_threads.h"
@@ -159,9 +160,10 @@ public:
   }
 };
 
-// A program without windows shows nothing of a run but its log lines, which every layer writes
-// to the message log itself (the desktop's frame presentation takes over with its windows).
-class MessageLogPresentation : public TRunPresentation {};
+// A program without windows shows a run only in its log lines, which every layer writes to the
+// message log itself, and in the window models every program keeps (the substrate window's
+// indicator); the desktop's frame presentation takes over with its windows.
+class MessageLogPresentation : public TProgramPresentation {};
 
 NetworkStoreAdapter store;
 SubstrateWindowEnvironment environment;

@@ -112,6 +112,10 @@ public:
   virtual void SetResultsAvailable(bool available);
   // A run starts: ProjectResults.RunsStarted counts it.
   virtual void RunStarted();
+  // The run dropped the stored asymptotic information of its tail cache (it no longer fit the
+  // mesh, or the copies of a standard's tail failed): the project no longer holds what its file
+  // holds (MarkProjectModified).
+  virtual void TailCacheDropped();
   virtual void EnableEditor() {} // editing allowed again
   // The substrate window's "&Save EM computation" box: the run writes its current distribution
   // only while it is checked.

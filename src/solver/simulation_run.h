@@ -152,6 +152,11 @@ private:
     result_.ResultsAvailable = available;
     env_.SetResultsAvailable(available);
   }
+  // The stored tail left the cache: the environment and the indicator know it.
+  void TailDropped() {
+    env_.TailCacheDropped();
+    reports_.AsymptoticInfoDropped();
+  }
   // Remembers where an abort ended the sweep (passFrequency: the pass it ended at).
   void NoteAbort(double passFrequency);
   // The main structure's Z of this pass is filled, or cut short by an abort: asks whether an
