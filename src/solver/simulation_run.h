@@ -1,7 +1,8 @@
 // Inside of one simulation run: the working storage of the main structure and of every side's
 // de-embedding standard, allocated once at set-up and released with the run, and the steps of
 // the run split by phase (set-up, one pass of the sweep, the files after it). Private to the
-// driver's source files.
+// driver's source files; docs/architecture.md ("The run, step by step") says which file holds
+// which step and which members each step reads and writes.
 #pragma once
 
 #include <exception>
