@@ -3,6 +3,7 @@
 #include "app/automation_open_project.h"
 #include "app/description_window.h"
 #include "app/program_layout_services.h"
+#include "app/program_presentation.h"
 #include "app/program_project_services.h"
 #include "app/substrate_wiring.h"
 #include "numerics/blas_threads.h"
@@ -49,9 +50,9 @@
 #include "project/result_window_commands.h"
 #include "project/substrate_window.h"
 #include "solver/asymptotic_file.h"
-#include "solver/current_file.h"
 #include "solver/network_parameters.h"
 #include "solver/numbering.h"
+#include "solver/run_outputs.h"
 #include "solver/settings_section.h"
 #include "solver/simulation_driver.h"
 #include "solver/solver_unit.h"
@@ -160,9 +161,10 @@ public:
   }
 };
 
-// A program without windows shows nothing of a run but its log lines, which every layer writes
-// to the message log itself (the desktop's frame presentation takes over with its windows).
-class MessageLogPresentation : public TRunPresentation {};
+// A program without windows shows a run only in its log lines, which every layer writes to the
+// message log itself, and in the window models every program keeps (the substrate window's
+// indicator); the desktop's frame presentation takes over with its windows.
+class MessageLogPresentation : public TProgramPresentation {};
 
 NetworkStoreAdapter store;
 SubstrateWindowEnvironment environment;

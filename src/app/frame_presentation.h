@@ -4,12 +4,12 @@
 // feeding-line window. Works on the models only, so runs behave the same with and without Qt.
 #pragma once
 
+#include "app/program_presentation.h"
 #include "solver/run_observer.h"
-#include "solver/run_reports.h"
 
 namespace quelmar {
 
-class TFramePresentation : public TRunPresentation, public RunObserver {
+class TFramePresentation : public TProgramPresentation, public RunObserver {
 public:
   // Set by the automation server while a host with a status dialog drives the run.
   IMWOStatusDlg* HostStatus = nullptr;

@@ -9,6 +9,13 @@
 
 namespace quelmar {
 
+void ShowAsymptoticIndicator(AsymIndicatorState state, const std::string& hint) {
+  DataForm.LedAsAvailable = state;
+  DataForm.LedAsAvailableHint = hint;
+  DataForm.BDiscardEnabled = state == AsymIndicatorState::Available;
+  DataForm.NotifyChanged();
+}
+
 void InstallSubstrateWindowHooks() {
   TDataFormServices& s = DataFormServices;
   s.LayerTabsChanged = [](const TLayerTabsChange& change) {
@@ -55,12 +62,7 @@ void InstallSubstrateWindowHooks() {
   };
   s.PushListeOggetti = [] { FmEditShape.PushListeOggetti(); };
   s.MainFormShown = [] { return FmMainWindow.ShowMainForm; };
-  SolverHooks.ShowAsymptoticState = [](AsymIndicatorState state, const std::string& hint) {
-    DataForm.LedAsAvailable = state;
-    DataForm.LedAsAvailableHint = hint;
-    DataForm.BDiscardEnabled = state == AsymIndicatorState::Available;
-    DataForm.NotifyChanged();
-  };
+  SolverHooks.ShowAsymptoticState = ShowAsymptoticIndicator;
 
   // The result windows' commands: enabled once their owners list windows and while the editor
   // offers them (results exist, an animation was prepared).

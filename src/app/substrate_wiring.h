@@ -4,8 +4,17 @@
 // Models only; installed with the core wiring.
 #pragma once
 
+#include <string>
+
+#include "solver/run_reports.h" // AsymIndicatorState
+
 namespace quelmar {
 
 void InstallSubstrateWindowHooks();
+
+// The substrate window's asymptotic-information indicator: its colour, the discard button
+// (enabled for Available) and the hint. An edit and a project's file reach it through
+// SolverHooks, a run through its presentation.
+void ShowAsymptoticIndicator(AsymIndicatorState state, const std::string& hint);
 
 } // namespace quelmar

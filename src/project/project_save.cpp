@@ -27,6 +27,7 @@
 #include "project/substrate_window.h"
 #include "solver/asymptotic_matrices.h"
 #include "solver/current_file.h"
+#include "solver/run_outputs.h"
 
 namespace quelmar {
 

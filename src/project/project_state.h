@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "project/output_lock.h"
-#include "solver/current_file.h"
+#include "solver/run_outputs.h"
 #include "solver/settings_section.h"
 
 namespace quelmar {

@@ -103,7 +103,7 @@ void LoadAsymptoticInfo(const std::string& fileName, TTailCache& cache, int N, i
     if (allocated)
       for (AsymptoticMatrix& m : matrices)
         m.Release();
-    if (loading) ShowState(AsymIndicatorState::NotAvailable, "Asymptotic information NOT available");
+    if (loading) ShowState(AsymIndicatorState::NotAvailable, AsymptoticInfoNotAvailableHint);
   };
   if (cache.AsymptoticAvailable) {
     errorText = "Internal error: memory from previous computation not deallocated";
@@ -179,7 +179,7 @@ void LoadAsymptoticInfo(const std::string& fileName, TTailCache& cache, int N, i
       }
       if (!ioError) {
         cache.AsymptoticAvailable = true;
-        ShowState(AsymIndicatorState::Available, "Asymptotic information available");
+        ShowState(AsymIndicatorState::Available, AsymptoticInfoAvailableHint);
       }
     }
   }

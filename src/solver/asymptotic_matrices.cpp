@@ -32,6 +32,15 @@ bool KeptPacked(const TTailCache& cache, int index) {
   return cache.PackAsymptoticMatrices && index != AsymMainM3;
 }
 
+bool DropTailInformation(TTailCache& cache) {
+  for (AsymptoticMatrix& matrix : cache.AsymMatrices)
+    matrix.Release();
+  if (!cache.AsymptoticAvailable) return false;
+  cache.FAsymp = 0;
+  cache.AsymptoticAvailable = false;
+  return true;
+}
+
 void AsymptoticMatrix::Allocate(int n) {
   Release();
   if (n < 1) return;

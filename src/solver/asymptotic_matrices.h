@@ -86,7 +86,7 @@ enum AsymMatrixIndex {
 
 // The asymptotic information kept between runs: the tail matrices (positions above), whether
 // they hold a complete tail, and the frequency the tail's basis functions were built at; dropped
-// together (ClearAsymptoticInfo). The open project owns one, ProjectTailCache, saved beside it;
+// together (DropTailInformation). The open project owns one, ProjectTailCache, saved beside it;
 // a run reads and updates the one its input names, never the project's by name.
 struct TTailCache {
   std::array<AsymptoticMatrix, AsymMatrixCount> AsymMatrices;
@@ -109,5 +109,12 @@ inline const double& FAsymp = ProjectTailCache.FAsymp;
 // the main structure and of the sides while its PackAsymptoticMatrices is set; never M3, which is
 // read at (i, j) on both sides of the diagonal.
 bool KeptPacked(const TTailCache& cache, int index);
+
+// Drops the cache's asymptotic information: every matrix is released whatever the flag says (a
+// partial tail an aborted pass left, side matrices of an earlier run), and when information was
+// available its flag and frequency are cleared. Returns whether it was available. Nothing else
+// changes: an edit goes through ClearAsymptoticInfo (solver/solver_unit.h), which also marks the
+// project modified and turns the indicator red; a run tells what it is handed.
+bool DropTailInformation(TTailCache& cache);
 
 } // namespace quelmar

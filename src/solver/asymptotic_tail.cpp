@@ -8,7 +8,6 @@
 #include "numerics/blas_threads.h"
 #include "numerics/physical_constants.h"
 #include "numerics/task_pool.h"
-#include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -144,8 +143,7 @@ bool DropAsymptoticInfoThatDoesNotFit(TTailCache& cache, const TTailShape& shape
                                 m[static_cast<std::size_t>(SideM2[s])], nullptr, shape.nStd[side]);
   }
   if (fits) return false;
-  ClearAsymptoticInfo(cache); // releases every matrix, whatever the flags left behind
-  return true;
+  return DropTailInformation(cache); // releases every matrix, whatever the flags left behind
 }
 
 void PrepareAsymptoticStorage(TTailCache& cache, const TTailShape& shape,

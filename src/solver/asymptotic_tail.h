@@ -56,8 +56,8 @@ struct TTailShape {
 };
 
 // Before a run: when the cache's information is available but does not fit the shape, drops it
-// (ClearAsymptoticInfo of the cache) so that the run recomputes it. Returns whether it dropped
-// anything.
+// (DropTailInformation) so that the run recomputes it. Returns whether it dropped anything; the
+// run tells its environment and its presentation.
 bool DropAsymptoticInfoThatDoesNotFit(TTailCache& cache, const TTailShape& shape);
 
 // Before the pass that computes the tail: gives the main structure (and each de-embedded side)

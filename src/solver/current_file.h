@@ -1,10 +1,12 @@
 // The current-distribution file: the solution vectors (current coefficients of all unknowns) of
 // every port excitation at every frequency of a run, so that a reopened project rebuilds its
 // network parameters without solving. Fixed 16-byte records of two little-endian doubles: record
-// 0 = (N unknowns, 1.0 format version), record 1 = (P ports, 0.0), then one block of N records per
-// frequency (ascending) and port (in list order). Also TwoDigits of the run's time display.
-// Failures are returned as error texts (empty = success); the files are read through a
-// bounds-checked cursor, and a read-only file is read in place, never copied.
+// 0 = (N unknowns, 1.0 format version), record 1 = (P ports, results stamp), then one block of N
+// records per frequency (ascending) and port (in list order). Also the record codec and the
+// bounds-checked reader the other side files (the asymptotic file) share, and TwoDigits of the
+// run's time display. Where the run writes the file before the save puts it in place:
+// solver/run_outputs.h. Failures are returned as error texts (empty = success); a read-only file
+// is read in place, never copied.
 #pragma once
 
 #include <array>
@@ -28,38 +30,6 @@ std::uint64_t NewResultsStamp();
 // The stamp in the header of a results file; nothing when the file cannot be read or has no
 // valid header.
 std::optional<std::uint64_t> ReadResultsStamp(const std::string& fileName);
-
-// A result file of a run: written under a hidden name private to this process beside the name it
-// is for, so that runs of other projects in the same folder never touch it and a run never saved
-// leaves nothing beside the project. The project's save renames it into place.
-struct TRunOutputFile {
-  std::string Hidden; // where the run wrote it; empty when it wrote nothing
-  std::string Final;  // the name it was written for
-};
-// What a run wrote for the project's save.
-struct TRunOutputs {
-  // The raw results ("<out>.Y<P>p") and the de-embedded export ("Deemb<out>.y<P>p"), in the order
-  // written; with Stage clear in the run's input they went straight to their names (Hidden = Final).
-  std::vector<TRunOutputFile> Staged;
-  // Per side L, R, T, B, the de-embedding standard; Final is "TmpD?<out>.Y<Q>p", whose extension
-  // carries the port count (the hidden name may be shortened to the file system's limit).
-  std::array<TRunOutputFile, 4> Standards;
-  // The current distribution, when it is kept with the results; Final is the project's ".dat".
-  TRunOutputFile Current;
-  // The stamp in Current's header; 0 when no file holds the run's results.
-  std::uint64_t ResultsStamp = 0;
-};
-
-// The hidden private names of a run's result files: the current distribution of the project
-// ("<project>.tmp"), and any other result file. Both register the name as a run temporary.
-std::string NewRunCurrentFileName(const std::string& projectFileName);
-std::string RunHiddenName(const std::string& fileName);
-// Every registered run temporary still there when the process ends (or when a project is left
-// without saving) is removed; a saved one has left its name.
-void RegisterRunTemporaryFile(const std::string& fileName);
-void DiscardRunTemporaryFiles();
-// Removes the hidden files of `outputs` that are still there (a run superseded before its save).
-void DiscardRunOutputs(const TRunOutputs& outputs);
 
 // Appends the n coefficients of v as one block. With started clear the file is created afresh
 // (replacing an old one) with its two header records (record 1 carries `ports` and `stamp`); started is then

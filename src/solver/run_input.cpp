@@ -3,6 +3,7 @@
 #include "layout/conductor_levels.h"
 #include "layout/port.h"
 #include "layout/shape.h"
+#include "layout/state.h" // MarkProjectModified
 #include "solver/asymptotic_tail.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
@@ -26,6 +27,10 @@ void TRunEnvironment::SetResultsAvailable(bool available) {
 
 void TRunEnvironment::RunStarted() {
   ++ProjectResults.RunsStarted;
+}
+
+void TRunEnvironment::TailCacheDropped() {
+  MarkProjectModified();
 }
 
 TSweepSwitches ProgramSweepSwitches;

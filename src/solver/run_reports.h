@@ -3,7 +3,8 @@
 // tray hint, the message log, the asymptotic-information indicator and, while the program serves
 // an automation host, the host's status dialog. The run calls one TRunReports method per report,
 // in the order of its steps; the texts and figures are made here, the windows are reached through
-// TRunPresentation, which the desktop program implements and tests record.
+// TRunPresentation, which the desktop program implements and tests record (the log's lines are
+// written with LogAdd, the program's one message log).
 // Times are in milliseconds; frequencies in GHz. A failed call of the host's status dialog throws
 // EHostStatusError, which leaves the run.
 #pragma once
@@ -55,6 +56,11 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// State of the substrate window's asymptotic-information indicator, and the hints it shows.
+enum class AsymIndicatorState { NotAvailable, Loading, Available };
+inline constexpr const char* AsymptoticInfoAvailableHint = "Asymptotic information available";
+inline constexpr const char* AsymptoticInfoNotAvailableHint = "Asymptotic information NOT available";
+
 // The windows and controls a run changes. Defaults do nothing, as for a program without windows.
 class TRunPresentation {
 public:
@@ -62,6 +68,8 @@ public:
   virtual bool ShowsMainForm() const { return false; } // the application shows its main window
   virtual bool EmbeddedMode() const { return false; }  // serving an automation host
   virtual IMWOStatusDlg* HostStatusDialog() { return nullptr; }
+  // The message log's lines as they stand: a run serving a hidden host sends them at its start.
+  virtual std::vector<std::string> MessageLogLines() const { return {}; }
 
   // Progress window (ProgressForm) and the tray entry "Stop/Pause simulation".
   virtual void SetProgressCaption(const std::string& /*text*/) {}
@@ -89,6 +97,10 @@ public:
   // menu entry and tool button are disabled, else they are enabled, item 0 of the port and
   // parameter combos is selected and the port-change handler runs.
   virtual void SetLineParameterPorts(const std::vector<std::string>& /*items*/) {}
+
+  // The substrate window's asymptotic-information indicator: its colour, the discard button
+  // (enabled for Available) and the hint.
+  virtual void ShowAsymptoticState(AsymIndicatorState /*state*/, const std::string& /*hint*/) {}
 };
 
 enum class TDeembedSide { Left = 0, Right = 1, Top = 2, Bottom = 3 };
@@ -113,7 +125,8 @@ public:
   void RunStarted();
   void ProgressCaption(bool resultsFromFile, const std::string& dataFileName);
   void ProgressShown(int nMax, int nStep, int userFrequencyCount);
-  void RunHeader(int nMax, int mMax, std::int64_t numUnknowns); // hosted only
+  // Hosted only: the mode counts, the unknowns and the lines the presentation's log holds.
+  void RunHeader(int nMax, int mMax, std::int64_t numUnknowns);
   void FrequencyStarted();
   void FillStarted(double freqGHz, int nMax);
   void Solving();
@@ -129,6 +142,8 @@ public:
   // frequencies still to come, nowMs = clock time of day. The time left is their product.
   void TimeEstimate(std::int64_t passMs, int remainingPasses, std::int64_t nowMs, bool zentrixRunning);
   void AsymptoticInfoAvailable();
+  // The run dropped the stored tail of its cache (it did not fit the mesh, or its copies failed).
+  void AsymptoticInfoDropped();
   void PassFinished(int advancedCounter, int totalPasses); // counter after advancing
   void SavingFiles();
   void Done();

@@ -387,7 +387,8 @@ void TSimulationRun::SetUp() {
     shape.nStd[s] = std_[s].s.n;
     shape.deembedded[s] = std_[s].present;
   }
-  if (!fromFile_ && settings_.options.AsymptoticOn) DropAsymptoticInfoThatDoesNotFit(tail_, shape);
+  if (!fromFile_ && settings_.options.AsymptoticOn && DropAsymptoticInfoThatDoesNotFit(tail_, shape))
+    TailDropped();
   tailAvailable_ = tail_.AsymptoticAvailable;
   if (!fromFile_) {
     useTail_ = settings_.options.AsymptoticOn && (tailAvailable_ || TailPassPays());

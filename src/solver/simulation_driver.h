@@ -30,13 +30,13 @@
 #include "numerics/blas_threads.h"
 #include "numerics/complex_matrix.h"
 #include "solver/asymptotic_matrices.h"
-#include "solver/current_file.h"
 #include "solver/fill_request.h"
 #include "solver/kernel_arrays.h"
 #include "solver/network_parameters.h"
 #include "solver/numbering.h"
 #include "solver/run_cancel.h"
 #include "solver/run_observer.h"
+#include "solver/run_outputs.h"
 #include "solver/run_reports.h"
 #include "solver/standard_deembedding.h"
 #include "solver/sweep_plan.h"
@@ -113,6 +113,10 @@ public:
   virtual void SetResultsAvailable(bool available);
   // A run starts: ProjectResults.RunsStarted counts it.
   virtual void RunStarted();
+  // The run dropped the stored asymptotic information of its tail cache (it no longer fit the
+  // mesh, or the copies of a standard's tail failed): the project no longer holds what its file
+  // holds (MarkProjectModified).
+  virtual void TailCacheDropped();
   virtual void EnableEditor() {} // editing allowed again
   // The substrate window's "&Save EM computation" box: the run writes its current distribution
   // only while it is checked.

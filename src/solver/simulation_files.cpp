@@ -8,6 +8,7 @@
 #include "platform/number_text.h"
 #include "platform/pascal_text.h"
 #include "solver/current_file.h"
+#include "solver/run_outputs.h"
 #include "solver/simulation_run.h"
 #include "solver_settings/solver_state.h"
 

@@ -86,7 +86,6 @@ void TSweepWorkerDelete::operator()(TSweepWorker* worker) const noexcept {
 
 // One pass handed to a worker, and what it left for the delivery.
 struct TPassTask {
-  int k = 0;                // pass counter
   int stretch = 0;          // the schedule's stretch it belongs to
   double f = 0;             // [GHz]
   bool skip = false;        // already in the store: the pass is used up without computing
@@ -329,8 +328,7 @@ TSimulationRun::Delivery TSimulationRun::DeliverTask(TPassTask& t, const TNetwor
                                                      std::int64_t parallelStart, int& delivered,
                                                      int handedOut) {
   if (t.error) std::rethrow_exception(t.error);
-  k_ = t.k;
-  freqGHz_ = t.f;
+  // Passes are delivered in sweep order, each moving the cursor on: the cursor is at t's pass.
   if (t.skip) {
     lastStored_ = t.f;
     Advance();
@@ -395,7 +393,7 @@ TSimulationRun::Delivery TSimulationRun::DeliverTask(TPassTask& t, const TNetwor
 }
 
 TSimulationRun::PassEnd TSimulationRun::SolveCutTask(TPassTask& t, std::int64_t passMs) {
-  freqGHz_ = t.f;
+  // The cut pass's delivery left the cursor at it.
   int idx = 0;
   store_.FrequencyIndexExists(t.f, idx);
   reports_.FrequencyStarted();
@@ -458,7 +456,6 @@ TSimulationRun::PassEnd TSimulationRun::SweepInParallel(const TSweepStretch& str
     while (preparing && tasks.size() - front < 2 * workers.size() && prepK <= lastPass &&
            !cancel_.Requested()) {
       auto t = std::make_unique<TPassTask>();
-      t->k = prepK;
       t->f = prepF;
       t->stretch = index;
       int idx = 0;

@@ -177,12 +177,12 @@ bool TSimulationRun::SetPassFrequency(double fGHz, TFrequencyState& fs, TCellMat
   return true;
 }
 
-TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
+TSimulationRun::PassEnd TSimulationRun::Pass(double fGHz, int idx, std::int64_t passStart) {
   reports_.FrequencyStarted();
   std::fill(cellActive_.begin(), cellActive_.end(), 0.0);
   TFrequencyState fs;
   TCellMaterials materials;
-  if (!SetPassFrequency(freqGHz_, fs, materials)) {
+  if (!SetPassFrequency(fGHz, fs, materials)) {
     cancel_.Request();
     return PassEnd::EndSweep;
   }
@@ -236,7 +236,7 @@ TSimulationRun::PassEnd TSimulationRun::Pass(int idx, std::int64_t passStart) {
         if (sd.present) tailsComplete = false;
     }
   } else {
-    ReadStandards(idx, stored);
+    ReadStandards(fGHz, idx, stored);
   }
   FinishPass(RunClockMs() - passStart, computingTail, tailsComplete);
   return PassEnd::Continue;
@@ -404,7 +404,7 @@ void TSimulationRun::DeembedSides(const TFrequencyState& fs, int idx, bool& tail
   }
 }
 
-void TSimulationRun::ReadStandards(int idx, bool stored) {
+void TSimulationRun::ReadStandards(double fGHz, int idx, bool stored) {
   for (int s = 0; s < 4; ++s) {
     TRunStandard& sd = std_[static_cast<std::size_t>(s)];
     if (!sd.present) continue;
@@ -416,15 +416,15 @@ void TSimulationRun::ReadStandards(int idx, bool stored) {
     // Every pass reads its frequency, so that the file position follows the sweep.
     FileErrorText.clear();
     const std::string base = name.substr(0, name.size() - TouchstoneFileName("", 'y', sd.Q, true).size());
-    ReadNetworkDataFile(base, continueReading_, 'y', sd.Yd.Get(), sd.Q, freqGHz_, true, sd.lineCounter);
+    ReadNetworkDataFile(base, continueReading_, 'y', sd.Yd.Get(), sd.Q, fGHz, true, sd.lineCounter);
     if (!FileErrorText.empty()) {
       reports_.StandardFileError(FileErrorText);
       FileErrorText.clear();
       continue;
     }
     if (!stored) continue;
-    CheckStandard(s, freqGHz_, sd.Yd.Get());
-    store_.InsertDeembedMatrix(freqGHz_, idx, sd.Yd.Get(), sd.Q, s);
+    CheckStandard(s, fGHz, sd.Yd.Get());
+    store_.InsertDeembedMatrix(fGHz, idx, sd.Yd.Get(), sd.Q, s);
     env_.EnableCkDeemb();
     result_.StdStored[static_cast<std::size_t>(s)] = true;
   }

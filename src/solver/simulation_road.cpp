@@ -138,7 +138,7 @@ bool TSimulationRun::Sweep() {
     const double passFrequency = freqGHz_;
     std::feclearexcept(ArithmeticFaults);
     result_.road.passes.push_back({passFrequency, static_cast<int>(at), -1});
-    const PassEnd end = Guarded([&] { return Pass(idx, passStart); });
+    const PassEnd end = Guarded([&] { return Pass(passFrequency, idx, passStart); });
     const double seconds = static_cast<double>(RunClockMs() - passStart) / 1000.0;
     NoteAbort(passFrequency);
     if (end == PassEnd::BrokeOff) swept = false;

@@ -1,7 +1,8 @@
 // Inside of one simulation run: the working storage of the main structure and of every side's
 // de-embedding standard, allocated once at set-up and released with the run, and the steps of
 // the run split by phase (set-up, one pass of the sweep, the files after it). Private to the
-// driver's source files.
+// driver's source files; docs/architecture.md ("The run, step by step") says which file holds
+// which step and which members each step reads and writes.
 #pragma once
 
 #include <exception>
@@ -139,7 +140,8 @@ private:
   // One pass at a time on this thread (simulation_pass.cpp); the steps the side-by-side passes
   // share with it.
   enum class PassEnd { Continue, EndSweep, BrokeOff };
-  PassEnd Pass(int idx, std::int64_t passStart);
+  // The pass of frequency fGHz, the sweep's at the cursor (k_), stored at index idx.
+  PassEnd Pass(double fGHz, int idx, std::int64_t passStart);
   // A pass with its faults shown: a numerical or kernel fault ends the sweep after its box.
   PassEnd Guarded(const std::function<PassEnd()>& pass);
   // An error stopped the sweep: the result says so, with the error's text.
@@ -151,6 +153,11 @@ private:
   void SetResultsAvailable(bool available) {
     result_.ResultsAvailable = available;
     env_.SetResultsAvailable(available);
+  }
+  // The stored tail left the cache: the environment and the indicator know it.
+  void TailDropped() {
+    env_.TailCacheDropped();
+    reports_.AsymptoticInfoDropped();
   }
   // Remembers where an abort ended the sweep (passFrequency: the pass it ended at).
   void NoteAbort(double passFrequency);
@@ -167,7 +174,7 @@ private:
   bool UpdateFrequencyValues(double fGHz, TFrequencyState& fs, TCellMaterials& materials);
   static void ComplexLayerValues(TFrequencyState& fs);
   void DeembedSides(const TFrequencyState& fs, int idx, bool& tailsComplete);
-  void ReadStandards(int idx, bool stored);
+  void ReadStandards(double fGHz, int idx, bool stored);
   void CheckArithmetic() const;
   // After the solve of the pass that computes a fitted tail: the tail at half the frequency in the
   // main structure's Z, then the fit; an abort or a cut sum leaves the tails incomplete.
@@ -247,9 +254,11 @@ private:
   bool fromFile_ = false;
   bool embedded_ = false;
   std::int64_t runStart_ = 0;
+  // The sweep's cursor: pass k_ of T_ and its frequency [GHz]. Only SetUp and Advance move it (a
+  // declined pass steps k_ back); a pass is handed its frequency as a value.
   int k_ = 1, T_ = 0;
-  double freqGHz_ = 0; // [GHz] the sweep's frequency of pass k_
-  double fStep_ = 0;   // [GHz] between two passes of an even sweep
+  double freqGHz_ = 0;
+  double fStep_ = 0; // [GHz] between two passes of an even sweep
   bool continueReading_ = false;
   bool useTail_ = false; // the fills work with the asymptotic tail (decided at set-up)
   int freeCores_ = 1;

@@ -11,7 +11,6 @@
 
 #include "layout/cells.h"
 #include "solver/simulation_run.h"
-#include "solver/solver_unit.h"
 
 namespace quelmar {
 
@@ -146,7 +145,7 @@ void TSimulationRun::CopySharedTails() noexcept {
   } catch (...) {
     // Without the copies the stored tail no longer fits the mesh: it is dropped, to be computed
     // again by the next run.
-    ClearAsymptoticInfo(tail_);
+    if (DropTailInformation(tail_)) TailDropped();
   }
 }
 

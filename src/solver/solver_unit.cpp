@@ -35,16 +35,10 @@ bool MentionsF(const std::string& text) {
 } // namespace
 
 void ClearAsymptoticInfo(TTailCache& cache) {
-  // Whatever the flags say now, every matrix that exists is released: a partial tail left by an
-  // aborted pass, or side matrices kept from a run with de-embedding, must never be re-added.
-  for (auto& matrix : cache.AsymMatrices)
-    matrix.Release();
-  if (!cache.AsymptoticAvailable) return;
+  if (!DropTailInformation(cache)) return;
   MarkProjectModified();
-  cache.FAsymp = 0;
   if (SolverHooks.ShowAsymptoticState)
-    SolverHooks.ShowAsymptoticState(AsymIndicatorState::NotAvailable, "Asymptotic information NOT available");
-  cache.AsymptoticAvailable = false;
+    SolverHooks.ShowAsymptoticState(AsymIndicatorState::NotAvailable, AsymptoticInfoNotAvailableHint);
 }
 
 void ClearAsymptoticInfo() {

@@ -8,6 +8,7 @@
 
 #include "layout/layout_services.h"
 #include "solver/asymptotic_matrices.h"
+#include "solver/run_reports.h" // AsymIndicatorState
 
 namespace quelmar {
 
@@ -25,10 +26,8 @@ void StartEmptyTailCache();
 // estimator is on; empty when there is nothing to remark. Always sets "f" to FMaxGHz in Hz.
 std::string CheckSubstrateRemarks();
 
-// State of the substrate window's asymptotic-information indicator.
-enum class AsymIndicatorState { NotAvailable, Loading, Available };
-
-// Hook through which the substrate window shows the state of the asymptotic information; the
+// Hook through which the substrate window shows the state of the asymptotic information when an
+// edit drops it or a project's file brings it (a run shows it through its presentation); the
 // program installs it at start-up, tests record it. An empty hook does nothing.
 struct SolverUnitHooks {
   // Brush colour (red, yellow, green), discard button enabled for Available, and the hint.

@@ -32,7 +32,7 @@
 #include "project/project_state.h"
 #include "project/substrate_window.h"
 #include "scripthost/script_window.h"
-#include "solver/current_file.h"
+#include "solver/run_outputs.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 

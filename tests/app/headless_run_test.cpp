@@ -23,6 +23,7 @@
 #include "project/computation_command.h"
 #include "project/project_commands.h"
 #include "project/project_state.h"
+#include "project/substrate_window.h"
 #include "solver/asymptotic_matrices.h"
 #include "solver/numbering.h"
 #include "solver_settings/solver_state.h"
@@ -85,8 +86,13 @@ protected:
     EditModeCounts([&](TModeCounts& mc) { mc.NMaxApp = mc.MMaxApp = 5; });
     MarkProjectModified();
     TComputationHost host;
+    DataForm.LedAsAvailable = AsymIndicatorState::NotAvailable;
+    DataForm.BDiscardEnabled = false;
     ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
     ASSERT_TRUE(AsymptoticAvailable);
+    // The run's presentation turns the substrate window's indicator green, windows or not.
+    EXPECT_EQ(DataForm.LedAsAvailable, AsymIndicatorState::Available);
+    EXPECT_TRUE(DataForm.BDiscardEnabled);
     ASSERT_TRUE(Save2Click());
   }
   bool Exists(const std::string& name) const { return std::filesystem::exists(folder_.Path() + "/" + name); }

@@ -17,6 +17,7 @@
 #include "project_env.h"
 #include "run_verdict.h"
 #include "solver/current_file.h"
+#include "solver/run_outputs.h"
 
 namespace quelmar::testing_project {
 namespace {

@@ -26,6 +26,7 @@ public:
   bool ShowsMainForm() const override { return showsMainForm; }
   bool EmbeddedMode() const override { return embedded; }
   IMWOStatusDlg* HostStatusDialog() override { return &host; }
+  std::vector<std::string> MessageLogLines() const override { return logLines; }
   void SetProgressVisible(bool visible) override { progressVisible = visible; }
   void SetOverallBar(const TProgressBarState& bar) override { overall = bar; }
   void StepOverallBar() override { ++steps; }
@@ -39,6 +40,7 @@ public:
   bool showsMainForm = true;
   bool embedded = false;
   RecordingHostDialog host;
+  std::vector<std::string> logLines;
   std::vector<std::string> titles, linePorts{"stale"};
   bool progressVisible = false;
   bool graphEnabled = true;
@@ -60,8 +62,10 @@ TEST(RunReports, HostedRunMirrorsTextsToTheHost) {
   RecordingView view;
   view.embedded = true;
   view.showsMainForm = false;
+  // The header sends the log the presentation holds; a line only the program's log holds stays.
+  view.logLines = {"mesh warning"};
   FmEvents.Memo1.Lines.Clear();
-  LogAdd("mesh warning");
+  LogAdd("a line of another program's log");
   TRunReports reports(view);
   reports.ProgressShown(16, 3, 5);
   EXPECT_FALSE(view.progressVisible); // never shown to a host

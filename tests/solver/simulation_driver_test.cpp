@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -30,7 +31,9 @@
 #include "platform/message_log.h"
 #include "solver/asymptotic_tail.h"
 #include "solver/current_file.h"
+#include "solver/run_outputs.h"
 #include "solver/simulation_run.h"
+#include "solver/solver_unit.h"
 #include "solver_settings/expression.h"
 #include "solver_settings/run_clock.h"
 #include "solver_settings/solver_state.h"
@@ -91,6 +94,9 @@ public:
   void SetProgressStatus(const std::string& text) override { events->push_back("status " + text); }
   void SetEditorStatus(const std::string& text) override { events->push_back("editor " + text); }
   void SetApplicationTitle(const std::string& text) override { events->push_back("title " + text); }
+  void ShowAsymptoticState(AsymIndicatorState, const std::string& hint) override {
+    events->push_back("indicator " + hint);
+  }
   std::vector<std::string>* events = nullptr;
 };
 
@@ -104,6 +110,7 @@ public:
   }
   bool CbUseFreqListChecked() const override { return useFreqList; }
   bool SaveMatrixChecked() const override { return saveMatrix; }
+  void TailCacheDropped() override { events->push_back("tail dropped"); }
   std::vector<std::string>* events = nullptr;
   std::string out = "Y";
   double failExpressionsAt = 0;
@@ -1082,9 +1089,27 @@ TEST_F(SimulationDriverTest, MeshedMicrostripSweepsEndToEndWithDeembedding) {
   StdLength = {2 * mm, 2 * mm, 0, 0};
   StdUseMainModes = {false, false, false, false};
   RunServices.Kernel = DefaultRunKernel();
+  // A tail of another mesh waits in the cache: the run drops it and computes its own, and tells
+  // both to what it is handed, never to the program's hook.
+  ProjectTailCache.AsymptoticAvailable = true;
+  ProjectTailCache.FAsymp = 7;
+  AsymMatrices[AsymMainM1].Allocate(3);
+  AsymMatrices[AsymMainM2].Allocate(3);
+  SolverHooks.ShowAsymptoticState = [this](AsymIndicatorState, const std::string& hint) {
+    events.push_back("hook " + hint);
+  };
 
   const TRunResult result = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
+  SolverHooks = {};
 
+  EXPECT_EQ(Only("tail dropped").size(), 1u);
+  // Red when the stored tail goes, then green with every pass once the new one is complete.
+  const std::vector<std::string> shown = Only("indicator ");
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown.front(), "indicator Asymptotic information NOT available");
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), shown.front()), 1);
+  EXPECT_EQ(shown.back(), "indicator Asymptotic information available");
+  EXPECT_TRUE(Only("hook ").empty());
   EXPECT_TRUE(dialogs.Texts().empty()) << dialogs.Texts().front();
   ASSERT_EQ(store.freqs, (std::vector<double>{1.0, 2.0, 3.0}));
   EXPECT_EQ(store.standards[0].size(), 3u);
