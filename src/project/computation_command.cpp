@@ -352,6 +352,7 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
       return TComputationOutcome::VerifySettings;
     }
   }
+  RemarkStandardSpectra(ModeCounts);
   // The sweep. The run marks the project modified itself (its results are unsaved): only a
   // change of the layout while it let other windows work, or any edit after it, meshes again.
   kept.held = false;
