@@ -309,6 +309,7 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   EditorHandBack handBack(host);
   FileVersion = 15;
   host.SetApplicationTitle(ProcessingTitle);
+  AbortDecided = false;
   AbortRequested = false;
   // Mesh and de-embedding standards, unless the last ones still fit the project.
   if (KeptMeshServes()) {

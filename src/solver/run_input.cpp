@@ -75,7 +75,7 @@ TRunPresentation& ProgramRunPresentation() {
 }
 
 TCancel ProgramCancel() {
-  return TCancel(AbortRequested);
+  return TCancel(AbortRequested, &AbortDecided);
 }
 
 } // namespace quelmar

@@ -166,6 +166,10 @@ template <typename Edit> void EditSolverOptions(Edit edit) {
 extern double HStdBoxSize;               // [m] calibration box of the de-embedding standards along x
 extern double VStdBoxSize;               // [m] the same along z
 extern std::atomic<bool> AbortRequested; // set by the progress window or the automation host
+// Set with AbortRequested by a stop that was decided before it reached the run and leaves it
+// nothing to ask (the program's close: the user answered its save question): an incomplete fill
+// is then dropped without the question whether to use it.
+extern std::atomic<bool> AbortDecided;
 extern bool SimulationRunning;
 extern thread_local bool SolvingSystem;
 extern int NumConductorLevels;
