@@ -209,7 +209,9 @@ bool KeptMeshServes() {
          kept.layout == LayoutFingerprint();
 }
 
-// Gives the editor back on every path past the preparation, also when something throws.
+// Gives the editor back on every path past the preparation, also when something throws. Until
+// the run starts (it sets the title its end calls for), nothing computes: the title goes back to
+// the idle one (the mesh warning's Abort, a refused mesh).
 class EditorHandBack {
 public:
   explicit EditorHandBack(TComputationHost& host) : host_(host) {}
@@ -220,6 +222,7 @@ public:
       host_.EnableModify();
       host_.SetEditorStatus(EditingModeText);
       host_.HideProgress();
+      if (!runStarted_) host_.SetApplicationTitle(IdleTitle);
     } catch (...) {
       // A window that fails here must not hide the exception already on its way.
     }
@@ -227,10 +230,12 @@ public:
   EditorHandBack(const EditorHandBack&) = delete;
   EditorHandBack& operator=(const EditorHandBack&) = delete;
   void Disarm() { armed_ = false; }
+  void RunStarts() { runStarted_ = true; }
 
 private:
   TComputationHost& host_;
   bool armed_ = true;
+  bool runStarted_ = false;
 };
 
 } // namespace
@@ -362,6 +367,7 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   TRunInput input = ProgramRunInput();
   input.StageOutputs = host.StageOutputs;
   input.ExportReportsOnSave = host.ExportReportsOnSave;
+  handBack.RunStarts();
   host.RunResult = host.RunEmSimulation(input);
   KeepRunOutputs(host.RunResult->outputs);
   // The run computed what it took at its start. Should the project have changed meanwhile (no
