@@ -218,7 +218,9 @@ void TSimulationRun::Finish(bool rawWritten) {
   // Title and de-embedding availability.
   reports_.TitleDone();
   env_.CheckDEembedAvailability();
-  // Computation time, the de-embedding's checks and the de-embedded export.
+  // Computation time, the de-embedding's checks and the de-embedded export. The files of a stopped
+  // run whose save is to place them are not where the lines would say yet.
+  if (aborted_ && input_.StageOutputs) reports_.ExportsWaitForSave();
   if (!fromFile_)
     reports_.ComputationTime(RunClockMs() - runStart_, out_, ports_,
                              rawWritten ? std::string() : RawResultsFileName(folder_, out_, ports_));
