@@ -88,6 +88,20 @@ std::vector<double> ZLines(const TJxList& l) {
   return Sorted(z);
 }
 
+// A strip across the 10 mm box along x (or z) with a port at its start, de-embedded over
+// `distance` (or not): the suggested count of modes along it.
+int& LineWithStandard(double distance, bool alongZ, bool deembedding) {
+  ListaOggetti.clear();
+  ListaPorte.clear();
+  if (alongZ)
+    AddRect(4.5 * mm, 0, 1 * mm, 10 * mm).PortT = NewPort();
+  else
+    AddRect(0, 4.5 * mm, 10 * mm, 1 * mm).PortL = NewPort();
+  DeEmbDistance = {alongZ ? 0 : distance, 0, alongZ ? distance : 0, 0};
+  EditSolverOptions([&](TSolverOptions& o) { o.DeembedOn = deembedding; });
+  return alongZ ? SuggestedModesZ : SuggestedModesX;
+}
+
 } // namespace
 
 class DeEmbedStandardsTest : public LayoutTest {
@@ -312,15 +326,7 @@ TEST_F(DeEmbedStandardsTest, StandardsMinimumModesAskTheStructureForAsManyPerMet
         Case{2 * mm, true, true, 40}, Case{0.3 * mm, false, true, 20}, // inside the edge mesh: the main modes
         Case{2 * mm, false, false, 20}}) {
     SCOPED_TRACE(c.distance);
-    ListaOggetti.clear();
-    ListaPorte.clear();
-    if (c.alongZ)
-      AddRect(4.5 * mm, 0, 1 * mm, 10 * mm).PortT = NewPort();
-    else
-      AddRect(0, 4.5 * mm, 10 * mm, 1 * mm).PortL = NewPort();
-    DeEmbDistance = {c.alongZ ? 0 : c.distance, 0, c.alongZ ? c.distance : 0, 0};
-    EditSolverOptions([&](TSolverOptions& o) { o.DeembedOn = c.deembedding; });
-    int& along = c.alongZ ? SuggestedModesZ : SuggestedModesX;
+    int& along = LineWithStandard(c.distance, c.alongZ, c.deembedding);
     int& across = c.alongZ ? SuggestedModesX : SuggestedModesZ;
     along = 20;
     across = 100;
@@ -350,15 +356,7 @@ TEST_F(DeEmbedStandardsTest, SuggestedModesEndEachStandardsSpectrumWhereItsLines
                        Case{0.3 * mm, false, true, 41, 41}, // inside the edge mesh: the main modes
                        Case{2 * mm, false, false, 41, 41}}) {
     SCOPED_TRACE(testing::Message() << c.distance << " " << c.alongZ << " " << c.from);
-    ListaOggetti.clear();
-    ListaPorte.clear();
-    if (c.alongZ)
-      AddRect(4.5 * mm, 0, 1 * mm, 10 * mm).PortT = NewPort();
-    else
-      AddRect(0, 4.5 * mm, 10 * mm, 1 * mm).PortL = NewPort();
-    DeEmbDistance = {c.alongZ ? 0 : c.distance, 0, c.alongZ ? c.distance : 0, 0};
-    EditSolverOptions([&](TSolverOptions& o) { o.DeembedOn = c.deembedding; });
-    int& along = c.alongZ ? SuggestedModesZ : SuggestedModesX;
+    int& along = LineWithStandard(c.distance, c.alongZ, c.deembedding);
     along = c.from;
     GenerateDeEmbedStd(ListaOggetti, false);
     EXPECT_EQ(along, c.along);
