@@ -128,14 +128,16 @@ def leftovers(program, source, work, failures):
     os.makedirs(folder)
     with open(os.path.join(folder, "p.kvx"), "wb") as f:
         f.write(source)
-    left = [".p.tmp.~runab12cd34", ".Yp.Y2p.~ab12cd34", ".p.kvx.~ab12cd34", "..DeembYp.y2p.~ab12cd34.~ef56gh78",
-            ".TmpDLYp.Y2p.~runab12cd34"]
-    other = ".q.tmp.~runab12cd34"
-    for name in left + [other]:
+    left = [".p.tmp.~run-quelmar-ab12cd34", ".Yp.Y2p.~-quelmar-ab12cd34", ".p.kvx.~-quelmar-ab12cd34",
+            "..DeembYp.y2p.~-quelmar-ab12cd34.~-quelmar-ef56gh78", ".TmpDLYp.Y2p.~run-quelmar-ab12cd34"]
+    # Another project's, and the user's own hidden files shaped like temporaries but without the mark.
+    kept = [".q.tmp.~run-quelmar-ab12cd34", ".p.des.~backup01", ".p.gos.~12345678", ".p.kvx.~old2024v001",
+            ".Yp.Y2p.~ab12cd34"]
+    for name in left + kept:
         open(os.path.join(folder, name), "wb").close()
     status, errors = run(program, ["p.kvx", "/R"], folder)
     hidden = sorted(n for n in os.listdir(folder) if n.startswith("."))
-    if status != 0 or hidden != [other]:
+    if status != 0 or hidden != sorted(kept):
         failures.append("leftovers: status %s, hidden files %s\n%s" % (status, hidden, errors))
 
 

@@ -65,6 +65,7 @@ bool ComputationGoes() {
 // What the progress window's Abort stops, and the parametric sets and the scripts too: nothing
 // starts another computation once the program is closing.
 void StopComputingForClose() {
+  AbortDecided = true; // before the request: whoever sees the request sees it decided
   AbortRequested = true;
   if (ProgressForm.StopOptimizer) ProgressForm.StopOptimizer();
   if (ProgressForm.StopBatch) ProgressForm.StopBatch();

@@ -112,11 +112,14 @@ int WriteAll(int fd, const char* data, std::size_t size, const std::string& targ
   return 0;
 }
 
+constexpr std::string_view kPrivateNameMark = "-quelmar-";
+constexpr std::size_t kPrivateRandom = 8;
+
 std::string RandomSuffix() {
   static std::mt19937_64 gen{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
   static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string s;
-  for (int i = 0; i < 8; ++i)
+  std::string s(kPrivateNameMark);
+  for (std::size_t i = 0; i < kPrivateRandom; ++i)
     s += kAlphabet[gen() % (sizeof kAlphabet - 1)];
   return s;
 }
@@ -253,6 +256,14 @@ void SetWriteFaultHook(WriteFaultHook hook) {
 
 void SetSyncFaultHook(WriteFaultHook hook) {
   syncFaultHook = hook;
+}
+
+bool IsPrivateNameSuffix(std::string_view suffix) {
+  if (suffix.size() != kPrivateNameMark.size() + kPrivateRandom || !suffix.starts_with(kPrivateNameMark))
+    return false;
+  for (char c : suffix.substr(kPrivateNameMark.size()))
+    if (!(c >= 'a' && c <= 'z') && !(c >= '0' && c <= '9')) return false;
+  return true;
 }
 
 std::string PrivateSiblingName(const std::string& target, std::string_view tag) {

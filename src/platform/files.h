@@ -148,9 +148,13 @@ void SetRenameFaultHook(WriteFaultHook hook);
 void SetSyncFaultHook(WriteFaultHook hook);
 
 // A private file name beside target for one writer of this process: the folder of target, a
-// leading ".", as much of target's name as fits the file system's 255-byte name limit, and a
-// random suffix. Used for temporary files that must not collide with another process's.
+// leading ".", as much of target's name as fits the file system's 255-byte name limit, tag, and
+// a suffix of the program's mark and 8 random letters or digits. Used for temporary files that
+// must not collide with another process's. The mark tells them from a user's hidden files that
+// look alike (".p.des.~backup01"), which nothing that clears temporaries away may take.
 std::string PrivateSiblingName(const std::string& target, std::string_view tag);
+// Whether `suffix` is the end PrivateSiblingName gives a name after its tag.
+bool IsPrivateNameSuffix(std::string_view suffix);
 
 // Delphi's name helpers. ExtractFilePath keeps the trailing separator ("a/b/c.kvx" ->
 // "a/b/"), ExtractFileDir drops it ("a/b"), ExtractFileName gives "c.kvx",

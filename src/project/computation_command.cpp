@@ -223,7 +223,9 @@ bool KeptMeshServes() {
          kept.layout == LayoutFingerprint();
 }
 
-// Gives the editor back on every path past the preparation, also when something throws.
+// Gives the editor back on every path past the preparation, also when something throws. Until
+// the run starts (it sets the title its end calls for), nothing computes: the title goes back to
+// the idle one (the mesh warning's Abort, a refused mesh).
 class EditorHandBack {
 public:
   explicit EditorHandBack(TComputationHost& host) : host_(host) {}
@@ -234,6 +236,7 @@ public:
       host_.EnableModify();
       host_.SetEditorStatus(EditingModeText);
       host_.HideProgress();
+      if (!runStarted_) host_.SetApplicationTitle(IdleTitle);
     } catch (...) {
       // A window that fails here must not hide the exception already on its way.
     }
@@ -241,10 +244,12 @@ public:
   EditorHandBack(const EditorHandBack&) = delete;
   EditorHandBack& operator=(const EditorHandBack&) = delete;
   void Disarm() { armed_ = false; }
+  void RunStarts() { runStarted_ = true; }
 
 private:
   TComputationHost& host_;
   bool armed_ = true;
+  bool runStarted_ = false;
 };
 
 } // namespace
@@ -323,6 +328,7 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   EditorHandBack handBack(host);
   FileVersion = 15;
   host.SetApplicationTitle(ProcessingTitle);
+  AbortDecided = false;
   AbortRequested = false;
   // Mesh and de-embedding standards, unless the last ones still fit the project.
   if (KeptMeshServes()) {
@@ -366,6 +372,7 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
       return TComputationOutcome::VerifySettings;
     }
   }
+  RemarkStandardSpectra(ModeCounts);
   // The sweep. The run marks the project modified itself (its results are unsaved): only a
   // change of the layout while it let other windows work, or any edit after it, meshes again.
   kept.held = false;
@@ -374,6 +381,7 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   TRunInput input = ProgramRunInput();
   input.StageOutputs = host.StageOutputs;
   input.ExportReportsOnSave = host.ExportReportsOnSave;
+  handBack.RunStarts();
   host.RunResult = host.RunEmSimulation(input);
   KeepRunOutputs(host.RunResult->outputs);
   // The run computed what it took at its start. Should the project have changed meanwhile (no

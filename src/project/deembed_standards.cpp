@@ -12,6 +12,7 @@
 #include "layout/state.h"
 #include "numerics/geometry.h"
 #include "platform/message_log.h"
+#include "platform/number_text.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
@@ -257,20 +258,56 @@ void CopyIntoStandard(const TMyShape& shape, int i, int side, bool caseA, TMySha
                 alongX, alongX ? stdLength : BoxDimX, alongX ? BoxDimZ : stdLength, i, planeIndex);
 }
 
+// Whether a side's standard is solved with the structure's count scaled to its length.
+bool StandardScaled(int s) {
+  return DeembedOn && SideHasPorts[s] && !StdUseMainModes[s] && !StandardListsOf(s).Ports.empty() &&
+         StdLength[s] > 0;
+}
+
 // A standard is solved with the structure's count scaled to its length along its line, but never
 // with fewer than StandardMinimumModes. A structure with fewer modes per metre than that minimum
 // asks for would leave a standard on a finer spectrum than the line it stands for: the two lines
 // then differ by a few percent in their phase velocity, and the de-embedding moves the reference
 // planes by as much. The structure's suggested count rises to what keeps both on one spectrum.
 void AskModesForStandardMinimum() {
-  if (!DeembedOn) return; // no standard is solved
   for (int s = 0; s < 4; ++s) {
     const double length = StdLength[s];
-    if (!SideHasPorts[s] || StdUseMainModes[s] || StandardListsOf(s).Ports.empty() || length <= 0) continue;
+    if (!StandardScaled(s)) continue;
     const double box = AlongX(s) ? BoxDimX : BoxDimZ;
     const int needed = static_cast<int>(std::ceil(StandardMinimumModes * box / length - 1e-9));
     int& suggested = AlongX(s) ? SuggestedModesX : SuggestedModesZ;
     suggested = std::max(suggested, needed);
+  }
+}
+
+// A standard's count is the structure's scaled to its length and rounded: unless that product is
+// whole, the standard's spectrum ends short of its line's or beyond it, and the de-embedded line
+// reads a phase velocity off by about a fifth of the difference (a 4 mm standard in a 10 mm box:
+// 41 modes give it 16, 2.4 % short, and a stripline reads eps_eff 0.54 % low; 45 give it 18).
+// The structure's suggested count rises to the first that keeps every standard along that
+// direction within StandardSpectrumTolerance, searched up to a quarter more modes (lengths whose
+// ratio to the box has no small denominator), else to the one that comes closest.
+void AskModesForStandardSpectra() {
+  for (const bool alongX : {true, false}) {
+    const auto mismatch = [&](int count) {
+      TModeCounts modes;
+      modes.NMax = modes.MMax = count;
+      double worst = 0;
+      for (int s = 0; s < 4; ++s)
+        if (AlongX(s) == alongX && StandardScaled(s))
+          worst = std::max(worst, StandardSpectrumMismatch(modes, s, false, StdLength[s], BoxDimX, BoxDimZ));
+      return worst;
+    };
+    int& suggested = alongX ? SuggestedModesX : SuggestedModesZ;
+    const int from = std::max(suggested, StandardMinimumModes);
+    int best = from;
+    double least = mismatch(from);
+    for (int count = from + 1; count <= from + from / 4 && least > StandardSpectrumTolerance; ++count)
+      if (const double m = mismatch(count); m < least) {
+        best = count;
+        least = m;
+      }
+    if (best > from) suggested = best;
   }
 }
 
@@ -280,6 +317,29 @@ std::string ActiveBrickStandardWarning(const char* sideName) {
   return std::string("WARNING: no active brick should be defined between the port and its de-embedding "
                      "plane; this happens at ") +
          sideName + " port(s); the standard being defined for de-embedding may lead to wrong results!";
+}
+
+std::string StandardSpectrumRemark(const char* sideName, int modes, double mismatch, bool shortOf) {
+  return std::string("Remark: the ") + sideName + " de-embedding standard is solved with " +
+         std::to_string(modes) + " modes along its length, which end its spectrum " +
+         FloatToStrF(100 * mismatch, FloatFormat::Fixed, 15, 1) + " % " + (shortOf ? "short of" : "beyond") +
+         " the structure's; the de-embedded results may be off by about a fifth of that (the suggested "
+         "numbers of modes keep both on one spectrum)";
+}
+
+void RemarkStandardSpectra(const TModeCounts& modes) {
+  for (int s = 0; s < 4; ++s) {
+    // A count the suggestion gave is the closest it found.
+    const int count = AlongX(s) ? modes.NMax : modes.MMax;
+    if (!StandardScaled(s) || count == std::max(AlongX(s) ? SuggestedModesX : SuggestedModesZ, 16)) continue;
+    const double mismatch = StandardSpectrumMismatch(modes, s, false, StdLength[s], BoxDimX, BoxDimZ);
+    if (mismatch <= StandardSpectrumTolerance) continue;
+    int x = 0, z = 0;
+    StandardModeCounts(modes, s, false, StdLength[s], BoxDimX, BoxDimZ, x, z);
+    const int own = AlongX(s) ? x : z;
+    const double box = AlongX(s) ? BoxDimX : BoxDimZ;
+    LogAddOnce(StandardSpectrumRemark(kSideNames[s], own, mismatch, own * box < count * StdLength[s]));
+  }
 }
 
 std::string DiscontinuityStandardRemark(const char* sideName) {
@@ -387,6 +447,7 @@ void GenerateDeEmbedStd(const TShapeList& shapes, bool automaticDeembed) {
   SuggestedModesX = std::max(SuggestedModesX, modesX);
   SuggestedModesZ = std::max(SuggestedModesZ, modesZ);
   AskModesForStandardMinimum();
+  AskModesForStandardSpectra();
 
   for (int k = 1; k <= NumConductorLevels && k <= MaxLevels; ++k)
     for (int s = 0; s < 4; ++s) {

@@ -11,6 +11,7 @@
 #include "layout/cells.h"
 #include "layout/port.h"
 #include "layout/shape.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -51,8 +52,17 @@ int PolygonEdgeOnWall(const TMyShape& shape, int side, bool& found);
 // conductor whatever the box's wall there (the mesher knows a standard by its targets).
 void GenerateDeEmbedStd(const TShapeList& shapes, bool automaticDeembed);
 
+// The standards built last whose spectrum the structure's mode counts `modes` (those the run is
+// to take) end off their line's by more than StandardSpectrumTolerance, where a count is not the
+// suggested one (the user kept his own): one remark each in the message log, as the de-embedded
+// results then read their lines' phase velocities off by about a fifth of that.
+void RemarkStandardSpectra(const TModeCounts& modes);
+
 // Remark texts for a side name ("Left", "Right", "Top", "Bottom").
 std::string ActiveBrickStandardWarning(const char* sideName);
 std::string DiscontinuityStandardRemark(const char* sideName);
+// 16 modes for a standard 2.4 % short: "Remark: the Left de-embedding standard is solved with 16
+// modes along its length, which end its spectrum 2.4 % short of the structure's; ...".
+std::string StandardSpectrumRemark(const char* sideName, int modes, double mismatch, bool shortOf);
 
 } // namespace quelmar

@@ -1,7 +1,6 @@
 #include "project/result_replacement.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <string_view>
@@ -19,7 +18,6 @@ namespace quelmar {
 namespace {
 
 constexpr std::string_view kBackupTag = ".~old";
-constexpr std::size_t kRandom = 8; // PrivateSiblingName's random suffix
 
 bool RegularFile(const std::string& path) {
   struct stat st;
@@ -66,16 +64,13 @@ bool SameBytes(const std::string& a, const std::string& b) {
 } // namespace
 
 bool IsResultBackupOf(const std::string& entry, std::string& kept) {
-  const std::size_t tail = kBackupTag.size() + kRandom;
-  if (entry.size() <= 1 + tail || entry[0] != '.') return false;
-  const std::size_t at = entry.size() - tail;
-  if (std::string_view(entry).substr(at, kBackupTag.size()) != kBackupTag) return false;
-  for (std::size_t i = at + kBackupTag.size(); i < entry.size(); ++i)
-    if (!std::islower(static_cast<unsigned char>(entry[i])) &&
-        !std::isdigit(static_cast<unsigned char>(entry[i])))
-      return false;
+  // ".<kept>.~old<private suffix>": a hidden name without the program's mark is a user's.
+  const std::size_t at = entry.rfind(kBackupTag);
+  if (at == std::string::npos || at < 2 || entry[0] != '.' ||
+      !IsPrivateNameSuffix(std::string_view(entry).substr(at + kBackupTag.size())))
+    return false;
   kept = entry.substr(1, at - 1);
-  return !kept.empty();
+  return true;
 }
 
 TResultReplacement::TResultReplacement(const std::string& projectFile) : project_(projectFile) {

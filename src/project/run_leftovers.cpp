@@ -52,17 +52,14 @@ bool IsTouchstoneYExtension(std::string_view ext) {
 }
 
 bool IsLeftRunTemporary(const std::string& projectFile, const std::string& entry) {
-  // ".<name>.~<8 letters or digits>", or ".~run<8>" for the waiting results file.
-  constexpr std::size_t kRandom = 8;
-  if (entry.size() < 1 + 2 + kRandom || entry[0] != '.') return false;
+  // ".<name>.~<private suffix>", or ".~run<private suffix>" for the waiting results file. A hidden
+  // name without the program's mark is a user's, however like a temporary it looks.
+  if (entry.size() < 2 || entry[0] != '.') return false;
   const std::size_t tilde = entry.rfind(".~");
   if (tilde == std::string::npos || tilde == 0) return false;
   std::string_view tail = std::string_view(entry).substr(tilde + 2);
-  if (tail.substr(0, 3) == "run") tail.remove_prefix(3);
-  if (tail.size() != kRandom) return false;
-  for (char c : tail)
-    if (!std::islower(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c)))
-      return false;
+  if (tail.starts_with("run")) tail.remove_prefix(3);
+  if (!IsPrivateNameSuffix(tail)) return false;
   const std::string_view name = std::string_view(entry).substr(1, tilde - 1);
   // A writer's temporary of a staged output (a temporary itself): "..DeembYp.y2p.~x.~y".
   if (name.size() > 1 && name[0] == '.') return IsLeftRunTemporary(projectFile, std::string(name));

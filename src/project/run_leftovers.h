@@ -10,8 +10,8 @@
 namespace quelmar {
 
 // Whether `entry` (a file name without folder) is such a temporary of the project named
-// `projectFile`: "." + one of the project's output names + ".~" + a random suffix of letters
-// and digits (after "run" for the waiting results file).
+// `projectFile`: "." + one of the project's output names + ".~" + the suffix of PrivateSiblingName
+// (after "run" for the waiting results file). Without the program's mark it is a user's file.
 bool IsLeftRunTemporary(const std::string& projectFile, const std::string& entry);
 
 // Whether `name` (without folder) is one of the names the project's run and save write: the

@@ -80,7 +80,7 @@ TRunPresentation& ProgramRunPresentation() {
 }
 
 TCancel ProgramCancel() {
-  return TCancel(AbortRequested);
+  return TCancel(AbortRequested, &AbortDecided);
 }
 
 } // namespace quelmar

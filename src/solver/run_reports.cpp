@@ -216,6 +216,11 @@ void TRunReports::Exported(const std::string& what, const std::string& file) {
   const std::string line = what + " have been exported in " + file;
   if (heldExports_)
     heldExports_->push_back({line, file});
+  else if (waitForSave_)
+    LogAdd(what +
+           " of the frequencies computed before the stop wait for the project's save, which exports "
+           "them in " +
+           file);
   else
     LogAdd(line);
 }

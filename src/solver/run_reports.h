@@ -118,6 +118,9 @@ public:
   // From here on the lines saying an output was exported go to `held` instead of the log, for a
   // caller that places the outputs later to log once they are in place.
   void HoldExportReports(std::vector<TExportReport>& held) { heldExports_ = &held; }
+  // From here on those lines say instead that the outputs wait for the project's save: a stopped
+  // run's, written under hidden names that only the save places (unless they are held).
+  void ExportsWaitForSave() { waitForSave_ = true; }
 
   // Hosted: serving an automation host without showing the main window.
   bool Hosted() const { return view_.EmbeddedMode() && !view_.ShowsMainForm(); }
@@ -168,6 +171,7 @@ private:
   TProgressBarState current_;
   TProgressBarState overall_;
   std::vector<TExportReport>* heldExports_ = nullptr;
+  bool waitForSave_ = false;
 };
 
 } // namespace quelmar

@@ -393,6 +393,16 @@ inline constexpr int StandardMinimumModes = 16;
 // useMainModes); across it the main count. Lengths in metres.
 void StandardModeCounts(const TModeCounts& modes, int side, bool useMainModes, double stdLength, double boxX,
                         double boxZ, int& xModes, int& zModes);
+// How far a side's standard, solved with the counts above, ends its spectrum along its length from
+// where the structure ends its own: |(modes of the standard / its length) / (modes of the structure
+// / the box's size) - 1| along the line (0 with useMainModes, whose standard is meant to reach
+// further). A de-embedded line reads the phase velocity of the structure's line less that of its
+// standard: lines truncated at different wavenumbers differ, by about a fifth of this mismatch.
+double StandardSpectrumMismatch(const TModeCounts& modes, int side, bool useMainModes, double stdLength,
+                                double boxX, double boxZ);
+// The mismatch a standard is meant to stay within (a de-embedded line then reads its phase
+// velocity within about 0.05 %).
+inline constexpr double StandardSpectrumTolerance = 0.0025;
 
 // The frequency that follows pass k (counted from 1): the (k+1)-th entry of the plan's user list
 // while it has one, else the previous frequency plus stepGHz (repeated addition, as every run has

@@ -1,6 +1,7 @@
 // The end of a simulation run: the file names it uses, the Touchstone and current-distribution
 // files of every stored frequency, the de-embedded export, the result flags and the last reports.
 #include <algorithm>
+#include <cmath>
 
 #include "netdata/touchstone.h"
 #include "platform/files.h"
@@ -63,6 +64,17 @@ void StandardModeCounts(const TModeCounts& modes, int side, bool useMainModes, d
     xModes = scaled(modes.NMax, boxX);
   else
     zModes = scaled(modes.MMax, boxZ);
+}
+
+double StandardSpectrumMismatch(const TModeCounts& modes, int side, bool useMainModes, double stdLength,
+                                double boxX, double boxZ) {
+  if (useMainModes || !(stdLength > 0)) return 0;
+  int xModes = 0, zModes = 0;
+  StandardModeCounts(modes, side, false, stdLength, boxX, boxZ, xModes, zModes);
+  const bool alongX = side < 2;
+  const double main = (alongX ? modes.NMax : modes.MMax) / (alongX ? boxX : boxZ); // [1/m]
+  const double standard = (alongX ? xModes : zModes) / stdLength;
+  return main > 0 ? std::fabs(standard / main - 1) : 0;
 }
 
 int TSimulationRun::CompleteFrequencyCount() const {
@@ -207,7 +219,9 @@ void TSimulationRun::Finish(bool rawWritten) {
   // Title and de-embedding availability.
   reports_.TitleDone();
   env_.CheckDEembedAvailability();
-  // Computation time, the de-embedding's checks and the de-embedded export.
+  // Computation time, the de-embedding's checks and the de-embedded export. The files of a stopped
+  // run whose save is to place them are not where the lines would say yet.
+  if (aborted_ && input_.StageOutputs) reports_.ExportsWaitForSave();
   if (!fromFile_)
     reports_.ComputationTime(RunClockMs() - runStart_, out_, ports_,
                              rawWritten ? std::string() : RawResultsFileName(folder_, out_, ports_));

@@ -246,9 +246,10 @@ TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(const TFrequencyState& f
                                                         PComplexArray x, PComplexArray b, int idx,
                                                         bool& stored) {
   // Aborted fill: an aborted fill leaves Z incomplete; an unattended run does not store such a matrix as a
-  // result, while an automation host that terminated gets what was computed.
+  // result, while an automation host that terminated gets what was computed. A stop decided where
+  // it was asked for (the program's close) asks nothing more: the close is waiting for the run.
   bool proceed = !cancel_.Requested() || embedded_;
-  if (!proceed) {
+  if (!proceed && !cancel_.Decided()) {
     const TRunDialogPass askedAfterTheUsersAbort;
     proceed =
         MessageDlg(IncompleteMatrixQuestion, mtInformation, mbYesNo, 0, /*unattendedAnswer=*/mrNo) == mrYes;

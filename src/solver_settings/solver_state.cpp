@@ -16,6 +16,7 @@ int ResultFrequencyCount = 0;
 double HStdBoxSize = 0.0;
 double VStdBoxSize = 0.0;
 std::atomic<bool> AbortRequested{false};
+std::atomic<bool> AbortDecided{false};
 namespace {
 bool simulationRunning = false;
 } // namespace

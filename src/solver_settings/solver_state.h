@@ -166,6 +166,10 @@ template <typename Edit> void EditSolverOptions(Edit edit) {
 extern double HStdBoxSize;               // [m] calibration box of the de-embedding standards along x
 extern double VStdBoxSize;               // [m] the same along z
 extern std::atomic<bool> AbortRequested; // set by the progress window or the automation host
+// Set with AbortRequested by a stop that was decided before it reached the run and leaves it
+// nothing to ask (the program's close: the user answered its save question): an incomplete fill
+// is then dropped without the question whether to use it.
+extern std::atomic<bool> AbortDecided;
 // Whether a run goes: the run raises it at its start and lowers it at its end, however it ends;
 // whoever makes sure no run is left marked (the computation command giving the editor back, a new
 // project's start values) lowers it too. Read-only here: written only through SetSimulationRunning.

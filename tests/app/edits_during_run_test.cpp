@@ -323,9 +323,10 @@ TEST_F(EditsDuringRunTest, AStructureChangedUnderTheRunKeepsItsResultsApart) {
 // during the run, a parametric analysis or an optimization is refused with one message, an import
 // as the editor's commands are, and a
 // close asks the save question (Cancel keeps everything going; No stops the run and closes once it
-// has ended, leaving nothing hidden). After the run, the mode switch of the Settings menu, an
-// import and an edit mark the results out of date, and the save then writes none of the run's
-// files and leaves nothing hidden beside the project.
+// has ended, leaving nothing hidden; Yes the same, saving the project first), and
+// neither stop asks what to do with the matrix it cut. After the run, the mode switch of the Settings menu,
+// an import and an edit mark the results out of date, and the save then writes none of the run's files and
+// leaves nothing hidden beside the project.
 TEST_F(EditsDuringRunTest, RoadsAroundARunAreRefusedOrLeaveTheResultsOutOfDate) {
   const Files alone = Compute("alone", nullptr);
   ASSERT_TRUE(Save2Click());
@@ -339,7 +340,7 @@ TEST_F(EditsDuringRunTest, RoadsAroundARunAreRefusedOrLeaveTheResultsOutOfDate) 
   const std::set<std::string> aloneNames = names(folder_.Path() + "/alone");
   ASSERT_EQ(aloneSaved.size(), 4u);
 
-  enum class Outcome { Refused, OutOfDate, Closed };
+  enum class Outcome { Refused, OutOfDate, Closed, SavedAndClosed };
   struct Road {
     const char* name;
     std::function<void()> during, after;
@@ -389,6 +390,20 @@ TEST_F(EditsDuringRunTest, RoadsAroundARunAreRefusedOrLeaveTheResultsOutOfDate) 
          closing = false; // the rows below go on in the same program
        },
        Outcome::Closed, SaveBeforeCloseQuestion},
+      {"File > Exit during a run, Yes",
+       [this] {
+         services_.SaveName = project_; // Save As on its own name
+         dialogs_.QueueAnswer(mrYes);
+         EXPECT_FALSE(FrameFormClose());
+         EXPECT_EQ(CloseWaitsForRun(), TFmMainWindow::TCloseWait::WhileComputing);
+       },
+       [this] {
+         EXPECT_EQ(CloseWaitsForRun(), TFmMainWindow::TCloseWait::Ready);
+         EXPECT_TRUE(FrameFormClose());
+         services_.SaveName.reset();
+         closing = false;
+       },
+       Outcome::SavedAndClosed, SaveBeforeCloseQuestion},
       {"Settings > 2.5 D Mode after a run", nullptr,
        [this] {
          ASSERT_TRUE(Mode25D);
@@ -441,10 +456,15 @@ TEST_F(EditsDuringRunTest, RoadsAroundARunAreRefusedOrLeaveTheResultsOutOfDate) 
     dialogs_.Clear();
     const Files during = Compute("road" + std::to_string(r), road.during);
     if (road.after) road.after();
+    const std::vector<std::string> texts = dialogs_.Texts();
     if (!road.message.empty()) {
-      const std::vector<std::string> texts = dialogs_.Texts();
       EXPECT_EQ(std::count(texts.begin(), texts.end(), road.message), 1);
     }
+    // A close decided during the run stops it without asking what to do with its last matrix.
+    EXPECT_EQ(std::count_if(
+                  texts.begin(), texts.end(),
+                  [](const std::string& t) { return t.rfind("The MoM Matrix may be incomplete", 0) == 0; }),
+              0);
     EXPECT_EQ(FmVariables.ValueListEditor1, sheet);
     EXPECT_FALSE(ParametricRunning || Optimizing);
     switch (road.outcome) {
@@ -473,6 +493,11 @@ TEST_F(EditsDuringRunTest, RoadsAroundARunAreRefusedOrLeaveTheResultsOutOfDate) 
       break;
     }
     case Outcome::Closed:
+      EXPECT_EQ(names(folder), std::set<std::string>{"p.kvx"});
+      break;
+    case Outcome::SavedAndClosed:
+      // Stopped in its first frequency: the project is saved without results, nothing hidden.
+      EXPECT_FALSE(ProjectModified);
       EXPECT_EQ(names(folder), std::set<std::string>{"p.kvx"});
       break;
     }

@@ -23,6 +23,7 @@
 #include "frame/progress_form.h"
 #include "frame_host_fixture.h"
 #include "platform/dialogs.h"
+#include "platform/events.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
 #include "program_services_scope.h"
@@ -81,6 +82,39 @@ TEST_F(FrameHostTest, CommandLineProjectOpensAndComputationShowsTheRunInTheFrame
   EXPECT_EQ(log.back(), ResultsWrittenOnSaveText);
   for (const std::string& text : dialogs_.Texts())
     EXPECT_EQ(text.find("Numerical Error"), std::string::npos);
+}
+
+// A run stopped after its first frequency keeps what it computed hidden until the save, as a whole
+// run does: its log says so rather than that the files have been exported.
+TEST_F(FrameHostTest, AStoppedRunsLogSaysItsFilesWaitForTheSave) {
+  const std::string project = CopyExample("microstrip_through");
+  ASSERT_EQ(FrameRunCommandLine({project}), 0);
+  const std::filesystem::path folder = std::filesystem::path(project).parent_path();
+  SetProcessMessagesHook([] {
+    if (SimulationRunning && ProjectResults.ResultsAvailable) AbortRequested = true; // the Abort button
+  });
+  dialogs_.QueueAnswer(mrNo); // the incomplete matrix is not used
+  EXPECT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+  SetProcessMessagesHook(nullptr);
+  const auto log = FmEvents.Memo1.Lines.All();
+  const auto has = [&log](const std::string& line) {
+    return std::find(log.begin(), log.end(), line) != log.end();
+  };
+  EXPECT_TRUE(has("Computation aborted at 1 GHz: the result files hold 1 frequencies"));
+  EXPECT_TRUE(has("Raw Results (with no de-embed) of the frequencies computed before the stop wait for the "
+                  "project's save, which exports them in Ymicrostrip_through.Y2p"));
+  const std::string deembedded =
+      "De-embeddded Results of the frequencies computed before the stop wait for the "
+      "project's save, which exports them in ";
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) {
+    return l.rfind(deembedded + folder.string(), 0) == 0 && l.ends_with("/DeembYmicrostrip_through.y2p");
+  }));
+  for (const std::string& line : log)
+    EXPECT_EQ(line.find("have been exported"), std::string::npos) << line;
+  EXPECT_FALSE(std::filesystem::exists(folder / "Ymicrostrip_through.Y2p"));
+  ASSERT_TRUE(Save2Click());
+  EXPECT_TRUE(std::filesystem::exists(folder / "Ymicrostrip_through.Y2p"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "DeembYmicrostrip_through.y2p"));
 }
 
 int FailDeembeddedWrite(const std::string& target) {

@@ -382,7 +382,7 @@ TEST_F(ResultsSaveRoads, SaveOverAProjectAnotherRunReplacedKeepsNoResultsItCanno
 TEST_F(ResultsSaveRoads, DesktopKeepsOutOfAProjectAnotherProgramHolds) {
   const std::string project = OpenExampleIn("held");
   const std::string folder = Path("held/");
-  const std::string leftover = folder + ".Yp.Y2p.~runab12cd34";
+  const std::string leftover = folder + ".Yp.Y2p.~run-quelmar-ab12cd34";
   std::ofstream(leftover) << "a killed run's\r\n";
   {
     OtherProgramsLock other(project);

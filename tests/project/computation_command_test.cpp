@@ -58,7 +58,10 @@ public:
     SuggestedModesZ = 10;
     AbortRequested = abortInMesh;
   }
-  void GenerateDeEmbedStd() override { calls += "standards "; }
+  void GenerateDeEmbedStd() override {
+    calls += "standards ";
+    if (standardsThrow) throw std::runtime_error("out of memory");
+  }
   TRunResult RunEmSimulation(const TRunInput&) override {
     calls += "run ";
     if (duringRun) duringRun();
@@ -72,7 +75,7 @@ public:
 
   std::string calls, title, status;
   int suggestedX = 16;
-  bool abortInMesh = false, solverThrows = false;
+  bool abortInMesh = false, standardsThrow = false, solverThrows = false;
   std::function<void()> duringRun;
 
 private:
@@ -339,12 +342,21 @@ TEST_F(ComputationCommandTest, UnattendedRunComputesAnUnchangedProject) {
   EXPECT_TRUE(dialogs_.Records()[0].answeredUnattended);
 }
 
-TEST_F(ComputationCommandTest, AbortInTheMesherBuildsNoStandardsAndGivesTheEditorBack) {
-  FakeHost host({});
-  host.abortInMesh = true;
-  EXPECT_EQ(Computation1Click(host), TComputationOutcome::MeshAborted);
-  EXPECT_EQ(host.calls, "disable mesh enable hide ");
-  EXPECT_EQ(host.status, EditingModeText);
+// Stopped before the run (the mesh warning's Abort, a refused mesh, a failure in the standards):
+// the editor comes back and the title is the idle one again, no longer " ORLIX: Processing ".
+TEST_F(ComputationCommandTest, StoppedBeforeTheRunGivesTheEditorAndTheIdleTitleBack) {
+  FakeHost aborted({});
+  aborted.abortInMesh = true;
+  EXPECT_EQ(Computation1Click(aborted), TComputationOutcome::MeshAborted);
+  EXPECT_EQ(aborted.calls, "disable mesh enable hide ");
+  FakeHost failed({});
+  failed.standardsThrow = true;
+  EXPECT_THROW(Computation1Click(failed), std::runtime_error);
+  EXPECT_EQ(failed.calls, "disable mesh standards enable hide ");
+  for (const FakeHost* host : {&aborted, &failed}) {
+    EXPECT_EQ(host->status, EditingModeText);
+    EXPECT_EQ(host->title, IdleTitle);
+  }
 }
 
 TEST_F(ComputationCommandTest, SolverFailureStillEndsEditableAndNotRunning) {

@@ -88,6 +88,20 @@ std::vector<double> ZLines(const TJxList& l) {
   return Sorted(z);
 }
 
+// A strip across the 10 mm box along x (or z) with a port at its start, de-embedded over
+// `distance` (or not): the suggested count of modes along it.
+int& LineWithStandard(double distance, bool alongZ, bool deembedding) {
+  ListaOggetti.clear();
+  ListaPorte.clear();
+  if (alongZ)
+    AddRect(4.5 * mm, 0, 1 * mm, 10 * mm).PortT = NewPort();
+  else
+    AddRect(0, 4.5 * mm, 10 * mm, 1 * mm).PortL = NewPort();
+  DeEmbDistance = {alongZ ? 0 : distance, 0, alongZ ? distance : 0, 0};
+  EditSolverOptions([&](TSolverOptions& o) { o.DeembedOn = deembedding; });
+  return alongZ ? SuggestedModesZ : SuggestedModesX;
+}
+
 } // namespace
 
 class DeEmbedStandardsTest : public LayoutTest {
@@ -298,8 +312,9 @@ TEST_F(DeEmbedStandardsTest, UniformPolygonsStandardHasTheLinesCellsMirroredAbou
 
 // A standard is solved with at least 16 modes along its line, scaled from the structure's: the
 // structure's suggested count along the line rises until 16 are its own count per metre over the
-// standard's length (40 for 4 mm of a 10 mm box, 80 for 2 mm). A standard solved with the
-// structure's own count, or no de-embedding, asks nothing.
+// standard's length (40 for 4 mm of a 10 mm box, 80 for 2 mm; for 6 mm 27, whose 16.2 rounds to a
+// spectrum 1.2 % short of the line's, so 30). A standard solved with the structure's own count, or
+// no de-embedding, asks nothing.
 TEST_F(DeEmbedStandardsTest, StandardsMinimumModesAskTheStructureForAsManyPerMetre) {
   struct Case {
     double distance;
@@ -307,19 +322,11 @@ TEST_F(DeEmbedStandardsTest, StandardsMinimumModesAskTheStructureForAsManyPerMet
     int along; // the suggested count along the line afterwards, from 20
   };
   for (const Case c :
-       {Case{2 * mm, false, true, 40}, Case{1 * mm, false, true, 80}, Case{3 * mm, false, true, 27},
+       {Case{2 * mm, false, true, 40}, Case{1 * mm, false, true, 80}, Case{3 * mm, false, true, 30},
         Case{2 * mm, true, true, 40}, Case{0.3 * mm, false, true, 20}, // inside the edge mesh: the main modes
         Case{2 * mm, false, false, 20}}) {
     SCOPED_TRACE(c.distance);
-    ListaOggetti.clear();
-    ListaPorte.clear();
-    if (c.alongZ)
-      AddRect(4.5 * mm, 0, 1 * mm, 10 * mm).PortT = NewPort();
-    else
-      AddRect(0, 4.5 * mm, 10 * mm, 1 * mm).PortL = NewPort();
-    DeEmbDistance = {c.alongZ ? 0 : c.distance, 0, c.alongZ ? c.distance : 0, 0};
-    EditSolverOptions([&](TSolverOptions& o) { o.DeembedOn = c.deembedding; });
-    int& along = c.alongZ ? SuggestedModesZ : SuggestedModesX;
+    int& along = LineWithStandard(c.distance, c.alongZ, c.deembedding);
     int& across = c.alongZ ? SuggestedModesX : SuggestedModesZ;
     along = 20;
     across = 100;
@@ -327,6 +334,65 @@ TEST_F(DeEmbedStandardsTest, StandardsMinimumModesAskTheStructureForAsManyPerMet
     EXPECT_EQ(along, c.along);
     EXPECT_EQ(across, 100);
   }
+  EditSolverOptions([&](TSolverOptions& o) { o.DeembedOn = false; });
+}
+
+// A standard's count is the structure's scaled to its length and rounded: the suggestion rises to
+// the first count that scales to a whole number, so that the standard's spectrum ends where its
+// line's does (or within StandardSpectrumTolerance, searched up to a quarter more modes). In a
+// 10 mm box: 4 mm standards take 41 x 0.4 = 16.4 -> 16, 2.4 % short, so 45 (18); 3 mm ones 54 x
+// 0.3 = 16.2 -> 60 (18); 2.54 mm ones (0.254 = 127 / 500) 91 x 0.254 = 23.11 -> 23, 0.49 % short,
+// so 110 (27.94 -> 28, 0.21 % beyond; no count between comes within 0.25 %). 40 for 4 mm is whole
+// already; a standard solved with the structure's own count, or no de-embedding, asks nothing.
+TEST_F(DeEmbedStandardsTest, SuggestedModesEndEachStandardsSpectrumWhereItsLinesEnds) {
+  struct Case {
+    double distance;
+    bool alongZ, deembedding;
+    int from, along; // the suggested count along the line before and after
+  };
+  for (const Case c : {Case{2 * mm, false, true, 41, 45}, Case{2 * mm, true, true, 41, 45},
+                       Case{1.5 * mm, false, true, 54, 60}, Case{1.27 * mm, false, true, 91, 110},
+                       Case{2 * mm, false, true, 40, 40}, Case{2 * mm, false, true, 30, 40},
+                       Case{0.3 * mm, false, true, 41, 41}, // inside the edge mesh: the main modes
+                       Case{2 * mm, false, false, 41, 41}}) {
+    SCOPED_TRACE(testing::Message() << c.distance << " " << c.alongZ << " " << c.from);
+    int& along = LineWithStandard(c.distance, c.alongZ, c.deembedding);
+    along = c.from;
+    GenerateDeEmbedStd(ListaOggetti, false);
+    EXPECT_EQ(along, c.along);
+  }
+  EditSolverOptions([&](TSolverOptions& o) { o.DeembedOn = false; });
+}
+
+// A count kept against the suggestion is run as it is; the log says how far each standard's
+// spectrum then ends from its line's (41 along a 10 mm box: 16 for a 4 mm standard, 2.4 % short;
+// 42: 16.8 -> 17, 1.2 % beyond). The suggested count, or one that scales whole, is not remarked.
+TEST_F(DeEmbedStandardsTest, ACountKeptAgainstTheSuggestionIsRemarkedWithItsMismatch) {
+  AddRect(0, 4.5 * mm, 10 * mm, 1 * mm).PortL = NewPort();
+  DeEmbDistance = {2 * mm, 0, 0, 0};
+  EditSolverOptions([&](TSolverOptions& o) { o.DeembedOn = true; });
+  SuggestedModesX = 41;
+  GenerateDeEmbedStd(ListaOggetti, false);
+  ASSERT_EQ(SuggestedModesX, 45);
+  struct Case {
+    int nMax;
+    std::string remark; // "" for none
+  };
+  for (const Case& c :
+       {Case{41, StandardSpectrumRemark("Left", 16, 0.024, true)},
+        Case{42, StandardSpectrumRemark("Left", 17, 0.0119047619, false)}, Case{45, ""}, Case{50, ""}}) {
+    SCOPED_TRACE(c.nMax);
+    FmEvents.Memo1.Lines.Clear();
+    TModeCounts modes = ModeCounts;
+    modes.NMax = c.nMax;
+    RemarkStandardSpectra(modes);
+    EXPECT_EQ(FmEvents.Memo1.Lines.All(),
+              c.remark.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.remark});
+  }
+  EXPECT_EQ(StandardSpectrumRemark("Left", 16, 0.024, true),
+            "Remark: the Left de-embedding standard is solved with 16 modes along its length, which end its "
+            "spectrum 2.4 % short of the structure's; the de-embedded results may be off by about a fifth of "
+            "that (the suggested numbers of modes keep both on one spectrum)");
   EditSolverOptions([&](TSolverOptions& o) { o.DeembedOn = false; });
 }
 

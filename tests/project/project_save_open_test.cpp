@@ -824,6 +824,26 @@ TEST_F(SaveOpen, LoadCommandsOfTheFileAreKeptAndMissingDocumentsReported) {
     EXPECT_EQ(line.find("present.s2p"), std::string::npos);
 }
 
+// Opening a project clears away what a killed run or save of it left hidden beside it, and only
+// that: a user's own hidden files named alike (a description's backup, numbered settings) stay.
+TEST_F(SaveOpen, OpeningRemovesOnlyTheProgramsOwnLeftovers) {
+  Write(Path("p.kvx"), RichProjectFile(Path("p.kvx")));
+  const std::vector<std::string> users = {".p.des.~backup01", ".p.gos.~12345678", ".p.tmp.~run20240101",
+                                          ".p.des.~old2024v001", ".Yp.Y2p.~oldab12cd34"};
+  for (const std::string& name : users)
+    Write(Path(name), "the user's " + name);
+  const std::vector<std::string> leftovers = {PrivateSiblingName(Path("p.des"), ".~"),
+                                              PrivateSiblingName(Path("Yp.Y2p"), ".~run"),
+                                              PrivateSiblingName(Path("Yp.Y2p"), ".~old")};
+  for (const std::string& file : leftovers)
+    Write(file, "left behind");
+  ASSERT_TRUE(OpenFile(Path("p.kvx")));
+  for (const std::string& name : users)
+    EXPECT_EQ(Read(Path(name)), "the user's " + name);
+  for (const std::string& file : leftovers)
+    EXPECT_FALSE(FileExists(file)) << file;
+}
+
 TEST_F(SaveOpen, OlderFormatOpensWithItsIndexAndCaption) {
   std::string bytes;
   ASSERT_EQ(ReadFileBytes(std::string(QUELMAR_TEST_DATA) + "/project/format01.kvx", bytes), 0);

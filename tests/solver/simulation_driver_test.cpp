@@ -126,7 +126,8 @@ struct FakeKernel {
   std::thread::id testThread = std::this_thread::get_id();
   std::atomic<int> fillsOnWorkers{0};
   std::atomic<int> mainActiveFills{0}, standardActiveFills{0}; // fills told of active bricks
-  double abortFillAt = 0; // the fill at this frequency sets AbortRequested
+  double abortFillAt = 0;    // the fill at this frequency sets AbortRequested
+  bool abortDecided = false; // that abort comes decided (AbortDecided), as the program's close's
   // The standard's fill at this frequency sets AbortRequested, and stops short when the run lets
   // the abort stop it.
   double abortStandardAt = 0;
@@ -156,6 +157,7 @@ struct FakeKernel {
         (void)nan;
       }
       if (At(fs, abortFillAt) && !fs.fillingStandard) {
+        AbortDecided = abortDecided;
         AbortRequested = true;
         r.modesComplete = false;
       }
@@ -227,6 +229,7 @@ protected:
       ew.LowerWallPMC = false;
     });
     AbortRequested = false;
+    AbortDecided = false;
     SideHasPorts = {true, false, false, false};
     StdLength = {0.002, 0, 0, 0};
     ListaPorte.clear();
@@ -444,28 +447,31 @@ TEST_F(SimulationDriverTest, AbortBetweenFrequenciesEndsTheSweepAfterThePass) {
   EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 3u);
 }
 
-TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix) {
+// A stop decided where it was asked for (the program's close, whose save question the user
+// answered) drops the incomplete matrix without a question.
+TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrixUnlessDecided) {
   struct Case {
-    int answer;
+    int answer; // mrNone: the stop was decided, nothing is asked
     std::vector<double> stored;
     const char* stoppedAt; // the last frequency stored
   };
-  for (const Case& c : {Case{mrNo, {1.0}, "1"}, Case{mrYes, {1.0, 1.5}, "1.5"}}) {
+  const std::vector<std::string> question = {"The MoM Matrix may be incomplete: do you want to proceed "
+                                             "in computing Network parameters with the available matrix?"};
+  for (const Case& c : {Case{mrNo, {1.0}, "1"}, Case{mrYes, {1.0, 1.5}, "1.5"}, Case{mrNone, {1.0}, "1"}}) {
     SCOPED_TRACE(c.answer);
     events.clear();
     store.freqs.clear();
     store.raw.clear();
     store.standards = {};
     kernel.abortFillAt = 1.5;
+    kernel.abortDecided = c.answer == mrNone;
     RunServices.Kernel = kernel.Make();
     dialogs.Clear();
-    dialogs.QueueAnswer(c.answer);
+    dialogs.QueueAnswer(c.answer == mrNone ? mrYes : c.answer); // a question would take the matrix
     const TRunResult result = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
     EXPECT_EQ(result.end, TRunEnd::Aborted);
     EXPECT_TRUE(result.Aborted);
-    EXPECT_EQ(dialogs.Texts(),
-              std::vector<std::string>{"The MoM Matrix may be incomplete: do you want to proceed "
-                                       "in computing Network parameters with the available matrix?"});
+    EXPECT_EQ(dialogs.Texts(), c.answer == mrNone ? std::vector<std::string>{} : question);
     EXPECT_EQ(store.freqs, c.stored);
     // A Y kept from the incomplete matrix gets its standard: each standard stays at its frequency.
     EXPECT_EQ(store.standards[0].size(), c.stored.size());
@@ -479,6 +485,8 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix
     EXPECT_EQ(Lines(result.outputs.Standards[0].Hidden).size(), 2 + c.stored.size());
   }
   // Unattended, the incomplete matrix is not used.
+  kernel.abortDecided = false;
+  RunServices.Kernel = kernel.Make();
   store.freqs.clear();
   store.raw.clear();
   store.standards = {};
@@ -505,23 +513,26 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAmongParallelWorkersAsksTheSameQues
   kernel.abortFillAt = 1.5;
   workerLimit = 3;
   struct Case {
-    int answer;
+    int answer; // mrNone: the stop was decided (the program's close), nothing is asked
     std::vector<double> stored;
   };
-  for (const Case& c : {Case{mrNo, {1.0}}, Case{mrYes, {1.0, 1.5}}}) {
+  for (const Case& c : {Case{mrNo, {1.0}}, Case{mrYes, {1.0, 1.5}}, Case{mrNone, {1.0}}}) {
     SCOPED_TRACE(c.answer);
     events.clear();
     store.freqs.clear();
     store.raw.clear();
     kernel.fillsOnWorkers = 0;
+    kernel.abortDecided = c.answer == mrNone;
     RunServices.Kernel = kernel.Make();
     dialogs.Clear();
-    dialogs.QueueAnswer(c.answer);
+    dialogs.QueueAnswer(c.answer == mrNone ? mrYes : c.answer);
     RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
     EXPECT_GE(kernel.fillsOnWorkers, 2);
-    EXPECT_EQ(dialogs.Texts(),
-              std::vector<std::string>{"The MoM Matrix may be incomplete: do you want to proceed "
-                                       "in computing Network parameters with the available matrix?"});
+    EXPECT_EQ(dialogs.Texts(), c.answer == mrNone ? std::vector<std::string>{}
+                                                  : std::vector<std::string>{
+                                                        "The MoM Matrix may be incomplete: do you want to "
+                                                        "proceed in computing Network parameters with "
+                                                        "the available matrix?"});
     EXPECT_EQ(store.freqs, c.stored);
     EXPECT_EQ(Only("log Computation aborted"),
               std::vector<std::string>{"log Computation aborted at " + FakeStore::Text(c.stored.back()) +
