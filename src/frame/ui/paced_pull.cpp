@@ -61,6 +61,11 @@ void PacedPull::PullNow() {
   lastPullMs_ = since_.elapsed();
 }
 
+bool PacedPullsPending() {
+  const auto& pacers = Pacers();
+  return std::any_of(pacers.begin(), pacers.end(), [](const PacedPull* p) { return p->Pending(); });
+}
+
 void FlushPacedPulls() {
   std::vector<PacedPull*> waiting;
   for (PacedPull* p : Pacers())

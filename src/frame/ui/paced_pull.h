@@ -51,5 +51,7 @@ private:
 
 // Every waiting pull, now.
 void FlushPacedPulls();
+// Some window's pull waits for its pace.
+bool PacedPullsPending();
 
 } // namespace quelmar
