@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <qcustomplot.h>
@@ -44,6 +43,7 @@
 #include "platform/number_text.h"
 #include "project/computation_command.h"
 #include "project/project_state.h"
+#include "run_controls.h"
 
 namespace quelmar {
 namespace {
@@ -280,23 +280,14 @@ TEST_F(RunEndTest, TheProgressWindowGoesOnlyWhenTheRunHasEndedInEveryWindow) {
   MainWindow& main = *frame_.Main();
   auto* editor = frame_.WindowAs<EditForm>("TFmEditShape");
   ASSERT_NE(editor, nullptr);
-  std::vector<std::pair<std::string, QAction*>> controls;
-  for (const char* title : {"&Edit", "&Settings", "&Action"})
-    for (QAction* menu : main.menuBar()->actions())
-      if (menu->text() == title) controls.emplace_back(title, menu);
-  ASSERT_EQ(controls.size(), 3u);
-  for (const char* name : {"ToolBComputation", "ToolBOpen", "ToolBSUbstrate", "ToolBAddPort", "Undo1"})
-    controls.emplace_back(name, editor->Action(name));
+  NamedActions controls = RunLockedControls(
+      main, *editor, {"ToolBComputation", "ToolBOpen", "ToolBSUbstrate", "ToolBAddPort", "Undo1"});
+  ASSERT_EQ(controls.size(), 3u + 5u);
   controls.emplace_back("Computation1", main.Entry("Computation1"));
   controls.emplace_back("Open1", main.Entry("Open1"));
   for (const auto& [name, action] : controls)
     ASSERT_NE(action, nullptr) << name;
-  const auto states = [&controls] {
-    std::vector<bool> enabled;
-    for (const auto& [name, action] : controls)
-      enabled.push_back(action->isEnabled());
-    return enabled;
-  };
+  const auto states = [&controls] { return EnabledStates(controls); };
   const std::vector<bool> before = states();
   PlotWindow* chart = FirstChart();
   ASSERT_NE(chart, nullptr);
