@@ -17,6 +17,7 @@
 #include <qcustomplot.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -70,9 +71,12 @@ protected:
     UninstallQtPlatform();
     DesktopTest::TearDown();
   }
-  // The through-line example swept over `frequencies` frequencies.
+  // The through-line example swept over `frequencies` frequencies, a project of its own for each
+  // sweep.
   std::string SweptExample(int frequencies = Frequencies) {
-    const std::string path = CopyExample("microstrip_through");
+    const std::string copy = CopyExample("microstrip_through");
+    const std::string path = folder_.Path() + "line" + std::to_string(frequencies) + ".kvx";
+    std::filesystem::rename(copy, path);
     std::stringstream text;
     text << std::ifstream(path, std::ios::binary).rdbuf();
     std::string s = text.str();
@@ -196,49 +200,74 @@ TEST_F(RunPresentationTest, EveryFrequencyReachesTheProgressWindowTheChartAndThe
 }
 
 // On a machine so loaded that every frequency outlasts the pace, the windows that go over every
-// frequency so far still do so only as the run grows by a part of them: the chart's trace
-// computations and the current view's frequency list together touch a bounded number of items per
-// delivered frequency, not a number that grows with the frequencies so far (which would be about
-// n per frequency, n^2 over the run).
-TEST_F(RunPresentationTest, TheWindowsWorkPerDeliveredFrequencyStaysBoundedAsTheSweepGrows) {
-  constexpr int Sweep = 64;
-  ASSERT_TRUE(ToolBOpenClick(SweptExample(Sweep)));
-  PlotWindow* chart = FirstChart();
-  ASSERT_NE(chart, nullptr);
-  std::int64_t traceItems = 0; // frequencies gone over by the chart's computations of its traces
-  chart->Model().Environment = [&traceItems] {
-    TraceEnvironment env = ProjectTraceEnvironment();
-    env.Inputs = [&traceItems](const ExportEnvironment& ex) {
-      if (SimulationRunning) traceItems += static_cast<std::int64_t>(FrequencyList.size());
-      return CurrentExportInputs(ex);
-    };
-    return env;
+// frequency so far still do so only as the run grows by a part of them: the work a delivered
+// frequency gives them (the chart's redraws, the frequencies its computations of the traces go
+// over, the entries put into the current view's frequency list) is the same at the end of a long
+// sweep as of a short one, not a work that grows with the frequencies so far (n^2 over the run).
+TEST_F(RunPresentationTest, TheWindowsWorkPerDeliveredFrequencyIsTheSameForALongSweep) {
+  struct Work {
+    double redraws = 0, traceItems = 0, listItems = 0; // per delivered frequency
   };
-  QComboBox* frequencyList = CurrentViewFrequencies();
-  ASSERT_NE(frequencyList, nullptr);
-  std::int64_t listItems = 0; // entries put into the current view's frequency list
-  QObject::connect(frequencyList->model(), &QAbstractItemModel::rowsInserted,
-                   [&listItems](const QModelIndex&, int first, int last) {
-                     if (SimulationRunning) listItems += last - first + 1;
-                   });
-  {
-    const PacedPull::EveryPaceOver loaded;
-    frame_.Main()->Entry("Computation1")->trigger();
+  const auto sweep = [this](int frequencies) {
+    Work work;
+    ClearProjectModified(); // the last sweep's results go unsaved
+    EXPECT_TRUE(ToolBOpenClick(SweptExample(frequencies)));
+    PlotWindow* chart = FirstChart();
+    QComboBox* frequencyList = CurrentViewFrequencies();
+    if (chart == nullptr || frequencyList == nullptr) {
+      ADD_FAILURE() << "no chart or no current view";
+      return work;
+    }
+    std::int64_t redraws = 0, traceItems = 0, listItems = 0;
+    const QMetaObject::Connection replots =
+        QObject::connect(chart->Plot(), &QCustomPlot::afterReplot, [&redraws] {
+          if (SimulationRunning) ++redraws;
+        });
+    chart->Model().Environment = [&traceItems] {
+      TraceEnvironment env = ProjectTraceEnvironment();
+      env.Inputs = [&traceItems](const ExportEnvironment& ex) {
+        if (SimulationRunning) traceItems += static_cast<std::int64_t>(FrequencyList.size());
+        return CurrentExportInputs(ex);
+      };
+      return env;
+    };
+    const QMetaObject::Connection rows =
+        QObject::connect(frequencyList->model(), &QAbstractItemModel::rowsInserted,
+                         [&listItems](const QModelIndex&, int first, int last) {
+                           if (SimulationRunning) listItems += last - first + 1;
+                         });
+    {
+      const PacedPull::EveryPaceOver loaded;
+      frame_.Main()->Entry("Computation1")->trigger();
+    }
+    QCoreApplication::processEvents();
+    chart->Model().Environment = nullptr;
+    QObject::disconnect(replots);
+    QObject::disconnect(rows);
+    EXPECT_EQ(FrequencyList.size(), static_cast<std::size_t>(frequencies));
+    EXPECT_EQ(chart->Plot()->graphCount() > 0 ? chart->Plot()->graph(0)->dataCount() : 0, frequencies);
+    EXPECT_EQ(frequencyList->count(), frequencies);
+    const auto per = [frequencies](std::int64_t n) { return static_cast<double>(n) / frequencies; };
+    return Work{per(redraws), per(traceItems), per(listItems)};
+  };
+  const Work shortSweep = sweep(40);
+  const Work longSweep = sweep(240);
+  // The same within a quarter (the pulls at each of the first frequencies weigh a little more in
+  // the short sweep, the growth's steps a little more in the long one); six times the frequencies
+  // give six times the work per frequency when each pull goes over every frequency so far.
+  struct Row {
+    const char* what;
+    double shortSweep, longSweep;
+  };
+  const Row rows[] = {
+      {"chart redraws", shortSweep.redraws, longSweep.redraws},
+      {"frequencies gone over by the chart's traces", shortSweep.traceItems, longSweep.traceItems},
+      {"entries put into the current view's list", shortSweep.listItems, longSweep.listItems},
+  };
+  for (const Row& row : rows) {
+    EXPECT_GT(row.shortSweep, 0) << row.what;
+    EXPECT_LE(row.longSweep, 1.25 * row.shortSweep) << row.what;
   }
-  QCoreApplication::processEvents();
-  chart->Model().Environment = nullptr;
-
-  ASSERT_EQ(FrequencyList.size(), static_cast<std::size_t>(Sweep));
-  ASSERT_GT(chart->Plot()->graphCount(), 0);
-  EXPECT_EQ(chart->Plot()->graph(0)->dataCount(), Sweep);
-  EXPECT_EQ(frequencyList->count(), Sweep);
-  // A pull at every frequency until there are twice GrowthPart of them (about 2 GrowthPart^2
-  // items), then each time they have grown by a GrowthPart-th: about GrowthPart + 1 items per
-  // frequency. Two computations of the traces per pull.
-  constexpr std::int64_t G = PacedPull::GrowthPart;
-  const std::int64_t bound = (G + 1) * Sweep + 2 * G * G;
-  EXPECT_LE(traceItems, 2 * bound);
-  EXPECT_LE(listItems, bound);
 }
 
 // The editor's windows too: its menus and tool bar are what the run greys out.
