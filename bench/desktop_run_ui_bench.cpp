@@ -3,20 +3,31 @@
 // pairs). The desktop child is the program with all its windows (RunDesktop with every
 // subsystem's windows, on Qt's offscreen platform unless QT_QPA_PLATFORM chooses another, e.g.
 // xcb on a display): it opens the project from its command line, then the Computation command
-// runs and is timed until it returns (mesh, sweep, the windows' refresh; the progress window is
-// closed by then). The "/R" child runs the whole command (open, mesh, sweep, save). Cases: the
-// through-line example with 300 frequencies, and the same line 2.5 mm wide meshed with 170 um
-// cells (N ~ 1940, the size of the sweep benchmark's refined line) over 10 frequencies to 46 GHz;
-// each with --threads=1 and with the default thread count; and the example with 2000 frequencies
-// on the default thread count, where the workers deliver faster than the run's thread hands on,
-// once with the start-up windows and once with a Smith chart and a contour view open besides
-// (each window follows the run: a chart draws every frequency so far, a field view lists them).
-// Reported: desktop_s, r_s, desktop_over_r (median of the pairs' ratios; goal_at_most 1.2),
-// spread (largest over smallest of the pairs' ratios: how noisy the machine was), N and load1
-// (the one-minute load average before the pairs).
+// runs and is timed until the program is idle again: the command has returned, the progress
+// window has closed, no window waits to show what the run left and the events are drained (mesh,
+// sweep, the run's end, the windows' last pictures). The "/R" child runs the whole command (open,
+// mesh, sweep, save). Cases, each named by its arguments: the through-line example with 300,
+// 2000 and 6000 frequencies, and the same line 2.5 mm wide meshed with 170 um cells (N ~ 1940,
+// the size of the sweep benchmark's refined line) over 10 frequencies to 46 GHz; each with
+// --threads=1 and with the default thread count; and 2000 frequencies on the default thread
+// count with a Smith chart and a contour view open besides the start-up windows (each window
+// follows the run: a chart draws every frequency so far, a field view lists them).
+// BM_DesktopRunAgainstRUnderLoad: 2000 and 6000 frequencies on both thread counts again beside
+// two busy processes per core that the benchmark starts and stops itself.
+// Reported: desktop_s (button to idle), close_s (button to the progress window closed: the
+// program idle at that moment has idle_after_close_s near 0), r_s, desktop_over_r (median of the
+// pairs' ratios; goal_at_most 1.2, 1.5 under load), spread (largest over smallest of the pairs'
+// ratios: how noisy the machine was), cpu_over_r (the processor time of the desktop child, start
+// included, over the "/R" child's: less sensitive to other programs than the clock), N, and load1
+// and load1_after (the one-minute load average before and after the pairs).
+//
+// Run, e.g.: build/bench/desktop_run_ui_bench --benchmark_filter='points:(2000|6000)'
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QTimer>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +37,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +48,7 @@
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
 #include "frame/ui/main_window.h"
+#include "frame/ui/paced_pull.h"
 #include "netdata/data_browser.h"
 #include "netdata/network_store.h"
 #include "platform/config.h"
@@ -43,6 +56,7 @@
 #include "solver/numbering.h"
 #include "solver_settings/solver_state.h"
 
+#include "busy_loops.h"
 #include "desktop_windows.h"
 #include "forked_run.h"
 
@@ -50,6 +64,7 @@ namespace {
 
 using namespace quelmar;
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 struct Case {
   int points;
@@ -57,8 +72,10 @@ struct Case {
   bool oneThread;
   bool moreViews = false; // a Smith chart and a contour view open besides the start-up windows
 };
-constexpr Case Cases[] = {{300, false, true}, {10, true, true},     {300, false, false},
-                          {10, true, false},  {2000, false, false}, {2000, false, false, true}};
+
+Case CaseOf(const benchmark::State& state) {
+  return {static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) != 0, state.range(3) != 0};
+}
 
 void Replace(std::string& s, const std::string& from, const std::string& to) {
   const std::size_t at = s.find(from);
@@ -90,20 +107,52 @@ fs::path LineProject(const fs::path& folder, const Case& c) {
   return project;
 }
 
-// The desktop program on the project: [seconds of the Computation command, N], or -1 seconds
-// when the run did not compute every frequency.
-std::array<double, 2> DesktopRun(const fs::path& project, const Case& c) {
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The last time the watched window was hidden.
+class HideWatch : public QObject {
+public:
+  explicit HideWatch(Clock::time_point start) : start_(start) {}
+  double HiddenAt = -1;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide) HiddenAt = SecondsSince(start_);
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  Clock::time_point start_;
+};
+
+// Returns once the program is idle: the progress window closed, no window waiting to show what
+// the run left, the events handled (a check every millisecond, after the events come in).
+void WaitUntilIdle(const QWidget* progress) {
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, [&] {
+    if ((progress == nullptr || !progress->isVisible()) && !PacedPullsPending()) loop.quit();
+  });
+  check.start(1);
+  loop.exec();
+}
+
+// The desktop program on the project: [seconds from the Computation command to idle, to the
+// progress window's close, N], or -1 seconds when the run did not compute every frequency.
+std::array<double, 3> DesktopRun(const fs::path& project, const Case& c) {
   std::vector<std::string> args{project.string()};
   if (c.oneThread) args.push_back("--threads=1");
   std::string error;
-  if (!TakeThreadOption(args, error)) return {-1, 0};
+  if (!TakeThreadOption(args, error)) return {-1, -1, 0};
   int argc = 1;
   char name[] = "quelmar-desktop";
   char* argv[] = {name, nullptr};
   QApplication application(argc, argv);
   StartupPlan plan = PlanStartup(args, true);
   plan.ShowSplash = false; // three seconds of a picture, no part of the run
-  double seconds = -1;
+  double seconds = -1, closed = -1;
   // Once the command line's project is open, the editor's Computation command, as the button
   // gives it; then the program ends.
   QTimer poll;
@@ -117,15 +166,20 @@ std::array<double, 2> DesktopRun(const fs::path& project, const Case& c) {
     if (c.moreViews)
       for (TDocumentKind kind : {TDocumentKind::SmithPlot, TDocumentKind::ContourPlot})
         FmDataBrowser.AddDocument(kind);
-    const auto start = std::chrono::steady_clock::now();
+    QWidget* progress = main->findChild<QWidget*>("ProgressForm");
+    const auto start = Clock::now();
+    HideWatch watch(start);
+    if (progress != nullptr) progress->installEventFilter(&watch);
     main->Entry("Computation1")->trigger();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (static_cast<int>(FrequencyList.size()) == c.points) seconds = s;
+    WaitUntilIdle(progress);
+    const double s = SecondsSince(start);
+    if (static_cast<int>(FrequencyList.size()) == c.points) seconds = s, closed = watch.HiddenAt;
+    if (progress != nullptr) progress->removeEventFilter(&watch);
     QCoreApplication::exit(0);
   });
   poll.start(20);
   RunDesktop(application, plan, kDesktopSubsystemWindows);
-  return {seconds, static_cast<double>(NumUnknowns)};
+  return {seconds, closed, static_cast<double>(NumUnknowns)};
 }
 
 // The "/R" command on the project, timed whole.
@@ -134,15 +188,20 @@ double BatchRun(const fs::path& project, const Case& c) {
   if (c.oneThread) args.push_back("--threads=1");
   std::string error;
   InstallCoreWiring();
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = Clock::now();
   const bool ok = TakeThreadOption(args, error) && RunCommandLine(args) == 0;
-  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double s = SecondsSince(start);
   return ok && static_cast<int>(FrequencyList.size()) == c.points ? s : -1;
+}
+
+double ProcessorSeconds(const rusage& usage) {
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * t.tv_usec; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 struct Figures {
   int N = 0;
-  std::vector<double> desktop, batch, ratio;
+  std::vector<double> desktop, closed, batch, ratio, cpuRatio;
 };
 
 // Pairs of desktop and "/R" runs taking turns, each on a fresh copy of the project; false when a
@@ -155,34 +214,53 @@ bool MeasurePairs(const Case& c, int pairs, Figures& f) {
   for (int p = 0; p < pairs; ++p) {
     const fs::path desktopProject = LineProject(fs::path(folder.Path()) / ("desktop" + std::to_string(p)), c);
     const fs::path batchProject = LineProject(fs::path(folder.Path()) / ("batch" + std::to_string(p)), c);
-    const auto d = RunForked<2>([&] { return DesktopRun(desktopProject, c); });
-    const auto r = RunForked<1>([&] { return std::array<double, 1>{BatchRun(batchProject, c)}; });
+    rusage desktopUsage{}, batchUsage{};
+    const auto d = RunForked<3>([&] { return DesktopRun(desktopProject, c); }, &desktopUsage);
+    const auto r =
+        RunForked<1>([&] { return std::array<double, 1>{BatchRun(batchProject, c)}; }, &batchUsage);
     if (!d || (*d)[0] <= 0 || !r || (*r)[0] <= 0) {
       std::fprintf(stderr, "the %s run failed%s\n", !d || (*d)[0] <= 0 ? "desktop" : "\"/R\"",
                    !d || !r ? " (its process did not end cleanly)" : "");
       return false;
     }
-    f.N = static_cast<int>((*d)[1]);
-    f.desktop.push_back((*d)[0]), f.batch.push_back((*r)[0]), f.ratio.push_back((*d)[0] / (*r)[0]);
+    f.N = static_cast<int>((*d)[2]);
+    f.desktop.push_back((*d)[0]), f.closed.push_back((*d)[1]), f.batch.push_back((*r)[0]);
+    f.ratio.push_back((*d)[0] / (*r)[0]);
+    f.cpuRatio.push_back(ProcessorSeconds(desktopUsage) / ProcessorSeconds(batchUsage));
   }
   return true;
 }
 
+double LoadNow() {
+  double load[1] = {0};
+  getloadavg(load, 1);
+  return load[0];
+}
+
 void Report(benchmark::State& state, const Figures& f) {
   state.counters["desktop_s"] = MedianOf(f.desktop);
+  state.counters["close_s"] = MedianOf(f.closed);
+  std::vector<double> afterClose;
+  for (std::size_t i = 0; i < f.desktop.size(); ++i)
+    afterClose.push_back(f.desktop[i] - f.closed[i]);
+  state.counters["idle_after_close_s"] = MedianOf(afterClose);
   state.counters["r_s"] = MedianOf(f.batch);
   state.counters["desktop_over_r"] = MedianOf(f.ratio);
   state.counters["spread"] =
       *std::max_element(f.ratio.begin(), f.ratio.end()) / *std::min_element(f.ratio.begin(), f.ratio.end());
+  state.counters["cpu_over_r"] = MedianOf(f.cpuRatio);
   state.counters["N"] = f.N;
 }
 
-void BM_DesktopRunAgainstR(benchmark::State& state) {
-  const Case& c = Cases[state.range(0)];
-  double load[1] = {0};
-  getloadavg(load, 1);
+// Pairs of one case; with `loaded`, beside busy loops.
+void MeasureCase(benchmark::State& state, bool loaded) {
+  const Case c = CaseOf(state);
   Figures f;
+  double load = 0;
   for (auto _ : state) {
+    std::optional<BusyLoops> busy;
+    if (loaded) busy.emplace();
+    load = LoadNow();
     if (!MeasurePairs(c, BenchPairs(), f)) {
       state.SkipWithError("a run failed");
       return;
@@ -190,11 +268,17 @@ void BM_DesktopRunAgainstR(benchmark::State& state) {
     state.SetIterationTime(MedianOf(f.desktop));
   }
   Report(state, f);
-  state.counters["points"] = c.points;
-  state.counters["threads1"] = c.oneThread ? 1 : 0;
-  state.counters["more_views"] = c.moreViews ? 1 : 0;
-  state.counters["goal_at_most"] = 1.2;
-  state.counters["load1"] = load[0];
+  state.counters["goal_at_most"] = loaded ? 1.5 : 1.2;
+  state.counters["load1"] = load;
+  state.counters["load1_after"] = LoadNow();
+}
+
+void BM_DesktopRunAgainstR(benchmark::State& state) {
+  MeasureCase(state, false);
+}
+
+void BM_DesktopRunAgainstRUnderLoad(benchmark::State& state) {
+  MeasureCase(state, true);
 }
 
 // The smoke run: the example's own 6 frequencies, one pair on one thread.
@@ -211,9 +295,33 @@ void BM_DesktopRunAgainstRSmoke(benchmark::State& state) {
   Report(state, f);
 }
 
+const std::vector<std::string> CaseArgNames = {"points", "refined", "one_thread", "more_views"};
+
 } // namespace
 
-BENCHMARK(BM_DesktopRunAgainstR)->DenseRange(0, 5)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_DesktopRunAgainstR)
+    ->ArgNames(CaseArgNames)
+    ->Args({300, 0, 1, 0})
+    ->Args({10, 1, 1, 0})
+    ->Args({300, 0, 0, 0})
+    ->Args({10, 1, 0, 0})
+    ->Args({2000, 0, 1, 0})
+    ->Args({2000, 0, 0, 0})
+    ->Args({2000, 0, 0, 1})
+    ->Args({6000, 0, 1, 0})
+    ->Args({6000, 0, 0, 0})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_DesktopRunAgainstRUnderLoad)
+    ->ArgNames(CaseArgNames)
+    ->Args({2000, 0, 1, 0})
+    ->Args({2000, 0, 0, 0})
+    ->Args({6000, 0, 1, 0})
+    ->Args({6000, 0, 0, 0})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 BENCHMARK(BM_DesktopRunAgainstRSmoke)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {

@@ -11,7 +11,6 @@
 // that the benchmark starts and stops itself, three times the pairs: default_over_one (at most
 // 1.05: a loaded machine must not make the default slower than one thread).
 
-#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -31,6 +30,7 @@
 #include "project/command_line.h"
 #include "solver/simulation_driver.h"
 
+#include "busy_loops.h"
 #include "forked_run.h"
 #include "refined_line.h"
 #include "stub_project.h"
@@ -124,34 +124,6 @@ void BM_SweepGain(benchmark::State& state) {
     state.counters["peak_one_over_Z"] = MedianOf(f.peakOne) / zKiB;
   }
 }
-
-// Two busy processes per core, started here and ended when it goes.
-class BusyLoops {
-public:
-  BusyLoops() {
-    for (int i = 0; i < 2 * MachineCores(); ++i) {
-      const pid_t pid = fork();
-      if (pid == 0) {
-        for (volatile unsigned spin = 0;;) {
-          spin = spin + 1;
-        }
-      }
-      if (pid > 0) pids_.push_back(pid);
-    }
-    sleep(3); // the loops take their cores and the load average follows
-  }
-  ~BusyLoops() {
-    for (const pid_t pid : pids_)
-      kill(pid, SIGKILL);
-    for (const pid_t pid : pids_)
-      waitpid(pid, nullptr, 0);
-  }
-  BusyLoops(const BusyLoops&) = delete;
-  BusyLoops& operator=(const BusyLoops&) = delete;
-
-private:
-  std::vector<pid_t> pids_;
-};
 
 void BM_SweepGainUnderLoad(benchmark::State& state) {
   const Case& c = Cases[state.range(0)];

@@ -86,7 +86,9 @@ void TFramePresentation::Make3DPlot() {
   FmDataBrowser.Make3DPLot(static_cast<int>(ListaPorte.size()), true);
 }
 
+// A run sets it at every frequency; the percentage changes about a hundred times a sweep.
 void TFramePresentation::SetApplicationTitle(const std::string& text) {
+  if (FmMainWindow.TrayHint == text) return;
   FmMainWindow.TrayHint = text;
   FmMainWindow.NotifyChanged();
 }

@@ -15,6 +15,7 @@ inline constexpr const char* MainWindowCaption = "Orlix Electromagnetic 3D Solve
 inline constexpr const char* HelpFileName = "ELECTROMAGNETIC.CHM";
 inline constexpr int MainWindowHelpContext = 10;
 inline constexpr int TrayAnimationMilliseconds = 120;
+inline constexpr int TrayAnimationFrames = 8; // one turn of the ring
 
 // Folder of the help file and the tutorial pages, with its trailing separator, and the help file
 // every window's help context resolves against (HelpFolder + HelpFileName).

@@ -252,6 +252,17 @@ private:
   bool runStarted_ = false;
 };
 
+// The run's files staged beside the project: an incomplete set is discarded, and the log's "have
+// been exported in" names the files the save is to write.
+void ConcludeStagedOutputs(const TComputationHost& host) {
+  if (host.RunResult && !host.RunResult->ResultFilesWritten && !ProjectRunOutputs.Staged.empty()) {
+    LogAdd(
+        "Error: the result files could not all be written; those beside the project are kept as they were");
+    DiscardStagedRunOutputs();
+  }
+  if (!ProjectRunOutputs.Staged.empty()) LogAdd(ResultsWrittenOnSaveText);
+}
+
 } // namespace
 
 TKeptMeshScope::TKeptMeshScope() {
@@ -397,11 +408,14 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
     kept.held = true;
   }
   if (host.CloseServerEditorVisible()) host.SetSolutionStateBit(4);
+  // Before the editor is handed back: the progress window goes then, with the log complete.
+  if (host.ConcludeStagedOutputs) ConcludeStagedOutputs(host);
   return TComputationOutcome::Ran; // the caller hands the outcome back
 }
 
 TComputationOutcome Computation1ClickStaged(TComputationHost& host) {
   host.StageOutputs = true;
+  host.ConcludeStagedOutputs = true;
   // The run's files wait beside the project until its save: from the run's start on, the lock of
   // the project's outputs keeps other runs of it from taking them for leftovers or saving beside
   // them. A folder that cannot hold the lock file (read-only, no locks) keeps no one out: the run
@@ -414,16 +428,7 @@ TComputationOutcome Computation1ClickStaged(TComputationHost& host) {
   struct Unlock {
     ~Unlock() { ReleaseProjectOutputsLockWhenSaved(); }
   } unlock;
-  const TComputationOutcome outcome = Computation1Click(host);
-  if (host.RunResult && !host.RunResult->ResultFilesWritten && !ProjectRunOutputs.Staged.empty()) {
-    LogAdd(
-        "Error: the result files could not all be written; those beside the project are kept as they were");
-    DiscardStagedRunOutputs();
-  }
-  // The log's "have been exported in" names the files the save is to write.
-  if (outcome == TComputationOutcome::Ran && !ProjectRunOutputs.Staged.empty())
-    LogAdd(ResultsWrittenOnSaveText);
-  return outcome;
+  return Computation1Click(host);
 }
 
 } // namespace quelmar

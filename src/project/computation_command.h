@@ -72,6 +72,9 @@ public:
   bool StageOutputs = false;
   // The run's lines saying where its outputs were exported wait in RunResult for the save.
   bool ExportReportsOnSave = false;
+  // The desktop's command: at the run's end, before the editor is handed back, an incomplete set
+  // of staged outputs is discarded and the log says the save is to write the others.
+  bool ConcludeStagedOutputs = false;
 
   TProjectServices& Services;
 };

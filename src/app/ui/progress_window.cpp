@@ -1,5 +1,6 @@
 #include "app/ui/progress_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -7,11 +8,15 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 
+#include "frame/main_window_model.h"
 #include "frame/progress_form.h"
 #include "frame/ui/model_binding.h"
 #include "frame/ui/paced_pull.h"
 #include "frame/ui/slot_guard.h"
+#include "layout/state.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -69,11 +74,15 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     const QString caption = QString::fromStdString(form.Caption);
     if (windowTitle() != caption) setWindowTitle(caption);
     if (form.Visible && !isVisible()) {
+      closeWhenIdle_->stop();
       if (!placed_) PlaceOverOwner();
       show();
       raise();
     } else if (!form.Visible && isVisible()) {
-      hide();
+      if (!StructureLocked() || AbortRequested)
+        CloseNow(); // the user's stop is answered at once
+      else if (!closeWhenIdle_->isActive())
+        closeWhenIdle_->start(0);
     }
   });
   binding_->Click(BAbort, [] { form.BAbortClick(); });
@@ -82,19 +91,38 @@ ProgressWindow::ProgressWindow(QWidget* parent)
   // other windows show what waits for its pace too.
   pacer_ = new PacedPull(this, [this] { binding_->Pull(); });
   form.Changed = [this] {
-    const bool closing = shownByModel_ && !form.Visible;
-    shownByModel_ = form.Visible;
-    if (closing || form.Visible != isVisible() || windowTitle() != QString::fromStdString(form.Caption))
+    if (form.Visible != isVisible() || windowTitle() != QString::fromStdString(form.Caption))
       pacer_->PullNow();
     else
       pacer_->Request();
-    if (closing) FlushPacedPulls();
   };
+  // The run hides the window before its last steps (the results' export and log lines, the
+  // charts' last traces): the window goes once the computation has handed the editor back, with
+  // everything shown, so that what the user sees once it has gone is the run's end. Should the
+  // model not speak again by then, the window looks for itself; a box that asks the user
+  // something meanwhile takes it away at once, and so does the user's stop.
+  closeWhenIdle_ = new QTimer(this);
+  closeWhenIdle_->setSingleShot(true);
+  connect(closeWhenIdle_, &QTimer::timeout, this, [this, &form] {
+    if (form.Visible || !isVisible()) return;
+    if (StructureLocked() && QApplication::activeModalWidget() == nullptr)
+      closeWhenIdle_->start(CloseCheckMs);
+    else
+      CloseNow();
+  });
   binding_->Pull();
 }
 
 ProgressWindow::~ProgressWindow() {
   ProgressForm.Changed = nullptr;
+}
+
+void ProgressWindow::CloseNow() {
+  closeWhenIdle_->stop();
+  // What the windows still wait to show, and the frame's commands given back.
+  FlushPacedPulls();
+  FmMainWindow.NotifyChanged();
+  hide();
 }
 
 void ProgressWindow::PlaceOverOwner() {

@@ -1,6 +1,7 @@
 // The progress window over ProgressForm: always on top, two bars, the time labels, the status
 // panel and "&Abort/Pause" (Esc asks the same). The model decides; the window only shows it and
-// refuses its close box while a computation runs.
+// refuses its close box while a computation runs. Hidden by the run, it goes once the computation
+// has handed the editor back, with every window showing the run's end.
 #pragma once
 
 #include <QWidget>
@@ -9,6 +10,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
+class QTimer;
 
 namespace quelmar {
 
@@ -27,12 +29,16 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
 
 private:
+  void CloseNow();
   void PlaceOverOwner();
+
+  // How often a window the run has hidden looks whether the program is idle again.
+  static constexpr int CloseCheckMs = 20;
 
   ModelBinding* binding_ = nullptr;
   PacedPull* pacer_ = nullptr;
+  QTimer* closeWhenIdle_ = nullptr;
   bool placed_ = false;
-  bool shownByModel_ = false; // the model's Visible at its last change
 };
 
 } // namespace quelmar

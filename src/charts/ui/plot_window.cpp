@@ -39,6 +39,7 @@
 #include "frame/ui/project_folder_path.h"
 #include "frame/ui/slot_guard.h"
 #include "netdata/data_browser.h"
+#include "netdata/network_store.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
@@ -269,11 +270,12 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent) {
     if (mark_ && plot_->axisRect()->rect() != markedField_) DropMark();
   });
   // A run asks for new traces at every frequency: the chart computes and draws them at the run's
-  // pace.
+  // pace, and as the run grows (each computation goes over every frequency so far).
   pacer_ = new PacedPull(this, [this] {
     if (std::exchange(tracesStale_, false)) model_.RefreshCurrentSimulationTraces();
     Pull();
   });
+  pacer_->GrowsWith([] { return FrequencyList.size(); });
   model_.Changed = [this] { pacer_->Request(); };
   model_.ShowTraceProperties = [this](TTraceProperties& p) {
     const auto r = TracePropertiesDialog::Edit(this, p);

@@ -28,6 +28,7 @@
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/project_folder_path.h"
 #include "frame/ui/slot_guard.h"
+#include "netdata/network_store.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 
@@ -107,11 +108,12 @@ SmithPlotWindow::SmithPlotWindow(bool polar, QWidget* parent) : QWidget(parent),
             [this, w](const QPoint& pos) { popup_->exec(w->mapToGlobal(pos)); });
 
   // A run asks for new traces at every frequency: the chart computes and draws them at the run's
-  // pace.
+  // pace, and as the run grows (each computation goes over every frequency so far).
   pacer_ = new PacedPull(this, [this] {
     if (std::exchange(tracesStale_, false)) model_.RefreshCurrentSimulationTraces();
     Pull();
   });
+  pacer_->GrowsWith([] { return FrequencyList.size(); });
   model_.Changed = [this] { pacer_->Request(); };
   model_.DrawPolarCustomPoint = [](TPolarDataSeries&, double, double, int x, int y) {
     if (QPainter* p = SmithSeriesCanvas())

@@ -34,6 +34,7 @@
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
 #include "layout/layout_services.h"
+#include "netdata/network_store.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "project/preferences.h"
@@ -121,8 +122,9 @@ ContourPlotWindow::ContourPlotWindow(std::shared_ptr<TFmContourPlot> model, QWid
   layout->addWidget(panel_);
   panel_->hide();
   // A run lists each frequency here as it is computed: the selectors follow at the run's pace,
-  // not at every frequency (each pull lists every frequency so far).
+  // not at every frequency, and as the run grows (each pull lists every frequency so far).
   pacer_ = new PacedPull(this, [this] { Pull(); });
+  pacer_->GrowsWith([] { return FrequencyList.size(); });
   model_->Changed = [this] { pacer_->Request(); };
   resize(560, 520);
 }

@@ -38,6 +38,7 @@
 #include "frame/ui/print_preview_window.h"
 #include "frame/ui/slot_guard.h"
 #include "layout/layout_services.h"
+#include "netdata/network_store.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
@@ -106,8 +107,9 @@ CurrentPlotWindow::CurrentPlotWindow(QWidget* parent) : QWidget(parent) {
     connect(shortcut, &QShortcut::activated, this, [run = run] { RunGuarded(run); });
   }
   // A run lists each frequency here as it is computed: the selectors follow at the run's pace,
-  // not at every frequency (each pull lists every frequency so far).
+  // not at every frequency, and as the run grows (each pull lists every frequency so far).
   pacer_ = new PacedPull(this, [this] { Pull(); });
+  pacer_->GrowsWith([] { return FrequencyList.size(); });
   model_->Changed = [this] { pacer_->Request(); };
   Pull();
   resize(560, 480);

@@ -31,7 +31,6 @@
 namespace quelmar {
 
 namespace {
-constexpr int kTrayFrames = 8;
 // How long a shown window's size must stay put before it counts as final: a window manager
 // maximises a new window some moments after mapping it, in one or a few steps.
 constexpr int kSettleMilliseconds = 300;
@@ -116,7 +115,7 @@ QIcon TrayFrame(int frame, int side) {
   p.setPen(QPen(FmMainWindow.TrayAdaptiveSweepIcons ? QColor(20, 120, 60) : QColor(30, 60, 140), 5));
   p.drawEllipse(5, 5, 22, 22);
   p.setPen(QPen(QColor(250, 190, 40), 5));
-  p.drawArc(5, 5, 22, 22, -frame * (5760 / kTrayFrames), 5760 / kTrayFrames);
+  p.drawArc(5, 5, 22, 22, -frame * (5760 / TrayAnimationFrames), 5760 / TrayAnimationFrames);
   return QIcon(picture);
 }
 
@@ -267,8 +266,19 @@ void MainWindow::CreateTray() {
   tray_->show();
   trayTimer_ = new QTimer(this);
   connect(trayTimer_, &QTimer::timeout, this, [this] {
-    trayFrame_ = (trayFrame_ + 1) % kTrayFrames;
-    tray_->setIcon(TrayFrame(trayFrame_, TraySlotSide(*tray_)));
+    trayFrame_ = (trayFrame_ + 1) % TrayAnimationFrames;
+    // The frames are drawn once per slot size and colour: the animation goes on through a run,
+    // whose processor time the drawing would take several times a second.
+    const int side = TraySlotSide(*tray_);
+    const bool adaptive = FmMainWindow.TrayAdaptiveSweepIcons;
+    if (side != trayIconsSide_ || adaptive != trayIconsAdaptive_) {
+      trayIcons_.fill(QIcon());
+      trayIconsSide_ = side;
+      trayIconsAdaptive_ = adaptive;
+    }
+    QIcon& icon = trayIcons_[static_cast<std::size_t>(trayFrame_)];
+    if (icon.isNull()) icon = TrayFrame(trayFrame_, side);
+    tray_->setIcon(icon);
   });
   trayTimer_->start(TrayAnimationMilliseconds);
 }

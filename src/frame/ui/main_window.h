@@ -8,6 +8,7 @@
 // other window's. Closing the window ends the program.
 #pragma once
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
@@ -15,6 +16,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "frame/main_window_model.h"
 
 class QAction;
 class QMdiArea;
@@ -89,6 +92,9 @@ private:
   QSystemTrayIcon* tray_ = nullptr;
   QTimer* trayTimer_ = nullptr;
   int trayFrame_ = 0;
+  std::array<QIcon, TrayAnimationFrames> trayIcons_{}; // drawn for this slot side and colour
+  int trayIconsSide_ = -1;
+  bool trayIconsAdaptive_ = false;
   ModelBinding* binding_ = nullptr;
   std::array<QPointer<QMdiSubWindow>, 4> standing_{};
   std::array<std::function<QMdiSubWindow*()>, 4> findStanding_{};

@@ -47,10 +47,13 @@ void ShareWithWindow(QWidget* window, std::shared_ptr<void> part) {
 }
 
 // A run lists each frequency in the open views as it is computed: a view's selectors follow at
-// the run's pace, not at every frequency (each pull lists every frequency so far). The pacer is
+// the run's pace, not at every frequency, and as the run grows (each pull lists every frequency
+// so far). The pacer is
 // the window's child and goes with it.
 PacedPull* FrequencyPacer(QWidget* window, std::function<void()> pull) {
-  return new PacedPull(window, std::move(pull));
+  auto* pacer = new PacedPull(window, std::move(pull));
+  pacer->GrowsWith([] { return FrequencyList.size(); });
+  return pacer;
 }
 
 // The model of a document lives in a base built before MdiDocument, which is handed the window

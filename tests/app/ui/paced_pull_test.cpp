@@ -3,11 +3,14 @@
 // window closes), and outside a run every change shows at once. A pace of an hour keeps the cases
 // apart on any machine.
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QObject>
 #include <QThread>
 #include <cfenv>
+#include <cstddef>
 
 #include "frame/ui/paced_pull.h"
+#include "numerics/blas_threads.h"
 #include "ui_fixture.h"
 
 namespace quelmar {
@@ -92,6 +95,76 @@ TEST_F(UiTest, PacedPullWaitsLongerAfterASlowPull) {
   pacer.PullNow();
   EXPECT_GE(pacer.CurrentPaceMs(), PacedPull::SlowPullFactor * SlowMs);
   SetSimulationRunning(false);
+}
+
+// The user's act: a key pressed anywhere in the program.
+void PressAKey() {
+  QObject target;
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+  QCoreApplication::sendEvent(&target, &press);
+}
+
+// A pull that goes over the run's frequencies so far waits, past every pace, until they have grown
+// by a GrowthPart-th of those it last showed; the user's act and the progress window's close take
+// it at once.
+TEST_F(UiTest, PacedPullThatGrowsWithTheRunWaitsForItsGrowthButNotForTheUser) {
+  QObject owner;
+  int pulls = 0;
+  std::size_t frequencies = 64;
+  PacedPull pacer(&owner, [&pulls] { ++pulls; });
+  pacer.GrowsWith([&frequencies] { return frequencies; });
+  const PacedPull::EveryPaceOver paceOver;
+  SimulationRunning = true;
+  pacer.PullNow(); // shows 64
+  struct Row {
+    const char* what;
+    std::size_t frequencies;
+    bool userActs;
+    bool pulls;
+  };
+  const Row rows[] = {
+      {"three more: less than a sixteenth", 67, false, false},
+      {"four more: a sixteenth", 68, false, true},
+      {"one more after the user's act", 69, true, true},
+      {"one more again", 70, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    frequencies = row.frequencies;
+    if (row.userActs) PressAKey();
+    const int before = pulls;
+    pacer.Request();
+    EXPECT_EQ(pulls - before, row.pulls ? 1 : 0);
+    EXPECT_EQ(pacer.Pending(), !row.pulls);
+  }
+  FlushPacedPulls(); // the run's progress window closes
+  EXPECT_FALSE(pacer.Pending());
+  SimulationRunning = false;
+}
+
+// On a loaded machine the run gets little of the processor: once the pace is over on the wall
+// clock, a run's request still waits until the program has had a pace of processor time (here it
+// slept through it), unless the user acted meanwhile.
+TEST_F(UiTest, PacedPullWaitsForThePaceInTheProgramsProcessorTimeToo) {
+  // As the program does at its start: OpenBLAS's threads, started as it loads, spin idle for a
+  // while and would count as the program's processor time.
+  ParkBlasThreads();
+  QObject owner;
+  int pulls = 0;
+  constexpr int SetPaceMs = 40;
+  PacedPull pacer(
+      &owner, [&pulls] { ++pulls; }, SetPaceMs);
+  SimulationRunning = true;
+  pacer.PullNow();
+  QThread::msleep(SetPaceMs + 20);
+  pacer.Request();
+  EXPECT_EQ(pulls, 1);
+  EXPECT_TRUE(pacer.Pending());
+  PressAKey();
+  QThread::msleep(SetPaceMs + 20); // past the end of the wait
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pulls, 2);
+  SimulationRunning = false;
 }
 
 } // namespace

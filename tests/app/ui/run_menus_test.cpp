@@ -16,6 +16,7 @@
 #include "frame/ui/main_window.h"
 #include "platform/events.h"
 #include "project/project_commands.h"
+#include "run_controls.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
@@ -40,49 +41,39 @@ TEST_F(RunMenusTest, ARunTurnsTheEditSettingsAndActionMenusOffWholeAndGivesThemB
   MainWindow& main = *frame_.Main();
   auto* editor = frame_.WindowAs<EditForm>("TFmEditShape");
   ASSERT_NE(editor, nullptr);
-  std::vector<std::pair<std::string, QAction*>> controls;
-  for (const char* title : {"&Edit", "&Settings", "&Action"})
-    for (QAction* menu : main.menuBar()->actions())
-      if (menu->text() == title) controls.emplace_back(title, menu);
-  ASSERT_EQ(controls.size(), 3u);
-  for (const char* name : {"ToolBPolygon",
-                           "AddPolygonalCond1",
-                           "AddCircularCond1",
-                           "ToolBAddCircle",
-                           "ToolBAddSpiral",
-                           "ToolBRing",
-                           "AddRingCond1",
-                           "AddCircularSpiralCond1",
-                           "New1",
-                           "ToolBNew",
-                           "Open1",
-                           "ToolBOpen",
-                           "ToolBSize",
-                           "ToolBConductor",
-                           "ToolBMoveShp",
-                           "ToolBSUbstrate",
-                           "ToolBComputation",
-                           "ToolBAddPort",
-                           "ToolBAddViaPort",
-                           "ToolBAddInternalVPort",
-                           "ToolBAddInternalHPort",
-                           "ToolBUndo",
-                           "ToolBRedo",
-                           "Undo1",
-                           "Redo1",
-                           "ToolBCurve",
-                           "ToolBSlanting",
-                           "Informationsaboutcomputation1"}) {
-    QAction* action = editor->Action(name);
+  const NamedActions controls = RunLockedControls(main, *editor,
+                                                  {"ToolBPolygon",
+                                                   "AddPolygonalCond1",
+                                                   "AddCircularCond1",
+                                                   "ToolBAddCircle",
+                                                   "ToolBAddSpiral",
+                                                   "ToolBRing",
+                                                   "AddRingCond1",
+                                                   "AddCircularSpiralCond1",
+                                                   "New1",
+                                                   "ToolBNew",
+                                                   "Open1",
+                                                   "ToolBOpen",
+                                                   "ToolBSize",
+                                                   "ToolBConductor",
+                                                   "ToolBMoveShp",
+                                                   "ToolBSUbstrate",
+                                                   "ToolBComputation",
+                                                   "ToolBAddPort",
+                                                   "ToolBAddViaPort",
+                                                   "ToolBAddInternalVPort",
+                                                   "ToolBAddInternalHPort",
+                                                   "ToolBUndo",
+                                                   "ToolBRedo",
+                                                   "Undo1",
+                                                   "Redo1",
+                                                   "ToolBCurve",
+                                                   "ToolBSlanting",
+                                                   "Informationsaboutcomputation1"});
+  ASSERT_EQ(controls.size(), 3u + 28u);
+  for (const auto& [name, action] : controls)
     ASSERT_NE(action, nullptr) << name;
-    controls.emplace_back(name, action);
-  }
-  const auto states = [&controls] {
-    std::vector<bool> enabled;
-    for (const auto& [name, action] : controls)
-      enabled.push_back(action->isEnabled());
-    return enabled;
-  };
+  const auto states = [&controls] { return EnabledStates(controls); };
   const std::vector<bool> before = states();
   for (std::size_t i = 0; i < 3; ++i)
     EXPECT_TRUE(before[i]) << controls[i].first;

@@ -2,17 +2,27 @@
 // still every frequency reaches each of them: its status line the progress window, its point the
 // first chart (whose every redraw holds the frequencies computed so far), its line the log. The
 // windows redraw at the run's pace: the progress bars and the chart a few times a second, not at
-// every mode of a fill and every frequency.
+// every mode of a fill and every frequency; and a window that goes over every frequency so far
+// does so less often as they grow, so that its work per delivered frequency stays bounded however
+// long the sweep and however slow the machine. The progress window goes when the run has truly
+// ended: the menus given back, the log complete, the outputs staged, the chart's last traces drawn.
+#include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <qcustomplot.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ui/progress_window.h"
@@ -21,6 +31,7 @@
 #include "charts/ui/plot_document.h"
 #include "charts/ui/plot_window.h"
 #include "desktop_fixture.h"
+#include "editor/ui/edit_form.h"
 #include "fieldviews/ui/current_plot_window.h"
 #include "fieldviews/ui/field_document.h"
 #include "fieldviews/ui/fieldviews_windows.h"
@@ -31,6 +42,9 @@
 #include "netdata/network_store.h"
 #include "netdata/touchstone_export.h"
 #include "platform/number_text.h"
+#include "project/computation_command.h"
+#include "project/project_state.h"
+#include "run_controls.h"
 
 namespace quelmar {
 namespace {
@@ -57,17 +71,34 @@ protected:
     UninstallQtPlatform();
     DesktopTest::TearDown();
   }
-  // The through-line example swept over `Frequencies` frequencies.
-  std::string SweptExample() {
-    const std::string path = CopyExample("microstrip_through");
+  // The through-line example swept over `frequencies` frequencies, a project of its own for each
+  // sweep.
+  std::string SweptExample(int frequencies = Frequencies) {
+    const std::string copy = CopyExample("microstrip_through");
+    const std::string path = folder_.Path() + "line" + std::to_string(frequencies) + ".kvx";
+    std::filesystem::rename(copy, path);
     std::stringstream text;
     text << std::ifstream(path, std::ios::binary).rdbuf();
     std::string s = text.str();
     const std::size_t at = s.find("NSTEP=6");
     EXPECT_NE(at, std::string::npos);
-    s.replace(at, 7, "NSTEP=" + std::to_string(Frequencies));
+    s.replace(at, 7, "NSTEP=" + std::to_string(frequencies));
     std::ofstream(path, std::ios::binary | std::ios::trunc) << s;
     return path;
+  }
+  ProgressWindow* Progress() {
+    for (QWidget* w : frame_.Main()->findChildren<QWidget*>())
+      if (auto* p = dynamic_cast<ProgressWindow*>(w)) return p;
+    return nullptr;
+  }
+  PlotWindow* FirstChart() {
+    auto* chart = dynamic_cast<PlotDocument*>(FmDataBrowser.First(TDocumentKind::RectPlot));
+    return chart != nullptr ? chart->Window() : nullptr;
+  }
+  QComboBox* CurrentViewFrequencies() {
+    auto* view =
+        dynamic_cast<FieldDocument<CurrentPlotWindow>*>(FmDataBrowser.First(TDocumentKind::CurrentPlot));
+    return view != nullptr ? view->View()->findChild<QComboBox*>("CFrequency") : nullptr;
   }
 };
 
@@ -91,9 +122,7 @@ TEST_F(RunPresentationTest, EveryFrequencyReachesTheProgressWindowTheChartAndThe
       statuses.push_back(ProgressForm.StatusBar1Panel0);
     window();
   };
-  ProgressWindow* progress = nullptr;
-  for (QWidget* w : frame_.Main()->findChildren<QWidget*>())
-    if (auto* p = dynamic_cast<ProgressWindow*>(w)) progress = p;
+  ProgressWindow* progress = Progress();
   ASSERT_NE(progress, nullptr);
   int barChanges = 0;
   for (QProgressBar* bar : progress->findChildren<QProgressBar*>())
@@ -120,10 +149,7 @@ TEST_F(RunPresentationTest, EveryFrequencyReachesTheProgressWindowTheChartAndThe
     return env;
   };
   // The current view lists each frequency as it is computed; its list is filled at the pace too.
-  auto* currentView =
-      dynamic_cast<FieldDocument<CurrentPlotWindow>*>(FmDataBrowser.First(TDocumentKind::CurrentPlot));
-  ASSERT_NE(currentView, nullptr);
-  auto* frequencyList = currentView->View()->findChild<QComboBox*>("CFrequency");
+  QComboBox* frequencyList = CurrentViewFrequencies();
   ASSERT_NE(frequencyList, nullptr);
   int listFills = 0;
   QObject::connect(frequencyList->model(), &QAbstractItemModel::rowsRemoved, [&listFills] {
@@ -171,6 +197,166 @@ TEST_F(RunPresentationTest, EveryFrequencyReachesTheProgressWindowTheChartAndThe
   EXPECT_LE(computations, 2 * (static_cast<int>(redraws.size()) + 2)) << elapsed << " ms";
   EXPECT_LE(listFills, 2 * paces + 4) << elapsed << " ms";
   plotWindow->Model().Environment = nullptr;
+}
+
+// On a machine so loaded that every frequency outlasts the pace, the windows that go over every
+// frequency so far still do so only as the run grows by a part of them: the work a delivered
+// frequency gives them (the chart's redraws, the frequencies its computations of the traces go
+// over, the entries put into the current view's frequency list) is the same at the end of a long
+// sweep as of a short one, not a work that grows with the frequencies so far (n^2 over the run).
+TEST_F(RunPresentationTest, TheWindowsWorkPerDeliveredFrequencyIsTheSameForALongSweep) {
+  struct Work {
+    double redraws = 0, traceItems = 0, listItems = 0; // per delivered frequency
+  };
+  const auto sweep = [this](int frequencies) {
+    Work work;
+    ClearProjectModified(); // the last sweep's results go unsaved
+    EXPECT_TRUE(ToolBOpenClick(SweptExample(frequencies)));
+    PlotWindow* chart = FirstChart();
+    QComboBox* frequencyList = CurrentViewFrequencies();
+    if (chart == nullptr || frequencyList == nullptr) {
+      ADD_FAILURE() << "no chart or no current view";
+      return work;
+    }
+    std::int64_t redraws = 0, traceItems = 0, listItems = 0;
+    const QMetaObject::Connection replots =
+        QObject::connect(chart->Plot(), &QCustomPlot::afterReplot, [&redraws] {
+          if (SimulationRunning) ++redraws;
+        });
+    chart->Model().Environment = [&traceItems] {
+      TraceEnvironment env = ProjectTraceEnvironment();
+      env.Inputs = [&traceItems](const ExportEnvironment& ex) {
+        if (SimulationRunning) traceItems += static_cast<std::int64_t>(FrequencyList.size());
+        return CurrentExportInputs(ex);
+      };
+      return env;
+    };
+    const QMetaObject::Connection rows =
+        QObject::connect(frequencyList->model(), &QAbstractItemModel::rowsInserted,
+                         [&listItems](const QModelIndex&, int first, int last) {
+                           if (SimulationRunning) listItems += last - first + 1;
+                         });
+    {
+      const PacedPull::EveryPaceOver loaded;
+      frame_.Main()->Entry("Computation1")->trigger();
+    }
+    QCoreApplication::processEvents();
+    chart->Model().Environment = nullptr;
+    QObject::disconnect(replots);
+    QObject::disconnect(rows);
+    EXPECT_EQ(FrequencyList.size(), static_cast<std::size_t>(frequencies));
+    EXPECT_EQ(chart->Plot()->graphCount() > 0 ? chart->Plot()->graph(0)->dataCount() : 0, frequencies);
+    EXPECT_EQ(frequencyList->count(), frequencies);
+    const auto per = [frequencies](std::int64_t n) { return static_cast<double>(n) / frequencies; };
+    return Work{per(redraws), per(traceItems), per(listItems)};
+  };
+  const Work shortSweep = sweep(40);
+  const Work longSweep = sweep(240);
+  // The same within a quarter (the pulls at each of the first frequencies weigh a little more in
+  // the short sweep, the growth's steps a little more in the long one); six times the frequencies
+  // give six times the work per frequency when each pull goes over every frequency so far.
+  struct Row {
+    const char* what;
+    double shortSweep, longSweep;
+  };
+  const Row rows[] = {
+      {"chart redraws", shortSweep.redraws, longSweep.redraws},
+      {"frequencies gone over by the chart's traces", shortSweep.traceItems, longSweep.traceItems},
+      {"entries put into the current view's list", shortSweep.listItems, longSweep.listItems},
+  };
+  for (const Row& row : rows) {
+    EXPECT_GT(row.shortSweep, 0) << row.what;
+    EXPECT_LE(row.longSweep, 1.25 * row.shortSweep) << row.what;
+  }
+}
+
+// The editor's windows too: its menus and tool bar are what the run greys out.
+class RunEndTest : public RunPresentationTest {
+protected:
+  std::vector<WindowInstaller> Installers() const override {
+    return {InstallChartsWindows, InstallFieldviewsWindows, InstallEditorWindows};
+  }
+};
+
+// What the program shows at the moment the progress window goes.
+struct ShownAtClose {
+  bool closed = false;
+  std::vector<bool> enabled; // menus and buttons
+  bool deembeddedLogged = false;
+  bool savePromisedInLog = false;
+  std::size_t staged = 0;
+  bool deembedBoxTicked = false;
+  int chartPoints = 0;
+  bool windowsWaiting = true;
+};
+
+class CloseWatch : public QObject {
+public:
+  explicit CloseWatch(std::function<void()> atClose) : atClose_(std::move(atClose)) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide) atClose_();
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  std::function<void()> atClose_;
+};
+
+TEST_F(RunEndTest, TheProgressWindowGoesOnlyWhenTheRunHasEndedInEveryWindow) {
+  ASSERT_TRUE(ToolBOpenClick(SweptExample()));
+  MainWindow& main = *frame_.Main();
+  auto* editor = frame_.WindowAs<EditForm>("TFmEditShape");
+  ASSERT_NE(editor, nullptr);
+  NamedActions controls = RunLockedControls(
+      main, *editor, {"ToolBComputation", "ToolBOpen", "ToolBSUbstrate", "ToolBAddPort", "Undo1"});
+  ASSERT_EQ(controls.size(), 3u + 5u);
+  controls.emplace_back("Computation1", main.Entry("Computation1"));
+  controls.emplace_back("Open1", main.Entry("Open1"));
+  for (const auto& [name, action] : controls)
+    ASSERT_NE(action, nullptr) << name;
+  const auto states = [&controls] { return EnabledStates(controls); };
+  const std::vector<bool> before = states();
+  PlotWindow* chart = FirstChart();
+  ASSERT_NE(chart, nullptr);
+  auto* deembedBox = chart->findChild<QCheckBox*>("CkDeEmb");
+  ASSERT_NE(deembedBox, nullptr);
+  auto* memo = frame_.Window("TFmEvents")->findChild<QPlainTextEdit*>();
+  ASSERT_NE(memo, nullptr);
+  ProgressWindow* progress = Progress();
+  ASSERT_NE(progress, nullptr);
+
+  ShownAtClose shown;
+  CloseWatch watch([&] {
+    if (shown.closed) return;
+    shown.closed = true;
+    shown.enabled = states();
+    const QString log = memo->toPlainText();
+    shown.deembeddedLogged = log.contains("De-embeddded Results have been exported in ");
+    shown.savePromisedInLog = log.contains(ResultsWrittenOnSaveText);
+    shown.staged = ProjectRunOutputs.Staged.size();
+    shown.deembedBoxTicked = deembedBox->isEnabled() && deembedBox->isChecked();
+    shown.chartPoints = chart->Plot()->graphCount() > 0 ? chart->Plot()->graph(0)->dataCount() : 0;
+    shown.windowsWaiting = PacedPullsPending();
+  });
+  progress->installEventFilter(&watch);
+  main.Entry("Computation1")->trigger();
+  QCoreApplication::processEvents();
+  progress->removeEventFilter(&watch);
+
+  ASSERT_EQ(FrequencyList.size(), static_cast<std::size_t>(Frequencies));
+  ASSERT_TRUE(shown.closed);
+  EXPECT_FALSE(progress->isVisible());
+  ASSERT_EQ(shown.enabled.size(), controls.size());
+  for (std::size_t i = 0; i < controls.size(); ++i) // each as it was before the run
+    EXPECT_EQ(shown.enabled[i], before[i]) << controls[i].first;
+  EXPECT_TRUE(shown.deembeddedLogged);
+  EXPECT_TRUE(shown.savePromisedInLog);
+  EXPECT_EQ(shown.staged, 2u); // the results and the de-embedded results
+  EXPECT_TRUE(shown.deembedBoxTicked);
+  EXPECT_EQ(shown.chartPoints, Frequencies);
+  EXPECT_FALSE(shown.windowsWaiting);
 }
 
 } // namespace
