@@ -139,13 +139,20 @@ void WaitUntilIdle(const QWidget* progress) {
   loop.exec();
 }
 
+// The mode counts a run used, as one number (x modes × 10000 + z modes): both runs of a pair must
+// compute the same sums.
+double ModesUsed() {
+  return 10000.0 * NMax + MMax;
+}
+
 // The desktop program on the project: [seconds from the Computation command to idle, to the
-// progress window's close, N], or -1 seconds when the run did not compute every frequency.
-std::array<double, 3> DesktopRun(const fs::path& project, const Case& c) {
+// progress window's close, N, the modes used], or -1 seconds when the run did not compute every
+// frequency.
+std::array<double, 4> DesktopRun(const fs::path& project, const Case& c) {
   std::vector<std::string> args{project.string()};
   if (c.oneThread) args.push_back("--threads=1");
   std::string error;
-  if (!TakeThreadOption(args, error)) return {-1, -1, 0};
+  if (!TakeThreadOption(args, error)) return {-1, -1, 0, 0};
   int argc = 1;
   char name[] = "quelmar-desktop";
   char* argv[] = {name, nullptr};
@@ -179,11 +186,11 @@ std::array<double, 3> DesktopRun(const fs::path& project, const Case& c) {
   });
   poll.start(20);
   RunDesktop(application, plan, kDesktopSubsystemWindows);
-  return {seconds, closed, static_cast<double>(NumUnknowns)};
+  return {seconds, closed, static_cast<double>(NumUnknowns), ModesUsed()};
 }
 
-// The "/R" command on the project, timed whole.
-double BatchRun(const fs::path& project, const Case& c) {
+// The "/R" command on the project, timed whole: [seconds, the modes used].
+std::array<double, 2> BatchRun(const fs::path& project, const Case& c) {
   std::vector<std::string> args{project.string(), "/R"};
   if (c.oneThread) args.push_back("--threads=1");
   std::string error;
@@ -191,7 +198,7 @@ double BatchRun(const fs::path& project, const Case& c) {
   const auto start = Clock::now();
   const bool ok = TakeThreadOption(args, error) && RunCommandLine(args) == 0;
   const double s = SecondsSince(start);
-  return ok && static_cast<int>(FrequencyList.size()) == c.points ? s : -1;
+  return {ok && static_cast<int>(FrequencyList.size()) == c.points ? s : -1, ModesUsed()};
 }
 
 double ProcessorSeconds(const rusage& usage) {
@@ -215,12 +222,16 @@ bool MeasurePairs(const Case& c, int pairs, Figures& f) {
     const fs::path desktopProject = LineProject(fs::path(folder.Path()) / ("desktop" + std::to_string(p)), c);
     const fs::path batchProject = LineProject(fs::path(folder.Path()) / ("batch" + std::to_string(p)), c);
     rusage desktopUsage{}, batchUsage{};
-    const auto d = RunForked<3>([&] { return DesktopRun(desktopProject, c); }, &desktopUsage);
-    const auto r =
-        RunForked<1>([&] { return std::array<double, 1>{BatchRun(batchProject, c)}; }, &batchUsage);
+    const auto d = RunForked<4>([&] { return DesktopRun(desktopProject, c); }, &desktopUsage);
+    const auto r = RunForked<2>([&] { return BatchRun(batchProject, c); }, &batchUsage);
     if (!d || (*d)[0] <= 0 || !r || (*r)[0] <= 0) {
       std::fprintf(stderr, "the %s run failed%s\n", !d || (*d)[0] <= 0 ? "desktop" : "\"/R\"",
                    !d || !r ? " (its process did not end cleanly)" : "");
+      return false;
+    }
+    if ((*d)[3] != (*r)[1]) {
+      std::fprintf(stderr, "the desktop ran with %.0f and \"/R\" with %.0f modes (x × 10000 + z)\n", (*d)[3],
+                   (*r)[1]);
       return false;
     }
     f.N = static_cast<int>((*d)[2]);
