@@ -24,10 +24,6 @@ void TRunEnvironment::SetResultsAvailable(bool available) {
   ProjectResults.ResultsAvailable = available;
 }
 
-void TRunEnvironment::RunStarted() {
-  ++ProjectResults.RunsStarted;
-}
-
 TSweepSwitches ProgramSweepSwitches;
 
 TRunInput ProgramRunInput() {

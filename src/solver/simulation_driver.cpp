@@ -288,7 +288,6 @@ void TSimulationRun::SetUp() {
   }
   // Run started: flags, clock, first reports.
   SimulationRunning = true;
-  env_.RunStarted();
   runStart_ = RunClockMs();
   reports_.RunStarted();
   // From here on the run reads its own copy of the settings.

@@ -110,8 +110,6 @@ public:
   // The store holds (or no longer holds) results of this run: ProjectResults.ResultsAvailable,
   // which the views the run refreshes read.
   virtual void SetResultsAvailable(bool available);
-  // A run starts: ProjectResults.RunsStarted counts it.
-  virtual void RunStarted();
   virtual void EnableEditor() {} // editing allowed again
   // The substrate window's "&Save EM computation" box: the run writes its current distribution
   // only while it is checked.
