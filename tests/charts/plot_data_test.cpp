@@ -14,6 +14,7 @@
 
 #include "chart_fixture.h"
 #include "one_port_left.h"
+#include "shown_dialogs.h"
 
 namespace quelmar {
 namespace {
@@ -276,13 +277,7 @@ TEST_F(CurrentSimulationTest, AFailingPortExpressionEndsTheTraceWithItsMessage) 
 // recompute; while a run goes (its boxes held) the recomputations at every frequency write it once
 // in the log and show no box. Errors are shown alike.
 TEST(TraceMessages, EachRecomputationShowsItsMessagesAndARunLogsThemOnce) {
-  struct Boxes : HeadlessDialogs { // the boxes the user sees: those not answered for a held run
-    std::vector<std::string> shown;
-    int Ask(const DialogRequest& request, bool unattended) override {
-      if (!unattended) shown.push_back(request.text);
-      return HeadlessDialogs::Ask(request, unattended);
-    }
-  } dialogs;
+  ShownDialogs dialogs;
   DialogService* previous = SetDialogService(&dialogs);
   const TraceMessage warning{TraceMessageKind::Warning, "calibration does not fit", false};
   const TraceMessage error{TraceMessageKind::Error, "numerical error", false};

@@ -26,6 +26,7 @@
 #include "platform/number_text.h"
 #include "program_services_scope.h"
 #include "project/export_environment.h"
+#include "shown_dialogs.h"
 
 namespace quelmar {
 namespace {
@@ -204,13 +205,7 @@ TEST_F(Te10ReferenceBoxTest, AMisfitCalibrationIsLoggedDuringARunAndShownAtEachR
   ASSERT_NE(chart, nullptr);
   TPlotForm1& m = chart->Model();
   ASSERT_EQ(m.CDataSource, 0);
-  struct Boxes : HeadlessDialogs { // the boxes the user sees: those not answered for a held run
-    std::vector<std::string> shown;
-    int Ask(const DialogRequest& request, bool unattended) override {
-      if (!unattended) shown.push_back(request.text);
-      return HeadlessDialogs::Ask(request, unattended);
-    }
-  } boxes;
+  ShownDialogs boxes;
   SetDialogService(&boxes);
   FmEvents.Memo1.Lines.Clear();
   boxes.QueueAnswer(mrYes); // the structure has not changed: compute anyway
