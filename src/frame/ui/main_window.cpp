@@ -493,7 +493,9 @@ void MainWindow::Default1Click() {
   }
   place(placed[1], g.DataBrowser);
   place(placed[2], g.Editor);
-  ArrangeTheOthers(placed, g.Editor);
+  // While a run goes its charts redraw at the run's pace with the frequencies they took: resized
+  // now they would redraw between paces with fewer. They keep their places until the run ends.
+  if (!SimulationRunning) ArrangeTheOthers(placed, g.Editor);
 }
 
 void MainWindow::ArrangeTheOthers(const std::vector<QMdiSubWindow*>& placed, const WindowGeometry& editor) {
