@@ -2,8 +2,9 @@
 // box elements, read from and written to the big-endian record format. Coordinates are signed
 // 32-bit database units; `UnitFact` turns them into metres. The reader treats the file as
 // untrusted (every length is checked against what the record holds), reports a format fault
-// by its message with the byte position in a warning box and never throws to its caller; the
-// writer writes boundaries only, refuses what the format cannot hold, and throws CadFileError.
+// by its message with the byte position in a warning box titled "GDS Read Error" (a file it
+// cannot read to the end, in the plain warning box) and never throws to its caller; the writer
+// writes boundaries only, refuses what the format cannot hold, and throws CadFileError.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 
 #include "cadexchange/gdsii_library.h"
 #include "cadexchange/gdsii_records.h"
+#include "platform/captioned_dialog.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 
@@ -383,7 +384,10 @@ void TGDSHandler::Load(GdsRecordStream& stream) {
     GDSLoaded = true;
     return;
   } catch (const GDSII_read_exception& e) {
+    // A fault of the format: the reader's own box.
     loadError_ = e.what();
+    MessageDlgCaptioned("GDS Read Error", loadError_, mtWarning, {mbOK}, 0);
+    return;
   } catch (const std::exception& e) {
     loadError_ = std::string("GDSII Translator: ") + e.what();
   }

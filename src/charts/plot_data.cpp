@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <exception>
 #include <numbers>
-#include <set>
 #include <string>
 #include <utility>
 
@@ -301,22 +300,8 @@ TraceResult ComputeTrace(const TraceRequest& request, const TraceEnvironment& en
   return out;
 }
 
-void ShowTraceMessages(const std::vector<TraceMessage>& messages, bool currentSimulation) {
-  static std::set<std::string> standing; // warnings about the current simulation already shown
-  static std::uint64_t standingRun = 0;  // the run they were shown for
-  // A new run is new results: a cause that lasts is told again, once.
-  if (standingRun != ProjectResults.RunsStarted) {
-    standing.clear();
-    standingRun = ProjectResults.RunsStarted;
-  }
-  if (currentSimulation)
-    std::erase_if(standing, [&messages](const std::string& text) {
-      return std::none_of(messages.begin(), messages.end(), [&text](const TraceMessage& m) {
-        return m.Kind == TraceMessageKind::Warning && m.Text == text;
-      });
-    });
+void ShowTraceMessages(const std::vector<TraceMessage>& messages) {
   for (const TraceMessage& m : messages) {
-    if (currentSimulation && m.Kind == TraceMessageKind::Warning && !standing.insert(m.Text).second) continue;
     if (m.Beep) Beep(BeepKind::Warning);
     const TMsgDlgType type = m.Kind == TraceMessageKind::Error     ? mtError
                              : m.Kind == TraceMessageKind::Warning ? mtWarning

@@ -70,12 +70,10 @@ struct TraceResult {
 
 TraceResult ComputeTrace(const TraceRequest& request, const TraceEnvironment& env);
 
-// Shows a trace computation's messages as boxes, in order. A warning about the current
-// simulation is shown once per run while its cause stands: the other charts recomputed during and
-// after the same run, and later recomputations, do not repeat it; the next run shows it again,
-// once; a computation of the current simulation that no longer gives it ends that cause, so a new
-// one is shown again.
-void ShowTraceMessages(const std::vector<TraceMessage>& messages, bool currentSimulation);
+// Shows a trace computation's messages as boxes, in order: each recomputation tells what it met.
+// While a run goes the boxes are held (TRunDialogHold): the charts it recomputes at every delivered
+// frequency write each text once in the log instead.
+void ShowTraceMessages(const std::vector<TraceMessage>& messages);
 
 // The environment of the open project: its de-embedding options, its waveguide calibration with
 // the guide's width, and the macro model the charts read.

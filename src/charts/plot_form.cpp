@@ -605,7 +605,7 @@ TraceEnvironment TPlotForm1::CurrentEnvironment() const {
 }
 
 void TPlotForm1::ShowMessages(const std::vector<TraceMessage>& messages) const {
-  ShowTraceMessages(messages, CDataSource <= 0);
+  ShowTraceMessages(messages);
 }
 
 void TPlotForm1::PlotData() {

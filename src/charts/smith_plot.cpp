@@ -650,7 +650,7 @@ void TSmithPlot::PlotData() {
   }
   for (std::size_t i = 0; i < r.X.size(); ++i)
     T.AddXY(r.X[i], r.Y[i]);
-  ShowTraceMessages(r.Messages, CDataSource <= 0);
+  ShowTraceMessages(r.Messages);
 }
 
 void TSmithPlot::ExportToFile1Click() {

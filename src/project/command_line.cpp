@@ -105,13 +105,13 @@ int ThreadOptionValue(const std::string& arg) {
 // runs before main and before any constructor of ours. A program's pre-initialisation functions
 // run before every library's, but the C library's own set-up, which follows, installs the
 // environment the program was started with again, so a variable set here would be lost. When the
-// last "--threads=N" of the command line asks for fewer threads than the variable allows, this
-// therefore starts the program again from its own file with the variable set to N: OpenBLAS has
-// not started anything yet, and a run limited to N threads never holds more BLAS threads. It runs
-// before the C and C++ libraries are set up: system calls and plain C on the stack only. Invalid
-// counts are left alone (TakeThreadOption refuses them); when the program cannot be started
-// again, TakeThreadOption ends the pool instead. (An address-space limit lowers the variable the
-// same way: blas_threads.cpp.)
+// command line's "--threads=N" asks for fewer threads than the variable allows (with several, the
+// smallest N: each is a ceiling), this therefore starts the program again from its own file with
+// the variable set to N: OpenBLAS has not started anything yet, and a run limited to N threads
+// never holds more BLAS threads. It runs before the C and C++ libraries are set up: system calls
+// and plain C on the stack only. A command line with an invalid count is left alone
+// (TakeThreadOption refuses it); when the program cannot be started again, TakeThreadOption ends
+// the pool instead. (An address-space limit lowers the variable the same way: blas_threads.cpp.)
 extern "C" void QuelmarThreadOptionBeforeLibraries(int argc, char** argv, char** envp) {
   static const char prefix[] = "--threads=";
   long limit = 0;
@@ -132,6 +132,7 @@ __attribute__((section(".preinit_array"), used)) static void (*const threadOptio
 
 bool TakeThreadOption(std::vector<std::string>& args, std::string& error) {
   const std::string prefix = ThreadOptionPrefix;
+  int limit = 0;
   for (auto it = args.begin(); it != args.end();) {
     if (it->rfind(prefix, 0) != 0) {
       ++it;
@@ -142,9 +143,10 @@ bool TakeThreadOption(std::vector<std::string>& args, std::string& error) {
       error = "quelmar: " + *it + ": the number of threads must be a whole number from 1 up\n";
       return false;
     }
-    SetCommandLineThreadLimit(n);
+    limit = limit == 0 ? n : std::min(limit, n); // each is a ceiling, as before the libraries
     it = args.erase(it);
   }
+  if (limit > 0) SetCommandLineThreadLimit(limit);
   return true;
 }
 

@@ -43,8 +43,8 @@ struct TCommandLinePlan {
 std::string ExtractFileExt(const std::string& path);
 // The program's own option "--threads=N", a ceiling on the threads a run computes on (workers and
 // BLAS threads together, below what the environment and the CPU affinity allow), is taken out of
-// `args` wherever it stands and applied; false, with `error` set, when N is not a whole number
-// from 1 up. The first activation reads the arguments left.
+// `args` wherever it stands and applied (with several, the smallest N); false, with `error` set,
+// when N is not a whole number from 1 up. The first activation reads the arguments left.
 inline constexpr const char* ThreadOptionPrefix = "--threads=";
 bool TakeThreadOption(std::vector<std::string>& args, std::string& error);
 // A program that takes this option also hands its limit to OpenBLAS before OpenBLAS loads: it

@@ -74,6 +74,13 @@ std::string MissingFileLine(const std::string& name, const std::string& command,
          (problem.empty() ? std::string() : ": " + problem);
 }
 
+// A file that is there but that its reader refused (a netlist larger than a netlist may be),
+// with the reader's reason.
+std::string RefusedFileLine(const std::string& name, const std::string& command, const std::string& what,
+                            const std::string& reason) {
+  return "Unable to load file " + name + ": Command \"" + command + "\" [" + what + "] Ignored: " + reason;
+}
+
 // True when the file exists; otherwise asks the user to locate it ("Please locate file ...").
 bool LocateMissingFile(std::string& fileName, const std::string& defaultExtension, const std::string& filter,
                        SolverSectionHost& host) {
@@ -177,8 +184,9 @@ struct LoadCommandRunner {
     if (!Opens(c, "//CMDLOADCIRCUIT=", name)) return;
     std::string error;
     if (host.FileExists(name) && host.LoadCircuit(name, error)) return;
-    host.LogEvent(MissingFileLine(name, "//CMDLOADCIRCUIT=", "load circuit file",
-                                  error.empty() ? FileProblem(name, host) : error));
+    host.LogEvent(error.empty() ? MissingFileLine(name, "//CMDLOADCIRCUIT=", "load circuit file",
+                                                  FileProblem(name, host))
+                                : RefusedFileLine(name, "//CMDLOADCIRCUIT=", "load circuit file", error));
     KeepUnopened(c);
   }
   void LoadAcousticMaterial(const TLoadCommand& c) {

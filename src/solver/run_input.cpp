@@ -25,10 +25,6 @@ void TRunEnvironment::SetResultsAvailable(bool available) {
   ProjectResults.ResultsAvailable = available;
 }
 
-void TRunEnvironment::RunStarted() {
-  ++ProjectResults.RunsStarted;
-}
-
 void TRunEnvironment::TailCacheDropped() {
   MarkProjectModified();
 }

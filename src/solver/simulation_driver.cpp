@@ -310,7 +310,6 @@ void TSimulationRun::SetUp() {
   }
   // Run started: flags, clock, first reports.
   SetSimulationRunning(true);
-  env_.RunStarted();
   runStart_ = RunClockMs();
   reports_.RunStarted();
   // From here on the run reads its own copy of the settings.

@@ -111,8 +111,6 @@ public:
   // The store holds (or no longer holds) results of this run: ProjectResults.ResultsAvailable,
   // which the views the run refreshes read.
   virtual void SetResultsAvailable(bool available);
-  // A run starts: ProjectResults.RunsStarted counts it.
-  virtual void RunStarted();
   // The run dropped the stored asymptotic information of its tail cache (it no longer fit the
   // mesh, or the copies of a standard's tail failed): the project no longer holds what its file
   // holds (MarkProjectModified).

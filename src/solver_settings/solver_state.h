@@ -183,9 +183,6 @@ extern int NumEditLevels;
 // one frequency. A run reports it as it stores them; opening or making a project clears it.
 struct TProjectResults {
   bool ResultsAvailable = false;
-  // Runs started since the program started: what a view says once per run tells one run from
-  // the next by it.
-  std::uint64_t RunsStarted = 0;
 };
 extern TProjectResults ProjectResults;
 

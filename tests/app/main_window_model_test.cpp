@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "config_dir_fixture.h"
 #include "frame/main_window_model.h"
 #include "frame/main_window_title.h"
@@ -18,6 +20,51 @@ TEST(MainWindowModel, DefaultArrangementOfAThousandBySevenHundredFrame) {
   EXPECT_EQ(odd.View3D, (WindowGeometry{250, 233, 738, 0}));
   EXPECT_EQ(odd.DataBrowser.Height, 397);
   EXPECT_EQ(odd.Editor.Width, 737);
+}
+
+// The windows the arrangement does not place, in a row along the bottom of the editor's column
+// (the row), up to the area's right edge (1000 here) when they must.
+TEST(MainWindowModel, TheOtherWindowsShareARowAndEveryTitleShowsItsStart) {
+  const struct {
+    const char* what;
+    std::vector<RowWindow> windows;
+    WindowGeometry row;
+    std::vector<RowPlace> want; // in the order brought to the front
+  } cases[] = {
+      {"room: their own widths, ending at the row's right",
+       {{400, 100, 50}, {300, 100, 50}},
+       {1000, 300, 0, 400},
+       {{0, {400, 300, 300, 400}}, {1, {300, 300, 700, 400}}}},
+      // 480 + 900 + 560 in 1185: the graph stays at its minimum 836, the others share the 349
+      // left as their own widths do (161 and 187), the field view then at its minimum 218 and
+      // the description the 131 left.
+      {"narrower, none below its minimum",
+       {{480, 120, 117}, {900, 836, 285}, {560, 218, 224}},
+       {1185, 390, 0, 587},
+       {{0, {131, 390, 0, 587}}, {1, {836, 390, 131, 587}}, {2, {218, 390, 967, 587}}}},
+      // The minimums need 1174 of 945: the graph lowest at the left, the others side by side over
+      // its right part; the row's height grows to the graph's minimum.
+      {"overlapping when the minimums do not fit",
+       {{480, 120, 117}, {900, 836, 285}, {560, 218, 224}},
+       {945, 270, 0, 400},
+       {{1, {836, 285, 0, 385}}, {2, {218, 285, 607, 385}}, {0, {120, 285, 825, 385}}}},
+      // The graph's minimum is wider than the row (735): it reaches 101 past it, into the area.
+      {"a minimum wider than the row",
+       {{480, 120, 117}, {900, 836, 285}, {560, 218, 224}},
+       {735, 270, 0, 400},
+       {{1, {836, 285, 0, 385}}, {2, {218, 285, 498, 385}}, {0, {120, 285, 716, 385}}}},
+      // The log as well: it and the description, one above the other (117 + 98 of the 285), share
+      // a column by their minimum heights (155 and 130).
+      {"the small ones one above the other",
+       {{480, 120, 117}, {900, 836, 285}, {560, 218, 224}, {640, 120, 98}},
+       {735, 270, 0, 400},
+       {{1, {836, 285, 0, 385}},
+        {2, {218, 285, 498, 385}},
+        {0, {120, 155, 716, 385}},
+        {3, {120, 130, 716, 540}}}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ArrangeInRow(c.windows, c.row, 1000), c.want) << c.what;
 }
 
 TEST(MainWindowModel, HelpFolderIsTheFirstLineOfHelpPathElseTheProgramFolder) {

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "cadexchange/dxf_reader.h"
 #include "cadexchange/gdsii_library.h"
 #include "cadexchange/gdsii_records.h"
 #include "gds_bytes.h"
+#include "platform/captioned_dialog.h"
 #include "platform/dialogs.h"
 #include "watchdog.h"
 
@@ -314,6 +316,48 @@ TEST_F(GdsiiTest, CorruptFilesGiveTheirMessages) {
   lib.LoadFromBytes(cut.bytes);
   EXPECT_FALSE(lib.GDSLoaded);
   EXPECT_EQ(lib.LoadError(), "GDSII Translator: Read beyond end of file");
+}
+
+// A fault of the format is shown in the reader's own box, "GDS Read Error"; a file that cannot be
+// read to its end, or not opened at all, in the program's plain warning box.
+TEST_F(GdsiiTest, ErrorBoxesCarryTheReadersCaption) {
+  struct Captioning : HeadlessDialogs, CaptionedDialogs {
+    std::vector<std::string> captions;
+    int Ask(const DialogRequest& request, bool unattended) override {
+      captions.push_back(MsgDlgTypeCaption(request.type));
+      return HeadlessDialogs::Ask(request, unattended);
+    }
+    int AskCaptioned(const DialogRequest& request, const std::string& caption, bool) override {
+      captions.push_back(caption);
+      return HeadlessDialogs::Ask(request, false);
+    }
+  } captioning;
+  SetDialogService(&captioning);
+  GdsBytes cut = GdsBytes().Library().Structure("A");
+  cut.bytes += std::string("\x00\x20\x08\x00", 4);
+  const struct {
+    const char* what;
+    std::function<void(TGDSHandler&)> load;
+    const char* caption;
+  } cases[] = {
+      {"a format fault", [](TGDSHandler& lib) { lib.LoadFromBytes(GdsBytes().Library().Rec(0x0800).bytes); },
+       "GDS Read Error"},
+      {"a file that ends inside a record", [&cut](TGDSHandler& lib) { lib.LoadFromBytes(cut.bytes); },
+       "Warning"},
+      {"a file that cannot be opened", [](TGDSHandler& lib) { lib.LoadFromFile("/nowhere/missing.gds"); },
+       "Warning"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    captioning.captions.clear();
+    captioning.Clear();
+    TGDSHandler lib;
+    c.load(lib);
+    EXPECT_FALSE(lib.GDSLoaded);
+    EXPECT_EQ(captioning.captions, std::vector<std::string>{c.caption});
+    EXPECT_EQ(captioning.Texts(), std::vector<std::string>{lib.LoadError()});
+  }
+  SetDialogService(&dialogs_);
 }
 
 TEST_F(GdsiiTest, WrittenLibraryReadsBackUnchanged) {

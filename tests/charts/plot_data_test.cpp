@@ -10,9 +10,11 @@
 #include "layout/port.h"
 #include "platform/dialogs.h"
 #include "platform/exprparser.h"
+#include "platform/message_log.h"
 
 #include "chart_fixture.h"
 #include "one_port_left.h"
+#include "shown_dialogs.h"
 
 namespace quelmar {
 namespace {
@@ -270,49 +272,35 @@ TEST_F(CurrentSimulationTest, AFailingPortExpressionEndsTheTraceWithItsMessage) 
   EXPECT_EQ(zoRe, "unknownvariable*2");
 }
 
-// A warning about the current simulation (the calibration that does not fit its frequencies)
-// is shown once while it stands, not once per chart and recomputation; when a computation no
-// longer gives it, it is shown again the next time it comes. Errors are always shown.
-TEST(TraceMessages, AWarningAboutTheCurrentSimulationIsShownOncePerCause) {
-  HeadlessDialogs dialogs;
+// A trace computation's messages are shown as they come: outside a run each recomputation that
+// meets the calibration that does not fit the frequencies shows it, once, however many charts
+// recompute; while a run goes (its boxes held) the recomputations at every frequency write it once
+// in the log and show no box. Errors are shown alike.
+TEST(TraceMessages, EachRecomputationShowsItsMessagesAndARunLogsThemOnce) {
+  ShownDialogs dialogs;
   DialogService* previous = SetDialogService(&dialogs);
   const TraceMessage warning{TraceMessageKind::Warning, "calibration does not fit", false};
   const TraceMessage error{TraceMessageKind::Error, "numerical error", false};
-  const struct {
-    std::vector<TraceMessage> messages;
-    bool current;
-    std::vector<std::string> shown;
-  } steps[] = {
-      {{warning}, true, {warning.Text}},      // the first chart after the run
-      {{warning}, true, {}},                  // the second chart: the same cause
-      {{warning, error}, true, {error.Text}}, // errors are not held back
-      {{warning}, false, {warning.Text}},     // an external source's trace is another matter
-      {{}, true, {}},                         // the cause is gone
-      {{warning}, true, {warning.Text}},      // and has come back
+  const auto logged = [](const std::string& text) {
+    const std::vector<std::string>& log = FmEvents.Memo1.Lines.All();
+    return std::count_if(log.begin(), log.end(),
+                         [&](const std::string& line) { return line.find(text) != std::string::npos; });
   };
-  for (std::size_t i = 0; i < std::size(steps); ++i) {
-    SCOPED_TRACE(i);
-    dialogs.Clear();
-    ShowTraceMessages(steps[i].messages, steps[i].current);
-    EXPECT_EQ(dialogs.Texts(), steps[i].shown);
+  for (int chart = 0; chart < 3; ++chart) // the charts recomputed for one change
+    ShowTraceMessages({warning, error});
+  EXPECT_EQ(dialogs.shown, (std::vector<std::string>{warning.Text, error.Text, warning.Text, error.Text,
+                                                     warning.Text, error.Text}));
+  dialogs.shown.clear();
+  FmEvents.Memo1.Lines.Clear();
+  {
+    const TRunDialogHold run;
+    for (int frequency = 0; frequency < 3; ++frequency)
+      ShowTraceMessages({warning});
   }
-  SetDialogService(previous);
-}
-
-// A cause that lasts from one run to the next (the same calibration on the same frequencies) is
-// told again in the next run, once.
-TEST(TraceMessages, AWarningThatLastsIsShownOncePerRun) {
-  HeadlessDialogs dialogs;
-  DialogService* previous = SetDialogService(&dialogs);
-  const TraceMessage warning{TraceMessageKind::Warning, "calibration does not fit", false};
-  for (int run = 0; run < 2; ++run) {
-    SCOPED_TRACE(run);
-    ++ProjectResults.RunsStarted;
-    for (int chart = 0; chart < 3; ++chart) // charts recomputed during and after the run
-      ShowTraceMessages({warning}, true);
-    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{warning.Text});
-    dialogs.Clear();
-  }
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_EQ(logged(warning.Text), 1);
+  ShowTraceMessages({warning}); // the user changes a trace after the run
+  EXPECT_EQ(dialogs.shown, std::vector<std::string>{warning.Text});
   SetDialogService(previous);
 }
 

@@ -124,8 +124,9 @@ TEST(CommandLinePlan, DispatchTable) {
   }
 }
 
-// "--threads=N" leaves the arguments wherever it stands and caps the threads; a value that is not
-// a whole number from 1 up is refused with the arguments as they were.
+// "--threads=N" leaves the arguments wherever it stands and caps the threads (with several, the
+// smallest caps them); a value that is not a whole number from 1 up is refused with the arguments
+// as they were.
 TEST(CommandLinePlan, ThreadOptionIsTakenOutAndCapsTheThreads) {
   struct Case {
     std::vector<std::string> args, left;
@@ -136,6 +137,7 @@ TEST(CommandLinePlan, ThreadOptionIsTakenOutAndCapsTheThreads) {
       {{"a.kvx", "/R"}, {"a.kvx", "/R"}, true, 0},
       {{"--threads=1", "a.kvx", "/R"}, {"a.kvx", "/R"}, true, 1},
       {{"a.kvx", "/R", "--threads=2"}, {"a.kvx", "/R"}, true, 2},
+      {{"--threads=1", "a.kvx", "--threads=3"}, {"a.kvx"}, true, 1}, // the smallest, wherever it stands
       {{"a.kvx", "--threads=0"}, {"a.kvx", "--threads=0"}, false, 0},
       {{"a.kvx", "--threads=two"}, {"a.kvx", "--threads=two"}, false, 0},
       {{"a.kvx", "--threads=-3"}, {"a.kvx", "--threads=-3"}, false, 0},

@@ -41,9 +41,11 @@ public:
     loads.push_back("data " + name);
     return FileExists(name) && name.find("malformed") == std::string::npos;
   }
-  bool LoadCircuit(const std::string& name, std::string&) override {
+  bool LoadCircuit(const std::string& name, std::string& error) override {
     loads.push_back("circuit " + name);
-    return true;
+    if (name.find("big") == std::string::npos) return true;
+    error = "The netlist " + name + " is too large";
+    return false;
   }
   void LoadAcousticMaterial(const std::string& name) override {
     loads.push_back("acoustic " + name);
@@ -209,7 +211,8 @@ TEST(LoadCommands, AFileIsOneDocumentUnderEveryNameItHas) {
 // the project.
 TEST(LoadCommands, FilesThatCannotBeLoadedAreReportedWithTheReason) {
   TempFolder folder;
-  const std::string fifo = folder.Path("pipe.s2p"), malformed = folder.Path("malformed.s2p");
+  const std::string fifo = folder.Path("pipe.s2p"), malformed = folder.Path("malformed.s2p"),
+                    big = folder.Path("big.net");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   ASSERT_EQ(SaveFileAtomically(malformed, "not network data"), 0);
   const struct {
@@ -229,11 +232,16 @@ TEST(LoadCommands, FilesThatCannotBeLoadedAreReportedWithTheReason) {
            ": the file is there but its contents could not be loaded"},
       {"//CMDLOADDATA=", "/nowhere/m.s2p",
        Missing(folder.Path("m.s2p"), "//CMDLOADDATA=", "load data source file")},
+      // Found, but refused by the reader: not "Unable to find", and the reader's reason.
+      {"//CMDLOADCIRCUIT=", big,
+       "Unable to load file " + big +
+           ": Command \"//CMDLOADCIRCUIT=\" [load circuit file] Ignored: The netlist " + big +
+           " is too large"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingHost host;
-    host.existing = {malformed};
+    host.existing = {malformed, big};
     SolverSectionData data;
     data.LoadCommands = {{c.command, c.name}};
     RunLoadCommands(folder.Path("proj.kvx"), data, host);

@@ -3,7 +3,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
-#include <algorithm>
 
 #include "app/ui/events_window.h"
 #include "app/ui/info_windows.h"
@@ -17,19 +16,11 @@ namespace {
 constexpr int kEventsWidth = 640;
 constexpr int kEventsHeight = 240;
 
-// The log starts in the bottom right corner of the frame's visible area, once the frame has its
-// final size: placed by the screen's size it would reach past the MDI area's edges, with its
-// scroll bars out of sight.
+// The log opens at its own size; the default arrangement the program starts with puts it in
+// front, inside the frame's visible area, beside the other windows it does not place.
 void PlaceEventsWindow(MainWindow& main, EventsWindow& events) {
   QMdiSubWindow* frame = main.AddChild(&events);
   frame->resize(kEventsWidth, kEventsHeight);
-  main.WhenSized([&main, &events] {
-    auto* sub = qobject_cast<QMdiSubWindow*>(events.parentWidget());
-    if (sub == nullptr) return; // taken out of the frame already
-    const QSize area = main.MdiArea()->viewport()->size();
-    sub->resize(std::min(sub->width(), area.width()), std::min(sub->height(), area.height()));
-    sub->move(area.width() - sub->width(), area.height() - sub->height());
-  });
   events.ShowInFrame = [&events] {
     QWidget* holder = events.isWindow() ? static_cast<QWidget*>(&events) : events.parentWidget();
     holder->show();

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <chrono>
+#include <optional>
+#include <utility>
 
 #include "app/startup.h"
 #include "app/ui/help_service.h"
@@ -90,15 +92,18 @@ void QtDialogService::Beep(BeepKind) {
   if (QApplication::instance() != nullptr) QApplication::beep();
 }
 
-void InstallQtPlatform(std::chrono::milliseconds runPumpInterval) {
+void InstallQtPlatform(std::chrono::milliseconds runPumpInterval, PumpClock clock) {
   KeepNumbersInTheCLocale();
   SetDialogService(&Service());
   // A run pumps at every column of a solve and every chunk of a fill, thousands of times a
   // second, and each pump polls the display connection: while a run goes, the events are let in
-  // at most once per interval, which the user cannot tell from every time and the run can.
-  SetProcessMessagesHook([runPumpInterval, last = std::chrono::steady_clock::time_point{}]() mutable {
-    const auto now = std::chrono::steady_clock::now();
-    if (SimulationRunning && now - last < runPumpInterval) return;
+  // at most once per interval, which the user cannot tell from every time and the run can. Before
+  // the first pump there is no interval to wait for: the steady clock counts from the machine's
+  // start, which may lie less than an interval back.
+  SetProcessMessagesHook([runPumpInterval, clock = std::move(clock),
+                          last = std::optional<std::chrono::steady_clock::time_point>()]() mutable {
+    const auto now = clock();
+    if (SimulationRunning && last && now - *last < runPumpInterval) return;
     last = now;
     KeepFloatingPointFlags keep; // the windows' arithmetic is not the run's
     QCoreApplication::processEvents();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "platform/captioned_dialog.h"
@@ -23,8 +24,13 @@ public:
 // the run asks.
 inline constexpr std::chrono::milliseconds RunPumpInterval{10};
 
+// The clock the run's pump measures its interval by: the steady clock, or a test's own.
+using PumpClock = std::function<std::chrono::steady_clock::time_point()>;
+
 // Installs the Qt dialogs and the event pump; UninstallQtPlatform restores the headless ones.
-void InstallQtPlatform(std::chrono::milliseconds runPumpInterval = RunPumpInterval);
+// The first ask of a run always pumps, whatever the clock reads.
+void InstallQtPlatform(std::chrono::milliseconds runPumpInterval = RunPumpInterval,
+                       PumpClock clock = &std::chrono::steady_clock::now);
 void UninstallQtPlatform();
 
 } // namespace quelmar

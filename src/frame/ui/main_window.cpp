@@ -15,6 +15,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolBar>
+#include <QVariant>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -35,6 +36,8 @@ namespace {
 // maximises a new window some moments after mapping it, in one or a few steps.
 constexpr int kSettleMilliseconds = 300;
 constexpr const char* kStartupCover = "StartupCover";
+// The width a window had when the default arrangement first put it in its row.
+constexpr const char* kOwnWidth = "quelmarOwnWidth";
 constexpr int kMaximiseWaits = 10; // settle periods
 
 // The frame's menu entries, grouped by menu in menu order; each runs the command of its name. A
@@ -285,6 +288,19 @@ void MainWindow::CreateTray() {
 
 namespace {
 
+// The editor's window from its top to the bottom of its tool bar, in the area's coordinates;
+// empty while no editor with a tool bar is shown.
+QRect EditorBars(const MainWindow& main) {
+  QMdiSubWindow* editor = main.StandingChildWindow(StandingChild::Editor);
+  if (!editor || !editor->isVisible() || editor->isMinimized() || !editor->widget()) return {};
+  int bottom = -1;
+  for (const QToolBar* bar : editor->widget()->findChildren<QToolBar*>())
+    if (bar->isVisible()) bottom = std::max(bottom, bar->mapTo(editor, QPoint(0, bar->height())).y());
+  if (bottom < 0) return {};
+  const QRect g = editor->geometry();
+  return {g.left(), g.top(), g.width(), bottom};
+}
+
 // Brings a child window that opens past the frame's visible area back inside it (shrunk when it
 // is larger), so that no window opens with its controls out of reach. A window opening where
 // the user has not put it also keeps clear of the editor's tabs and tool bar (opens below them
@@ -316,13 +332,8 @@ public:
       });
     return false;
   }
-  // The editor has moved (the default arrangement): a shown window left where this filter put it
-  // keeps clear of the editor's bars again.
-  void EditorMoved(QMdiSubWindow& window) {
-    if (!window.isVisible() || (leftAt_ && *leftAt_ != window.geometry())) return;
-    KeepClearOfTheEditorsBars(window, main_->MdiArea()->viewport()->rect());
-    leftAt_ = window.geometry();
-  }
+  // The default arrangement has put the window where it is: the program's place, not the user's.
+  void Arranged(const QMdiSubWindow& window) { leftAt_ = window.geometry(); }
   static void FitInside(QMdiSubWindow& window, const QRect& area) {
     if (area.isEmpty() || window.isMaximized() || window.isMinimized()) return;
     const QRect g = FitRectInside(window.geometry(), area);
@@ -330,23 +341,11 @@ public:
   }
 
 private:
-  // The editor's window from its top to the bottom of its tool bar, in the area's coordinates;
-  // empty while no editor with a tool bar is shown.
-  QRect EditorBars() const {
-    QMdiSubWindow* editor = main_->StandingChildWindow(StandingChild::Editor);
-    if (!editor || !editor->isVisible() || editor->isMinimized() || !editor->widget()) return {};
-    int bottom = -1;
-    for (const QToolBar* bar : editor->widget()->findChildren<QToolBar*>())
-      if (bar->isVisible()) bottom = std::max(bottom, bar->mapTo(editor, QPoint(0, bar->height())).y());
-    if (bottom < 0) return {};
-    const QRect g = editor->geometry();
-    return {g.left(), g.top(), g.width(), bottom};
-  }
   void KeepClearOfTheEditorsBars(QMdiSubWindow& window, const QRect& area) const {
     if (window.isMaximized() || window.isMinimized() ||
         &window == main_->StandingChildWindow(StandingChild::Editor))
       return;
-    const QRect bars = EditorBars();
+    const QRect bars = EditorBars(*main_);
     if (bars.isEmpty() || !window.geometry().intersects(bars)) return;
     QRect below = area;
     below.setTop(bars.bottom() + 1);
@@ -494,17 +493,56 @@ void MainWindow::Default1Click() {
     window->raise();
   };
   auto child = [this](StandingChild c) { return StandingChildWindow(c); };
-  place(child(StandingChild::View3D), g.View3D);
+  std::vector<QMdiSubWindow*> placed = {child(StandingChild::View3D), child(StandingChild::DataBrowser),
+                                        child(StandingChild::Editor)};
+  place(placed[0], g.View3D);
   // The rendering view covers the 3D view when the preferences ask for one for new projects.
-  if (FmMainWindow.AllocateRendering && FmMainWindow.AllocateRendering())
-    place(child(StandingChild::RenderingView), g.View3D);
-  place(child(StandingChild::DataBrowser), g.DataBrowser);
-  place(child(StandingChild::Editor), g.Editor);
-  // The windows already open (Graph 1) keep clear of the editor's tabs and tool bar in its new
-  // place.
-  for (QMdiSubWindow* window : mdi_->subWindowList())
+  if (FmMainWindow.AllocateRendering && FmMainWindow.AllocateRendering()) {
+    placed.push_back(child(StandingChild::RenderingView));
+    place(placed.back(), g.View3D);
+  }
+  place(placed[1], g.DataBrowser);
+  place(placed[2], g.Editor);
+  // While a run goes its charts redraw at the run's pace with the frequencies they took: resized
+  // now they would redraw between paces with fewer. They keep their places until the run ends.
+  if (!SimulationRunning) ArrangeTheOthers(placed, g.Editor);
+}
+
+void MainWindow::ArrangeTheOthers(const std::vector<QMdiSubWindow*>& placed, const WindowGeometry& editor) {
+  std::vector<QMdiSubWindow*> others;
+  for (QMdiSubWindow* window : mdi_->subWindowList(QMdiArea::CreationOrder))
+    if (window->isVisible() && !window->isMinimized() &&
+        std::find(placed.begin(), placed.end(), window) == placed.end())
+      others.push_back(window);
+  if (others.empty()) return;
+  // The row: the bottom two fifths of the area across the editor's column, below its tool bar.
+  const QRect area = mdi_->viewport()->rect();
+  const QRect column = QRect(editor.Left, area.top(), editor.Width, area.height()).intersected(area);
+  const QRect bars = EditorBars(*this);
+  const int barsBottom = bars.isEmpty() ? area.top() : bars.bottom() + 1;
+  const int top = std::max(area.bottom() + 1 - area.height() * 2 / 5, barsBottom);
+  const WindowGeometry row{column.width(), area.bottom() + 1 - top, column.left(), top};
+  std::vector<RowWindow> sizes;
+  for (QMdiSubWindow* window : others) {
+    window->showNormal();
+    // Its own width is the one it had when first arranged: a window narrowed to share the row
+    // widens again when the row has room.
+    QVariant own = window->property(kOwnWidth);
+    if (!own.isValid()) {
+      own = window->width();
+      window->setProperty(kOwnWidth, own);
+    }
+    const QSize minimum = window->minimumSizeHint().expandedTo(window->minimumSize());
+    sizes.push_back({own.toInt(), minimum.width(), minimum.height()});
+  }
+  for (const RowPlace& place : ArrangeInRow(sizes, row, area.right() + 1)) {
+    QMdiSubWindow* window = others[place.Window];
+    const WindowGeometry& at = place.At;
+    window->setGeometry(FitRectInside(QRect(at.Left, at.Top, at.Width, at.Height), area));
+    window->raise();
     for (QObject* o : window->children())
-      if (auto* keep = dynamic_cast<KeepInsideOnShow*>(o)) keep->EditorMoved(*window);
+      if (auto* keep = dynamic_cast<KeepInsideOnShow*>(o)) keep->Arranged(*window);
+  }
 }
 
 void MainWindow::ShowOrlix1Click() {

@@ -29,6 +29,7 @@ class QTimer;
 namespace quelmar {
 
 class ModelBinding;
+struct WindowGeometry;
 
 // The standing children the default arrangement places.
 enum class StandingChild { View3D, RenderingView, DataBrowser, Editor };
@@ -61,6 +62,9 @@ public:
   bool Sized() const { return sized_; }
 
   // Tray and menu handlers, named as the model names them.
+  // The default arrangement: the 3D view, the data browser and the editor where the model says;
+  // the other shown windows in front of them, side by side along the bottom of the editor's
+  // column (ArrangeInRow), where their titles and most of their bodies show.
   void Default1Click();
   // "&Tile": the shown children side by side in a grid filling the area, every one inside it.
   void TileChildren();
@@ -82,6 +86,7 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
+  void ArrangeTheOthers(const std::vector<QMdiSubWindow*>& placed, const WindowGeometry& editor);
   void CreateTray();
   void FillWindowMenu();
   // The numbered items of a command's submenu, as they are now.

@@ -145,6 +145,7 @@ TEST_F(CircuitProjectTest, ManyCircuitLinesOpenEachNetlistOnceAndTheProjectKeeps
                          [&](const std::string& l) { return l.find(part) != std::string::npos; });
   };
   EXPECT_EQ(logged("The netlist " + big + " is larger than a netlist may be (1 MB)"), 1);
+  EXPECT_EQ(logged("Unable to find file " + big), 0); // it was found
   EXPECT_EQ(logged("\"//CMDLOADCIRCUIT=\" than the " + std::to_string(kMaxProjectDocuments) +
                    " it opens: 2 more are not opened"),
             1);

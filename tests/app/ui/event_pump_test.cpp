@@ -59,31 +59,36 @@ TEST(EventPump, WindowArithmeticKeepsTheRunsFloatingPointFlags) {
 }
 
 // A run asks for the events at every column of a solve; while it goes they are let in once per
-// interval (an hour here, so that no machine's pauses reach it), outside a run at every call.
+// interval, outside a run at every call. The pump reads the test's clock, which starts where the
+// steady clock starts (the machine's start) and moves only when the test moves it: the first ask
+// of a run pumps however short a time the machine has been up.
 TEST(EventPump, ARunLetsTheEventsInOncePerIntervalHoweverOftenItAsks) {
-  InstallQtPlatform(std::chrono::hours(1));
+  using namespace std::chrono_literals;
+  std::chrono::steady_clock::time_point now{};
+  InstallQtPlatform(10ms, [&now] { return now; });
   int handled = 0;
-  const auto pumpWithOneEvent = [&handled] {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&handled] { ++handled; }, Qt::QueuedConnection);
-    ProcessMessages();
-  };
   struct Row {
     const char* what;
     bool running;
+    std::chrono::milliseconds later; // clock time since the row before
     int handledAfter;
   };
   const Row rows[] = {
-      {"the run's first ask pumps", true, 1},
-      {"the next asks within the interval do not", true, 1},
-      {"nor the one after", true, 1},
-      {"outside the run every call pumps, the events left waiting too", false, 4},
-      {"and again", false, 5},
+      {"the run's first ask pumps", true, 0ms, 1},
+      {"the next asks within the interval do not", true, 9ms, 1},
+      {"nor the one after", true, 0ms, 1},
+      {"an interval after the last pump the next ask lets in all that waits", true, 1ms, 4},
+      {"and within the new interval again not", true, 5ms, 4},
+      {"outside the run every call pumps, the events left waiting too", false, 0ms, 6},
+      {"and again", false, 0ms, 7},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     SetSimulationRunning(row.running);
-    pumpWithOneEvent();
+    now += row.later;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&handled] { ++handled; }, Qt::QueuedConnection);
+    ProcessMessages();
     EXPECT_EQ(handled, row.handledAfter);
   }
   SetSimulationRunning(false);
@@ -91,9 +96,10 @@ TEST(EventPump, ARunLetsTheEventsInOncePerIntervalHoweverOftenItAsks) {
 }
 
 // Before a run looks at how busy the machine is, the display settles: what waits is let in and
-// drawn even within the run's pump interval, and the display server has done it on return.
+// drawn even within the run's pump interval (the clock stands still here), and the display server
+// has done it on return.
 TEST(EventPump, SettlingTheDisplayLetsTheWaitingEventsInDuringARun) {
-  InstallQtPlatform(std::chrono::hours(1));
+  InstallQtPlatform(std::chrono::milliseconds(10), [] { return std::chrono::steady_clock::time_point{}; });
   int handled = 0;
   const auto post = [&handled] {
     QMetaObject::invokeMethod(

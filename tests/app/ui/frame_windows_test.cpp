@@ -254,12 +254,15 @@ TEST_F(FrameWindowsTest, WindowsAreMadeInTheFixedOrderAndTheirCommandsLiveWithTh
 
 namespace quelmar {
 
-TEST_F(FrameWindowsTest, StartupArrangementWaitsForTheFinalSizeAndPutsTheLogBottomRight) {
+TEST_F(FrameWindowsTest, StartupArrangementWaitsForTheFinalSizeAndPutsTheLogInFrontAtTheBottom) {
   WindowFrame frame;
   CreateDesktopWindows(frame, PlanStartup({}, true));
   MainWindow& main = *frame.Main();
   QMdiSubWindow* editor = main.AddChild(new QWidget);
   main.SetStandingChild(StandingChild::Editor, editor);
+  auto* log = qobject_cast<QMdiSubWindow*>(frame.Window("TFmEvents")->parentWidget());
+  ASSERT_NE(log, nullptr);
+  log->show(); // a line logged at start
   // The window manager settles the new window at its maximised size a moment after mapping it.
   main.showNormal();
   main.setGeometry(0, 0, 1100, 800);
@@ -268,9 +271,13 @@ TEST_F(FrameWindowsTest, StartupArrangementWaitsForTheFinalSizeAndPutsTheLogBott
       DefaultArrangement(main.frameGeometry().width(), main.frameGeometry().height());
   EXPECT_EQ((WindowGeometry{editor->width(), editor->height(), editor->x(), editor->y()}), g.Editor);
 
-  QWidget* log = frame.Window("TFmEvents")->parentWidget(); // its MDI sub-window
-  const QSize area = main.MdiArea()->viewport()->size();
-  EXPECT_EQ(log->geometry().bottomRight(), QPoint(area.width() - 1, area.height() - 1));
+  // The log, which the arrangement does not place, in front of the editor at the bottom of the
+  // editor's column, inside the area.
+  const QRect area = main.MdiArea()->viewport()->rect();
+  EXPECT_TRUE(area.contains(log->geometry()));
+  EXPECT_EQ(log->geometry().bottom(), area.bottom());
+  EXPECT_LE(log->geometry().right(), editor->geometry().right());
+  EXPECT_EQ(main.MdiArea()->subWindowList(QMdiArea::StackingOrder).back(), log);
   // A line longer than the window stays one row, read by scrolling sideways from its start.
   auto* memo = frame.WindowAs<EventsWindow>("TFmEvents")->Memo1;
   FmEvents.ClearWindow1Click();

@@ -114,7 +114,7 @@ TEST_F(UiTest, PacedPullThatGrowsWithTheRunWaitsForItsGrowthButNotForTheUser) {
   PacedPull pacer(&owner, [&pulls] { ++pulls; });
   pacer.GrowsWith([&frequencies] { return frequencies; });
   const PacedPull::EveryPaceOver paceOver;
-  SimulationRunning = true;
+  SetSimulationRunning(true);
   pacer.PullNow(); // shows 64
   struct Row {
     const char* what;
@@ -139,7 +139,7 @@ TEST_F(UiTest, PacedPullThatGrowsWithTheRunWaitsForItsGrowthButNotForTheUser) {
   }
   FlushPacedPulls(); // the run's progress window closes
   EXPECT_FALSE(pacer.Pending());
-  SimulationRunning = false;
+  SetSimulationRunning(false);
 }
 
 // On a loaded machine the run gets little of the processor: once the pace is over on the wall
@@ -154,7 +154,7 @@ TEST_F(UiTest, PacedPullWaitsForThePaceInTheProgramsProcessorTimeToo) {
   constexpr int SetPaceMs = 40;
   PacedPull pacer(
       &owner, [&pulls] { ++pulls; }, SetPaceMs);
-  SimulationRunning = true;
+  SetSimulationRunning(true);
   pacer.PullNow();
   QThread::msleep(SetPaceMs + 20);
   pacer.Request();
@@ -164,7 +164,7 @@ TEST_F(UiTest, PacedPullWaitsForThePaceInTheProgramsProcessorTimeToo) {
   QThread::msleep(SetPaceMs + 20); // past the end of the wait
   QCoreApplication::processEvents();
   EXPECT_EQ(pulls, 2);
-  SimulationRunning = false;
+  SetSimulationRunning(false);
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegion>
+#include <QTest>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "design/ui/design_windows.h"
 #include "desktop_fixture.h"
 #include "editor/ui/edit_form.h"
+#include "fieldviews/ui/fieldviews_windows.h"
 #include "frame/main_window_model.h"
 #include "frame/ui/main_window.h"
 #include "netdata/ui/data_browser_window.h"
@@ -30,7 +34,8 @@ namespace {
 class StandingWindowsTest : public DesktopTest {
 protected:
   std::vector<WindowInstaller> Installers() const override {
-    return {InstallNetdataWindows, InstallChartsWindows, InstallEditorWindows, InstallDesignWindows};
+    return {InstallNetdataWindows, InstallChartsWindows, InstallEditorWindows, InstallDesignWindows,
+            InstallFieldviewsWindows};
   }
   // The MDI frame around a window the frame made.
   QMdiSubWindow* FrameOf(const char* className) const {
@@ -108,6 +113,63 @@ TEST_F(StandingWindowsTest, TheCloseBoxHidesAStandingWindowItsEntryAndDefaultBri
     QApplication::processEvents();
     ASSERT_TRUE(sub);
     EXPECT_EQ(Shown(sub), c.arranged);
+  }
+}
+
+// At start and from Window > Default, on main windows from 1000 x 700 up: the 3D view, the data
+// browser and the editor where the model says, and every window shown at start (the log, Graph 1
+// and Current Density 1 besides them) inside the area with its title bar and most of its body in
+// sight, none under another.
+TEST_F(StandingWindowsTest, EveryWindowShownAtStartShowsItsTitleAndMostOfItsBodyAtEverySize) {
+  MainWindow& main = *frame_.Main();
+  // Started: the frame at its size, the start's arrangement made; a line logged shows the log.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.Sized(); }, 5000));
+  LogAdd("Frequency 1 GHz done");
+  main.showNormal();
+  const auto pixels = [](const QRegion& region) {
+    long long n = 0;
+    for (const QRect& r : region)
+      n += static_cast<long long>(r.width()) * r.height();
+    return n;
+  };
+  for (const QSize size : {QSize(1000, 700), QSize(1280, 800), QSize(1600, 1000), QSize(1920, 1080)}) {
+    SCOPED_TRACE(QString("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+    main.setGeometry(QRect(QPoint(0, 0), size - (main.frameGeometry().size() - main.size())));
+    QApplication::processEvents();
+    ASSERT_EQ(main.frameGeometry().size(), size);
+    main.Default1Click();
+    QApplication::processEvents();
+    const DefaultArrangementGeometry g = DefaultArrangement(size.width(), size.height());
+    const auto at = [](const QMdiSubWindow* w) {
+      return WindowGeometry{w->width(), w->height(), w->x(), w->y()};
+    };
+    EXPECT_EQ(at(FrameOf("TFmView3D")), g.View3D);
+    EXPECT_EQ(at(FrameOf("TFmDataBrowser")), g.DataBrowser);
+    EXPECT_EQ(at(FrameOf("TFmEditShape")), g.Editor);
+
+    const QRect area = main.MdiArea()->viewport()->rect();
+    const QList<QMdiSubWindow*> stack = main.MdiArea()->subWindowList(QMdiArea::StackingOrder);
+    std::vector<const QMdiSubWindow*> seenWindows;
+    for (qsizetype k = 0; k < stack.size(); ++k) {
+      const QMdiSubWindow* w = stack[k];
+      if (!Shown(w)) continue;
+      seenWindows.push_back(w);
+      SCOPED_TRACE(w->windowTitle().toStdString());
+      QRegion seen = QRegion(w->geometry()).intersected(area);
+      for (qsizetype above = k + 1; above < stack.size(); ++above)
+        if (Shown(stack[above])) seen -= stack[above]->geometry();
+      // The title bar, from the window's top to its contents: its start (icon and caption) and
+      // at least half of it in sight; and more than half of the whole window.
+      const QRect title(w->geometry().topLeft(), QSize(w->width(), w->widget()->geometry().top()));
+      ASSERT_GT(title.height(), 0);
+      EXPECT_TRUE(seen.contains(title.topLeft() + QPoint(4, title.height() / 2)));
+      EXPECT_GE(2 * pixels(seen.intersected(title)), pixels(title));
+      EXPECT_GT(2 * pixels(seen), pixels(w->geometry()));
+    }
+    for (const QMdiSubWindow* w : {FrameOf("TFmView3D"), FrameOf("TFmDataBrowser"), FrameOf("TFmEditShape"),
+                                   FrameOf("TFmEvents"), Titled("Graph 1"), Titled("Current Density 1")})
+      EXPECT_NE(std::find(seenWindows.begin(), seenWindows.end(), w), seenWindows.end())
+          << (w ? w->windowTitle().toStdString() : "a window") << " not in sight";
   }
 }
 

@@ -1,9 +1,11 @@
 // The x-y chart's "Reference to TE10 Zo" on the desktop program's wiring: hidden and ticked
 // until a waveguide calibration is enabled at a port, shown then, and unticking it gives the
 // calibrated S parameters without the TE10 reference. With "De-Embedded" ticked as well the trace
-// is the de-embedded, calibrated S referred to the TE10 wave impedance at the calibrated port.
+// is the de-embedded, calibrated S referred to the TE10 wave impedance at the calibrated port. A
+// calibration that does not fit the simulation's frequencies is told as the charts recompute.
 #include <QApplication>
 #include <QCheckBox>
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <fstream>
@@ -24,6 +26,7 @@
 #include "platform/number_text.h"
 #include "program_services_scope.h"
 #include "project/export_environment.h"
+#include "shown_dialogs.h"
 
 namespace quelmar {
 namespace {
@@ -43,15 +46,15 @@ protected:
     ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
     QApplication::processEvents();
   }
-  // An error box at every computed frequency loaded as the calibration of a guide kWidth wide and
-  // enabled at port 1.
-  void CalibratePort1() {
+  // An error box at every computed frequency (each times `scale`: 1 fits the simulation) loaded as
+  // the calibration of a guide kWidth wide and enabled at port 1.
+  void CalibratePort1(double scale = 1) {
     const std::string cal = folder_.Path() + "Cal.y2p";
     {
       std::ofstream out(cal, std::ios::binary);
       out << "# GHZ Y RI R 1\r\n";
       for (const double f : FrequencyList) {
-        out << RealText23(f);
+        out << RealText23(f * scale);
         for (const double v : {-0.004, 0.001, 0.006, -0.002, 0.006, -0.002, -0.011, 0.003})
           out << " " << RealText23(v);
         out << "\r\n";
@@ -62,7 +65,7 @@ protected:
     FmWaveguide.LoadCalFile(cal, error);
     ASSERT_EQ(error, "");
     FmWaveguide.EnableCalibrationatPort1Click();
-    ASSERT_TRUE(FmWaveguide.CalibrationOK());
+    ASSERT_EQ(FmWaveguide.CalibrationOK(), scale == 1);
     QApplication::processEvents();
   }
   static bool AllFinite(const std::vector<double>& v) {
@@ -188,6 +191,40 @@ TEST_F(Te10ReferenceBoxTest, DeembeddedTraceIsReferredToTheTE10ImpedanceOfTheCal
   ASSERT_EQ(smith.Traces.at(0)->Count(), static_cast<int>(trace.size()));
   for (int i = 0; i < smith.Traces[0]->Count(); ++i)
     EXPECT_NEAR(smith.Traces[0]->YAt(i), trace[static_cast<std::size_t>(i)], 1e-12) << i;
+}
+
+// A calibration whose frequencies are not the simulation's: while a run goes, the charts'
+// recomputations tell it once in the log and show no box; after the run every recomputation the
+// user asks for shows it once.
+TEST_F(Te10ReferenceBoxTest, AMisfitCalibrationIsLoggedDuringARunAndShownAtEachRecomputationAfterIt) {
+  const std::string misfit = "The user required waveguide calibration cannot be performed: calibration data "
+                             "are not calculated at the same frequency points of the current e.m. simulation";
+  ASSERT_NO_FATAL_FAILURE(Solve());
+  ASSERT_NO_FATAL_FAILURE(CalibratePort1(1.5));
+  PlotWindow* chart = FirstChart();
+  ASSERT_NE(chart, nullptr);
+  TPlotForm1& m = chart->Model();
+  ASSERT_EQ(m.CDataSource, 0);
+  ShownDialogs boxes;
+  SetDialogService(&boxes);
+  FmEvents.Memo1.Lines.Clear();
+  boxes.QueueAnswer(mrYes); // the structure has not changed: compute anyway
+  ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+  QApplication::processEvents();
+  EXPECT_EQ(boxes.shown,
+            std::vector<std::string>{"The structure has not been modified; Start computation anyway?"});
+  const std::vector<std::string>& log = FmEvents.Memo1.Lines.All();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [&](const std::string& line) { return line.find(misfit) != std::string::npos; }),
+            1);
+  for (const int port : {1, 0}) { // the trace's settings changed, twice
+    SCOPED_TRACE(port);
+    boxes.shown.clear();
+    m.ComboPort1 = port;
+    m.ComboPort1Change();
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{misfit});
+  }
+  SetDialogService(&dialogs_);
 }
 
 } // namespace

@@ -13,12 +13,14 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPixmap>
 #include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -125,7 +127,7 @@ int main(int argc, char** argv) {
   if (!picture.save(pictureName, "PNG")) return Fail("the picture could not be saved");
   std::printf("saved %s (%dx%d)\n", qPrintable(pictureName), picture.width(), picture.height());
 
-  // The second picture, after the run: the log in the frame's bottom right corner, holding the
+  // The second picture, after the run: the log in sight at the bottom of the frame, holding the
   // run's lines.
   if (argc > 2) {
     for (int i = 0; i < 10; ++i) {
@@ -137,8 +139,14 @@ int main(int argc, char** argv) {
     const QRect logArea(log->mapToGlobal(QPoint(0, 0)), log->size());
     const QRect mdiArea(main->MdiArea()->viewport()->mapToGlobal(QPoint(0, 0)),
                         main->MdiArea()->viewport()->size());
-    if (logArea.bottomRight() != mdiArea.bottomRight())
-      return Fail("the log is not in the bottom right corner");
+    if (!mdiArea.contains(logArea) || logArea.bottom() != mdiArea.bottom())
+      return Fail("the log is not at the bottom of the frame's area");
+    // No window over the log's title bar: the data browser beside it does not cover it.
+    const auto stack = main->MdiArea()->subWindowList(QMdiArea::StackingOrder);
+    const QRect title(log->geometry().topLeft(), QSize(log->width(), frame.Window("TFmEvents")->y()));
+    for (auto it = std::find(stack.begin(), stack.end(), log) + 1; it < stack.end(); ++it)
+      if ((*it)->isVisible() && !(*it)->isMinimized() && (*it)->geometry().intersects(title))
+        return Fail("a window covers the log's title bar");
     if (ColourCount(done, logArea) < 4) return Fail("the log's area is blank");
     const QString doneName = QString::fromLocal8Bit(argv[2]);
     if (!done.save(doneName, "PNG")) return Fail("the second picture could not be saved");
