@@ -133,7 +133,8 @@ LineParamWindow::LineParamWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
   connect(type, &QComboBox::activated, this, Guarded([](int i) { m.ComboTypeParamChange(i); }));
   connect(port, &QComboBox::activated, this, Guarded([](int i) { m.ComboPortChange(i); }));
   connect(mode, &QComboBox::activated, this, Guarded([](int i) { m.ComboModeChange(i); }));
-  binding_->OnPull([=, this] {
+  // The widgets by value and the model by name: a default copy capture would copy the model.
+  binding_->OnPull([this, type, port, mode, db, dbmm] {
     const QSignalBlocker b1(type), b2(port), b3(mode);
     type->setCurrentIndex(m.ComboTypeParam);
     port->clear();

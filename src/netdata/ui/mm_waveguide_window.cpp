@@ -145,7 +145,8 @@ MMWaveguideWindow::MMWaveguideWindow(QWidget* parent) : QWidget(parent, Qt::Wind
   binding_->Visible(d1Label, [] { return m.ShortDistanceVisible; });
   binding_->Visible(d2, [] { return m.ShortDistance2Visible; });
   binding_->Visible(d2Label, [] { return m.ShortDistance2Visible; });
-  binding_->OnPull([=] {
+  // The widgets by value and the model by name: a default copy capture would copy the model.
+  binding_->OnPull([thru, std1, std2, loadStd1, bload1, bload2, create] {
     thru->setText(Q(m.CbThruCaption));
     std1->setText(Q(m.CbMatchCaption));
     std2->setText(Q(m.cbShort2Caption));

@@ -131,7 +131,8 @@ WaveguideWindow::WaveguideWindow(QWidget* parent) : QWidget(parent, Qt::Window |
   binding_->Visible(group, [] { return m.GroupLengthVisible; });
   binding_->Visible(lb1, [] { return m.LbCal1Visible; });
   binding_->Visible(lb2, [] { return m.LbCal2Visible; });
-  binding_->OnPull([=] {
+  // The widgets by value and the model by name: a default copy capture would copy the model.
+  binding_->OnPull([cal, thru, match, reactive, button, create, port1, port2] {
     cal->setText(Q(m.CbCalibrationCaption));
     thru->setText(Q(m.CbThruCaption));
     match->setText(Q(m.CbMatchCaption));
