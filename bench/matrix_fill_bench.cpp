@@ -38,8 +38,6 @@ namespace {
 
 using namespace quelmar;
 
-constexpr double mm = 1e-3;
-
 // One structure: a patch on level 1 of a five-layer stack (air 2 mm, 10 um conductor layer,
 // substrate 0.635 mm eps 9.8 lossy, air 1 mm) in a 10 x 10 mm box with conductor walls at 5 GHz.
 // cell [m] sets the mesh: 0.25 mm gives N ~ 2000, 0.6 mm N ~ 300.

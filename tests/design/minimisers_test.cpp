@@ -90,7 +90,6 @@ TEST(Minimisers, AnnealingStaysInItsBoundsAndFindsTheQuadraticsMinimum) {
 }
 
 TEST(Minimisers, SimplexMovesAVariableThatStartsAtZero) {
-  Counted count;
   TVector x{0, 0};
   double fmin = 0;
   const TFuncNVar f = [](const TVector& v) { return (v[1] - 3) * (v[1] - 3); };

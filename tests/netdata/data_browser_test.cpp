@@ -16,7 +16,7 @@ namespace {
 // test sees the order in which the browser reached the windows.
 class FakeWindow : public TDocumentWindow {
 public:
-  FakeWindow(std::vector<std::string>& log, TDocumentKind kind) : log_(log), kind_(kind) {}
+  FakeWindow(std::vector<std::string>& log, TDocumentKind) : log_(log) {}
   ~FakeWindow() override { log_.push_back("free " + caption_); }
   std::string Caption() const override { return caption_; }
   void SetCaption(const std::string& c) override { caption_ = c; }
@@ -46,7 +46,6 @@ public:
 
 private:
   std::vector<std::string>& log_;
-  TDocumentKind kind_;
   std::string caption_;
   std::vector<std::string> items_ = {"Current EM Simulation"};
 };

@@ -124,7 +124,7 @@ TEST_F(MMWaveguideTest, RefusalsWriteAndLoadNothing) {
        "the number of ports of the network files Thru and Match [or short] does not appear to be consistent" +
            invalid},
       {"a standard 2 of fewer points",
-       [this](TFmMMWaveguide& w, const fs::path& d) {
+       [](TFmMMWaveguide& w, const fs::path& d) {
          OwnedComplexMatrix one(2, 2);
          one[0][0] = one[1][1] = {0.01, 0};
          ASSERT_TRUE(WriteTouchstone((d / "few.y2p").string(), false, 'Y', one.Get(), 2, 10, false));

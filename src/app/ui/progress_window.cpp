@@ -103,7 +103,7 @@ ProgressWindow::ProgressWindow(QWidget* parent)
   // something meanwhile takes it away at once, and so does the user's stop.
   closeWhenIdle_ = new QTimer(this);
   closeWhenIdle_->setSingleShot(true);
-  connect(closeWhenIdle_, &QTimer::timeout, this, [this, &form] {
+  connect(closeWhenIdle_, &QTimer::timeout, this, [this] {
     if (form.Visible || !isVisible()) return;
     if (StructureLocked() && QApplication::activeModalWidget() == nullptr)
       closeWhenIdle_->start(CloseCheckMs);

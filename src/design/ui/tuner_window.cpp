@@ -100,10 +100,10 @@ void TunerWindow::Rebuild() {
     w.slider->setTickPosition(QSlider::TicksBothSides);
     w.slider->setInvertedAppearance(true); // 0, the minimum, at the top
     connect(w.slider, &QSlider::valueChanged, this,
-            [this, index](int position) { RunGuarded([&] { FmTuner.TrackBar1Change(index, position); }); });
+            [index](int position) { RunGuarded([&] { FmTuner.TrackBar1Change(index, position); }); });
     const auto bindEdit = [this, index](QLineEdit* e, std::string TTrackPanel::*field,
                                         void (TFmTuner::*exit)(int)) {
-      connect(e, &QLineEdit::editingFinished, this, [this, e, index, field, exit] {
+      connect(e, &QLineEdit::editingFinished, this, [e, index, field, exit] {
         if (!e->isModified()) return;
         e->setModified(false);
         RunGuarded([&] {
