@@ -3,11 +3,14 @@
 // title and the message log following the run.
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -85,9 +88,20 @@ TEST_F(FrameHostTest, CommandLineProjectOpensAndComputationShowsTheRunInTheFrame
 }
 
 // A run stopped after its first frequency keeps what it computed hidden until the save, as a whole
-// run does: its log says so rather than that the files have been exported.
+// run does: its log says so rather than that the files have been exported. Frequencies are computed
+// side by side, so how many are done when the stop is seen depends on the machine; the sweep is long
+// enough that the stop always comes before its end.
 TEST_F(FrameHostTest, AStoppedRunsLogSaysItsFilesWaitForTheSave) {
   const std::string project = CopyExample("microstrip_through");
+  constexpr int kSteps = 400; // 1 to 6 GHz
+  {
+    std::ifstream in(project, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = text.find("NSTEP=");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, text.find("\r\n", at) - at, "NSTEP=" + std::to_string(kSteps));
+    std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
+  }
   ASSERT_EQ(FrameRunCommandLine({project}), 0);
   const std::filesystem::path folder = std::filesystem::path(project).parent_path();
   SetProcessMessagesHook([] {
@@ -100,7 +114,20 @@ TEST_F(FrameHostTest, AStoppedRunsLogSaysItsFilesWaitForTheSave) {
   const auto has = [&log](const std::string& line) {
     return std::find(log.begin(), log.end(), line) != log.end();
   };
-  EXPECT_TRUE(has("Computation aborted at 1 GHz: the result files hold 1 frequencies"));
+  // "Computation aborted at <f> GHz: the result files hold <n> frequencies", f being the n-th.
+  const std::regex aborted(
+      R"(Computation aborted at ([0-9.]+) GHz: the result files hold ([0-9]+) frequencies)");
+  std::smatch m;
+  const auto line = std::find_if(log.begin(), log.end(),
+                                 [&](const std::string& l) { return std::regex_match(l, m, aborted); });
+  ASSERT_NE(line, log.end());
+  const int held = std::stoi(m[2].str());
+  EXPECT_GE(held, 1);
+  EXPECT_LT(held, kSteps);
+  double stoppedAt = 0;
+  const std::string at = m[1].str();
+  std::from_chars(at.data(), at.data() + at.size(), stoppedAt); // not the user's locale
+  EXPECT_NEAR(stoppedAt, 1.0 + 5.0 * (held - 1) / (kSteps - 1), 1e-9);
   EXPECT_TRUE(has("Raw Results (with no de-embed) of the frequencies computed before the stop wait for the "
                   "project's save, which exports them in Ymicrostrip_through.Y2p"));
   const std::string deembedded =

@@ -66,8 +66,19 @@ int main(int argc, char** argv) {
 
   quelmar::KeepNumbersInTheCLocale(); // as the program does, whatever the user's locale
   const QString project = work.filePath("microstrip_through.kvx");
-  if (!QFile::copy(QStringLiteral(QUELMAR_EXAMPLES "/microstrip_through.kvx"), project))
-    return Fail("cannot copy the example project");
+  {
+    // The example's six frequencies can end before the progress window has painted on a machine
+    // with many cores: a longer sweep of the same structure keeps the run going for the picture.
+    QFile source(QStringLiteral(QUELMAR_EXAMPLES "/microstrip_through.kvx"));
+    if (!source.open(QIODevice::ReadOnly)) return Fail("cannot read the example project");
+    QByteArray text = source.readAll();
+    const qsizetype at = text.indexOf("NSTEP=");
+    if (at < 0) return Fail("the example project has no frequency count");
+    text.replace(at, text.indexOf("\r\n", at) - at, "NSTEP=600");
+    QFile target(project);
+    if (!target.open(QIODevice::WriteOnly) || target.write(text) != text.size())
+      return Fail("cannot copy the example project");
+  }
 
   InstallQtPlatform();
   SetUnattended(true);
@@ -90,7 +101,7 @@ int main(int argc, char** argv) {
   if (FrameRunCommandLine({project.toStdString()}) != 0) return Fail("the example project did not open");
 
   // The picture is taken from inside the run's message pump, once the progress window has shown
-  // a finished frequency and had a moment to paint.
+  // a finished frequency and the windows have had a pace (half a second) to paint.
   QImage picture;
   QRect progressArea;
   bool taking = false;
@@ -100,7 +111,7 @@ int main(int argc, char** argv) {
     if (taking || !picture.isNull() || !progress->isVisible() || ProgressForm.OverallProgressBar.Position < 1)
       return;
     taking = true;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 25; ++i) {
       QCoreApplication::processEvents();
       QThread::msleep(20);
     }
