@@ -91,7 +91,8 @@ void PacedPull::Request() {
     PullNow();
     return;
   }
-  if (timer_.isActive()) return; // the pull at the end of the pace shows it
+  // The pull at the end of the pace shows it; one held for the run's growth looks at it now.
+  if (timer_.isActive() && !heldForGrowth_) return;
   PullWhenDue();
 }
 
@@ -122,8 +123,15 @@ void PacedPull::PullWhenDue() {
       return;
     }
   }
-  if (size_ && !userActed && size_() < shownSize_ + std::max<std::size_t>(1, shownSize_ / GrowthPart)) {
-    heldForGrowth_ = true; // the run's next delivery asks again
+  // Held only while the run's frequencies grow from those shown: a new run starts from none, and
+  // its first frequencies are shown at the pace however many the last run left.
+  const std::size_t now = size_ ? size_() : 0;
+  if (size_ && !userActed && now >= shownSize_ &&
+      now < shownSize_ + std::max<std::size_t>(1, shownSize_ / GrowthPart)) {
+    // The run's next delivery asks again; should none come (the run's last frequency, a run with
+    // no progress window to flush it), the pace's end looks again and pulls once the run is over.
+    heldForGrowth_ = true;
+    timer_.start(paceMs_);
     return;
   }
   PullNow();

@@ -127,6 +127,8 @@ TEST_F(UiTest, PacedPullThatGrowsWithTheRunWaitsForItsGrowthButNotForTheUser) {
       {"four more: a sixteenth", 68, false, true},
       {"one more after the user's act", 69, true, true},
       {"one more again", 70, false, false},
+      {"the next run empties the list: shown at once", 0, false, true},
+      {"and its first frequency", 1, false, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -140,6 +142,33 @@ TEST_F(UiTest, PacedPullThatGrowsWithTheRunWaitsForItsGrowthButNotForTheUser) {
   FlushPacedPulls(); // the run's progress window closes
   EXPECT_FALSE(pacer.Pending());
   SetSimulationRunning(false);
+}
+
+// A pull held for the run's growth is not lost when no delivery asks again (the run's last
+// frequency, or a run with no progress window to flush it): the pace's end takes it once the run
+// is over.
+TEST_F(UiTest, PacedPullHeldForGrowthPullsWhenTheRunEnds) {
+  QObject owner;
+  int pulls = 0;
+  std::size_t frequencies = 64;
+  constexpr int SetPaceMs = 20;
+  PacedPull pacer(
+      &owner, [&pulls] { ++pulls; }, SetPaceMs);
+  pacer.GrowsWith([&frequencies] { return frequencies; });
+  const PacedPull::EveryPaceOver paceOver;
+  SetSimulationRunning(true);
+  pacer.PullNow();
+  frequencies = 65;
+  pacer.Request();
+  ASSERT_EQ(pulls, 1);
+  ASSERT_TRUE(pacer.Pending());
+  SetSimulationRunning(false);
+  for (int i = 0; i < 100 && pacer.Pending(); ++i) {
+    QThread::msleep(SetPaceMs);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(pulls, 2);
+  EXPECT_FALSE(pacer.Pending());
 }
 
 // On a loaded machine the run gets little of the processor: once the pace is over on the wall
