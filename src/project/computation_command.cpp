@@ -244,7 +244,9 @@ public:
   EditorHandBack(const EditorHandBack&) = delete;
   EditorHandBack& operator=(const EditorHandBack&) = delete;
   void Disarm() { armed_ = false; }
-  void RunStarts() { runStarted_ = true; }
+  // The run sets the title from its start; one refused before it started (its memory or stack
+  // check) set none.
+  void RunStarts(bool started = true) { runStarted_ = started; }
 
 private:
   TComputationHost& host_;
@@ -394,6 +396,7 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   input.ExportReportsOnSave = host.ExportReportsOnSave;
   handBack.RunStarts();
   host.RunResult = host.RunEmSimulation(input);
+  if (host.RunResult->Refused) handBack.RunStarts(false);
   KeepRunOutputs(host.RunResult->outputs);
   // The run computed what it took at its start. Should the project have changed meanwhile (no
   // command edits while a run goes), its results are another structure's: out of date, never

@@ -499,6 +499,7 @@ TRunResult RunEmSimulation(const TRunInput& input, TRunPresentation& view, const
 
   TRunResult refused;
   refused.end = TRunEnd::Failed;
+  refused.Refused = true;
   // The output name becomes part of every result file's path: it must not leave the folder.
   const std::string& out = input.outFileName;
   if (!OutFileNameAllowed(out)) {

@@ -316,6 +316,7 @@ struct TRunResult {
   std::string message;
   bool ResultsAvailable = false; // the store held results of at least one frequency at the end
   bool Aborted = false;          // the cancel was requested when the run ended
+  bool Refused = false;          // refused before it started (`message` says why): nothing ran
   // The sweep was stopped by an error (a numerical fault or an internal error): the results it
   // holds are partial, and an unattended run must not save them as the project's.
   bool RunEndedInError = false;

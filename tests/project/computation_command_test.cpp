@@ -68,6 +68,12 @@ public:
     SetSimulationRunning(true);
     if (solverThrows) throw std::runtime_error("solver failed");
     TRunResult r;
+    if (runRefused) {
+      SetSimulationRunning(false);
+      r.end = TRunEnd::Failed;
+      r.Refused = true;
+      return r;
+    }
     ProjectResults.ResultsAvailable = r.ResultsAvailable = true;
     TRunVerdictForTests::SetResultsValid(true);
     return r;
@@ -75,7 +81,7 @@ public:
 
   std::string calls, title, status;
   int suggestedX = 16;
-  bool abortInMesh = false, standardsThrow = false, solverThrows = false;
+  bool abortInMesh = false, standardsThrow = false, solverThrows = false, runRefused = false;
   std::function<void()> duringRun;
 
 private:
@@ -342,8 +348,9 @@ TEST_F(ComputationCommandTest, UnattendedRunComputesAnUnchangedProject) {
   EXPECT_TRUE(dialogs_.Records()[0].answeredUnattended);
 }
 
-// Stopped before the run (the mesh warning's Abort, a refused mesh, a failure in the standards):
-// the editor comes back and the title is the idle one again, no longer " ORLIX: Processing ".
+// Stopped before the run (the mesh warning's Abort, a refused mesh, a failure in the standards,
+// a run refused by its own checks): the editor comes back and the title is the idle one again, no
+// longer " ORLIX: Processing ".
 TEST_F(ComputationCommandTest, StoppedBeforeTheRunGivesTheEditorAndTheIdleTitleBack) {
   FakeHost aborted({});
   aborted.abortInMesh = true;
@@ -353,7 +360,11 @@ TEST_F(ComputationCommandTest, StoppedBeforeTheRunGivesTheEditorAndTheIdleTitleB
   failed.standardsThrow = true;
   EXPECT_THROW(Computation1Click(failed), std::runtime_error);
   EXPECT_EQ(failed.calls, "disable mesh standards enable hide ");
-  for (const FakeHost* host : {&aborted, &failed}) {
+  FakeHost refused({});
+  refused.runRefused = true;
+  EXPECT_EQ(Computation1Click(refused), TComputationOutcome::Ran);
+  EXPECT_EQ(refused.calls, "disable mesh standards run enable hide ");
+  for (const FakeHost* host : {&aborted, &failed, &refused}) {
     EXPECT_EQ(host->status, EditingModeText);
     EXPECT_EQ(host->title, IdleTitle);
   }

@@ -778,6 +778,7 @@ TEST_F(SimulationDriverTest, FileNamesAndRefusedOutputNames) {
   env.out = "../escape";
   const TRunResult refused = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
   EXPECT_EQ(refused.end, TRunEnd::Failed);
+  EXPECT_TRUE(refused.Refused);
   EXPECT_EQ(refused.message,
             "Invalid output file name \"../escape\": it must not contain a folder or \"..\"");
   // Nothing ran; only the refusal's box, answered unattended, reached the log.
