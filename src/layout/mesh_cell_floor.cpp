@@ -115,7 +115,10 @@ TShapeGrid GridOf(const TMyShape& s, int index, const TContactLists& contacts, T
 void CountInside(TShapeGrid& g) {
   if (g.counted || !g.known) return;
   const std::vector<char> inside = GridCellsInside(*g.shape, g.lines, g.m, g.n);
-  const auto in = [&](int i, int j) { return inside[static_cast<std::size_t>(i * g.n + j)] != 0; };
+  const auto in = [&](int i, int j) {
+    return inside[static_cast<std::size_t>(i) * static_cast<std::size_t>(g.n) +
+                  static_cast<std::size_t>(j)] != 0;
+  };
   const auto apartX = [&](int i) {
     return i == 0 || g.xApart[static_cast<std::size_t>(i)] > g.xApart[static_cast<std::size_t>(i) - 1];
   };

@@ -24,7 +24,7 @@ struct TMeshCellFloor {
 };
 
 // What a mesh is held to before its cells are made: "" to go on, else why it is refused. It must
-// refuse no fewer cells than it refuses (a larger floor refuses whatever a smaller one does).
+// be monotone: a floor it refuses, it refuses with more cells too.
 using TMeshCellCheck = std::function<std::string(const TMeshCellFloor&)>;
 
 // The floor of the shapes' mesh with the contact lists and ports the generators will read.

@@ -192,7 +192,9 @@ struct Stage {
   double Z(int j) const { return lines.z[static_cast<std::size_t>(j)]; }
   const TContactList& Mine() const { return t.Contacts ? *t.Contacts : empty; }
   bool Inside(int i, int j) const {
-    return !rules.StaircaseInside || inside[static_cast<std::size_t>(i * n + j)] != 0;
+    return !rules.StaircaseInside ||
+           inside[static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)] !=
+               0;
   }
 
   void ComputeInside() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "layout/cell_index.h"
 #include "layout/cells.h"
 #include "layout/conductor_levels.h"
 #include "layout/layout_services.h"
@@ -167,6 +168,9 @@ TMeshResult MeshStructure(TShapeList& shapes, TPortList& ports, double boxX, dou
                           const std::function<void()>& shapesSettled, bool rebuildingResults,
                           const TMeshCellCheck& check) {
   const TMeshedShapeListScope meshed(shapes);
+  // A list of this mesh may sit where one of the last mesh did, its cells too: no index of then
+  // is taken for one of now.
+  DropCellIndexes();
   TMeshResult result;
   TMesh& m = result.Mesh;
   SizeCalibrationBox(m, boxX, boxZ, rebuildingResults);
