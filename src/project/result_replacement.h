@@ -1,7 +1,8 @@
 // Replacing a project's result files during its save so that a kill at any point leaves a project
 // whose results are there. Every file the save replaces or removes (results file, asymptotic
 // file, Touchstone outputs, standards) is first kept under a hidden backup name beside it
-// (".<name>.~old<8 letters or digits>"), and so is the project file itself; the backups go only
+// (".<name>.~old-quelmar-<8 letters or digits>"; a hidden name without the program's mark is
+// a user's), and so is the project file itself; the backups go only
 // once the project that names the new files is in place, the project's own last. A save that
 // fails puts the kept files back. A kill leaves backups: the next open of the project (or run of
 // it) puts them back when the project is still the old one, else removes them.

@@ -28,7 +28,7 @@ inline constexpr std::chrono::milliseconds RunPumpInterval{10};
 using PumpClock = std::function<std::chrono::steady_clock::time_point()>;
 
 // Installs the Qt dialogs and the event pump; UninstallQtPlatform restores the headless ones.
-// The first ask of a run always pumps, whatever the clock reads.
+// The first ask after installation always pumps, whatever the clock reads.
 void InstallQtPlatform(std::chrono::milliseconds runPumpInterval = RunPumpInterval,
                        PumpClock clock = &std::chrono::steady_clock::now);
 void UninstallQtPlatform();

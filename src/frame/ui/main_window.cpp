@@ -504,7 +504,8 @@ void MainWindow::Default1Click() {
   place(placed[1], g.DataBrowser);
   place(placed[2], g.Editor);
   // While a run goes its charts redraw at the run's pace with the frequencies they took: resized
-  // now they would redraw between paces with fewer. They keep their places until the run ends.
+  // now they would redraw between paces with fewer. They keep their places; Window > Default
+  // after the run arranges them.
   if (!SimulationRunning) ArrangeTheOthers(placed, g.Editor);
 }
 
