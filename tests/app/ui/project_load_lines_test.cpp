@@ -41,6 +41,13 @@ protected:
   }
 };
 
+// How many of the questions asked so far hold `part`.
+std::size_t Asked(const HeadlessDialogs& dialogs, const std::string& part) {
+  const std::vector<std::string> texts = dialogs.Texts();
+  return static_cast<std::size_t>(std::count_if(
+      texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; }));
+}
+
 // The load lines of the saved project, sorted.
 std::vector<std::string> SavedLoadLines(const std::string& project) {
   std::string text;
@@ -61,6 +68,7 @@ std::vector<std::string> SavedLoadLines(const std::string& project) {
 // today, a name spelt otherwise than the file) or refused (over a netlist's size, not what its
 // kind reads, a folder). Each stays in the project through the browser's changes (a source
 // removed, a script's mark set and cleared) and save after save; the one the user removed goes.
+// The netlist the project opened was not edited: opening another project asks nothing about it.
 TEST_F(ProjectLoadLinesTest, ALoadLineTheProgramCouldNotOpenStaysInTheProject) {
   const std::string project = CopyExample("microstrip_through");
   const std::string p = folder_.Path();
@@ -118,7 +126,9 @@ TEST_F(ProjectLoadLinesTest, ALoadLineTheProgramCouldNotOpenStaysInTheProject) {
   ASSERT_TRUE(Save2Click());
   EXPECT_EQ(SavedLoadLines(project), kept);
 
+  dialogs_.Clear();
   ASSERT_TRUE(ToolBOpenClick(project));
+  EXPECT_EQ(Asked(dialogs_, "not saved; save now?"), 0u);
   ASSERT_TRUE(Save2Click());
   EXPECT_EQ(SavedLoadLines(project), kept);
 }
