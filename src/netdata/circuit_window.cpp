@@ -4,6 +4,7 @@
 #include <cctype>
 #include <ctime>
 #include <stdexcept>
+#include <utility>
 
 #include "layout/layout_services.h"
 #include "netdata/circuit_solver.h"
@@ -236,7 +237,10 @@ void TFmCircuitDialog::Open(const std::string& file) {
   for (char c : bytes)
     if (c != '\r') text += c;
   if (!text.empty() && text.back() == '\n') text.pop_back();
-  SetText(text);
+  // The text is the file's: there is nothing to save until it is edited.
+  CircuitDescription = std::move(text);
+  circuitModified = false;
+  Notify();
 }
 
 void TFmCircuitDialog::WriteNetlist(const std::string& file) {

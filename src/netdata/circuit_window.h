@@ -65,8 +65,9 @@ public:
   // A new window takes the project's sweep texts, through the change handlers.
   void TakeSweep(const std::string& start, const std::string& stop, const std::string& points);
   void BRunClick();
-  // The open dialog confirmed this file. A file that cannot be read, or is larger than
-  // kMaxNetlistBytes, throws std::runtime_error naming it, and the window keeps its netlist.
+  // The open dialog confirmed this file. The text is the file's, not modified. A file that cannot
+  // be read, or is larger than kMaxNetlistBytes, throws std::runtime_error naming it, and the
+  // window keeps its netlist.
   void Open(const std::string& file);
   void Save1Click(const TFileChooser& choose);
   void SaveAAs1Click(const TFileChooser& choose);

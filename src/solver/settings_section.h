@@ -182,8 +182,9 @@ bool ReadLayerThickness(const std::string& key, double realValue, const std::str
 void ReadSolverSection(PascalTextReader& file, const std::string& fileName, SolverSectionData& data,
                        SolverSectionHost& host);
 // Appends the section to the project text; the caller saves the whole file (atomically) and
-// reports a failed save. A name or expression with a CR, LF or NUL in it cannot be a key's line:
-// std::invalid_argument, and the caller saves nothing.
+// reports a failed save. A name or expression with an LF in it cannot be a key's line:
+// std::invalid_argument, and the caller saves nothing. A lone CR, a NUL or another control byte
+// is written as it is: the reader gives it back unchanged.
 void WriteSolverSection(PascalTextWriter& file, const SolverSectionData& data);
 
 // Wall flags of the stack ends and lateral walls from their radio items.

@@ -17,12 +17,13 @@ namespace {
 class SectionWriter {
 public:
   explicit SectionWriter(PascalTextWriter& out) : out_(out) {}
-  // A name or expression with a line break would end its key's line and start another: the rest
-  // of it would be read back as keys of its own.
+  // A name or expression with a line feed would end its key's line and start another: the rest
+  // of it would be read back as keys of its own. The section's reader ends a line at LF only (CR
+  // LF is an LF with a CR before it), so a lone CR, a NUL or another control byte reads back as
+  // written: a text the reader took from a line, which never holds an LF, is always written back.
   void Line(const std::string& text) {
-    if (!FitsOnOneLine(text))
-      throw std::invalid_argument("a name or expression holds a line break or a NUL character: " +
-                                  ShowLineBreaks(text));
+    if (text.find('\n') != std::string::npos)
+      throw std::invalid_argument("a name or expression holds a line break: " + ShowLineBreaks(text));
     out_.Writeln(text);
   }
   void Real(const std::string& key, double value) { out_.Write(key).WriteReal(value).Writeln(); }

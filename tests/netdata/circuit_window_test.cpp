@@ -147,9 +147,10 @@ TEST_F(CircuitWindowTest, SaveAsksOnceThenWritesItsOwnFileAndConfirmsOverwrites)
   opened.Open(first);
   EXPECT_EQ(opened.CircuitDescription, "P 1\nR 1 0 75");
   EXPECT_EQ(opened.Caption, (dir / "amp").string());
-  EXPECT_TRUE(opened.circuitModified);
-  opened.BRunClick(); // results lie beside the netlist, named after it
+  EXPECT_FALSE(opened.circuitModified); // the text is the file's
+  opened.BRunClick();                   // results lie beside the netlist, named after it
   EXPECT_TRUE(fs::exists(dir / "amp.y1p"));
+  EXPECT_TRUE(opened.circuitModified); // the run's line is an edit
 }
 
 TEST_F(CircuitWindowTest, AClickedSourceBecomesASubcircuitLineOnlyWhileSelecting) {

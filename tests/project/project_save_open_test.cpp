@@ -145,8 +145,8 @@ TEST_F(SaveOpen, SaveAsksBeforeWritingOverAFileChangedOnDisk) {
 }
 
 // Names and texts go into the project file one a line: a project name with a CR, LF or NUL is
-// neither opened nor saved, and a name or expression of the solver-settings section that holds one
-// fails the save before anything is written, so no line of it ever reads back as a key of its own.
+// neither opened nor saved, and a name or expression of the solver-settings section that holds an
+// LF fails the save before anything is written, so no line of it ever reads back as a key of its own.
 TEST_F(SaveOpen, NamesWithLineBreaksNeverReachTheProjectFile) {
   const std::string good = RichProjectFile(Path("rich.kvx"));
   Write(Path("rich.kvx"), good);

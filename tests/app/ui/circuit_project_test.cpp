@@ -1,10 +1,11 @@
 // Circuits in the desktop program's project: a new circuit starts from the project's sweep, and a
 // circuit made after the project's open belongs to it through its netlist file: the project's
 // save names the file, and reopening the project brings the circuit back. Circuits and SPICE
-// models whose text changed since they were last saved are offered for saving before
+// models whose text changed since they were last opened or saved are offered for saving before
 // another project opens and when the program closes.
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "netdata/circuit_window.h"
 #include "netdata/data_browser.h"
 #include "netdata/spice_window.h"
+#include "netdata/ui/circuit_window.h"
 #include "netdata/ui/data_browser_window.h"
 #include "netdata/ui/spice_window.h"
 #include "platform/dialogs.h"
@@ -186,7 +188,7 @@ TEST_F(CircuitProjectTest, UnsavedCircuitsAndModelsAreOfferedBeforeAnotherProjec
   TFmCircuitDialog* edited = NewCircuit();
   ASSERT_NE(edited, nullptr);
   edited->AddCapacitor1Click();
-  ASSERT_TRUE(FmDataBrowser.LoadCircuit(netlist)); // loading its text marks it as changed
+  ASSERT_TRUE(FmDataBrowser.LoadCircuit(netlist)); // its text is the file's: nothing to save
   ASSERT_TRUE(FmMainWindow.RunCommand("AddSpiceModelExtractor1"));
   const auto& models = FmDataBrowser.List(TDocumentKind::SpiceExtractor);
   ASSERT_EQ(models.size(), 1u);
@@ -194,16 +196,29 @@ TEST_F(CircuitProjectTest, UnsavedCircuitsAndModelsAreOfferedBeforeAnotherProjec
   ASSERT_NE(model, nullptr);
   model->Window()->Model().SetText("* model");
 
-  std::vector<std::string> questions;
-  for (const TUnsavedDocument& doc : UnsavedDocumentsOfWindows())
-    questions.push_back(UnsavedDocumentQuestion(doc));
+  const auto questions = [] {
+    std::vector<std::string> asked;
+    for (const TUnsavedDocument& doc : UnsavedDocumentsOfWindows())
+      asked.push_back(UnsavedDocumentQuestion(doc));
+    return asked;
+  };
   const auto& circuits = FmDataBrowser.List(TDocumentKind::CircuitSolver);
   ASSERT_EQ(circuits.size(), 3u);
-  const std::vector<std::string> expected = {"Circuit " + circuits[1]->Caption() + " not saved; save now?",
-                                             "Circuit " + circuits[2]->Caption() + " not saved; save now?",
-                                             "Spice model " + models.front()->Caption() +
-                                                 " not saved; save now?"};
-  EXPECT_EQ(questions, expected);
+  const auto question = [](const std::string& what, TDocumentWindow* w) {
+    return what + " " + w->Caption() + " not saved; save now?";
+  };
+  EXPECT_EQ(questions(), (std::vector<std::string>{question("Circuit", circuits[1].get()),
+                                                   question("Spice model", models.front().get())}));
+  // Typed into, the loaded netlist is offered too.
+  auto* loaded = dynamic_cast<CircuitDocument*>(circuits[2].get());
+  ASSERT_NE(loaded, nullptr);
+  auto* editor = loaded->Window()->findChild<QPlainTextEdit*>("CircuitDescription");
+  ASSERT_NE(editor, nullptr);
+  editor->appendPlainText("P 1");
+  const std::vector<std::string> expected = {question("Circuit", circuits[1].get()),
+                                             question("Circuit", circuits[2].get()),
+                                             question("Spice model", models.front().get())};
+  EXPECT_EQ(questions(), expected);
 
   // The program's close asks them after the project's question, and so does the next open.
   auto askedOn = [](const std::function<void()>& road) {

@@ -14,6 +14,7 @@
 #include "netdata/ui/data_browser_window.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/pascal_text.h"
 #include "project/project_commands.h"
 #include "scripthost/ui/script_window.h"
 
@@ -41,6 +42,13 @@ protected:
   }
 };
 
+// How many of the questions asked so far hold `part`.
+std::size_t Asked(const HeadlessDialogs& dialogs, const std::string& part) {
+  const std::vector<std::string> texts = dialogs.Texts();
+  return static_cast<std::size_t>(std::count_if(
+      texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; }));
+}
+
 // The load lines of the saved project, sorted.
 std::vector<std::string> SavedLoadLines(const std::string& project) {
   std::string text;
@@ -61,6 +69,7 @@ std::vector<std::string> SavedLoadLines(const std::string& project) {
 // today, a name spelt otherwise than the file) or refused (over a netlist's size, not what its
 // kind reads, a folder). Each stays in the project through the browser's changes (a source
 // removed, a script's mark set and cleared) and save after save; the one the user removed goes.
+// The netlist the project opened was not edited: opening another project asks nothing about it.
 TEST_F(ProjectLoadLinesTest, ALoadLineTheProgramCouldNotOpenStaysInTheProject) {
   const std::string project = CopyExample("microstrip_through");
   const std::string p = folder_.Path();
@@ -118,9 +127,64 @@ TEST_F(ProjectLoadLinesTest, ALoadLineTheProgramCouldNotOpenStaysInTheProject) {
   ASSERT_TRUE(Save2Click());
   EXPECT_EQ(SavedLoadLines(project), kept);
 
+  dialogs_.Clear();
   ASSERT_TRUE(ToolBOpenClick(project));
+  EXPECT_EQ(Asked(dialogs_, "not saved; save now?"), 0u);
   ASSERT_TRUE(Save2Click());
   EXPECT_EQ(SavedLoadLines(project), kept);
+}
+
+// Only an LF ends a line of the project file: a lone CR, a NUL or another control character is
+// part of the text the line holds. Of every kind of load line, of a document that opened (a
+// netlist whose name holds a CR) or not, and in a port's excitation and a layer's expression,
+// the save writes the text as read, and the reopened project reads it and saves the same bytes.
+// What follows an LF is a line of its own, passed over.
+TEST_F(ProjectLoadLinesTest, ControlCharactersInALineAreSavedAsReadAndReadBack) {
+  const std::string project = CopyExample("microstrip_through");
+  const std::string p = folder_.Path();
+  const std::string openedNetlist = p + "opened\r.net";
+  ASSERT_EQ(SaveFileAtomically(openedNetlist, "R 1 0 50\nP 1\n"), 0);
+  const std::vector<std::string> spellings = {"a\rb.x", "ab.x\r", std::string("a\0b.x", 5),
+                                              "\x01\x1a\x1b\x7f\tab.x", "a\n/b.x"};
+  std::vector<std::string> lines = {"//CMDLOADCIRCUIT=" + openedNetlist,
+                                    "//CMDLOADWGCALIBRATION=" + p + std::string("cal\r\0.y2p", 9),
+                                    "//CMDMACROMODEL=" + p + "model\x01\r.mmd"};
+  for (const std::string key : {"//CMDLOADDATA=", "//CMDLOADCIRCUIT=", "//CMDLOADACOUSTICMAT=",
+                                "//CMDLOADSCRIPT=", "//CMDLOADAUTORUNSCRIPT=", "//CMDLOADMULTIMEDIADOC="})
+    for (const std::string& spelling : spellings)
+      lines.push_back(key + p + key.substr(9, 4) + spelling);
+  std::string text;
+  ASSERT_EQ(ReadFileBytes(project, text), 0);
+  const std::string eps = "\r\neps2= 1.02000000000000E+0001\r\n";
+  ASSERT_NE(text.find(eps), std::string::npos);
+  text.replace(text.find(eps), eps.size(), "\r\neps2=10.2+0*f\x01\r\r\n");
+  for (const std::string& line : lines)
+    text += line + "\r\n";
+  text += "//PORT_EX_AMPLITUDE[1]=1\r\r\n" + std::string("//PORT_EX_PHASE[1]=0\0\r\n", 23);
+  ASSERT_EQ(SaveFileAtomically(project, text), 0);
+  std::vector<std::string> expected;
+  for (const std::string& line : lines)
+    expected.push_back(line.substr(0, line.find('\n')));
+  std::sort(expected.begin(), expected.end());
+
+  ASSERT_TRUE(ToolBOpenClick(project));
+  ASSERT_EQ(FmDataBrowser.List(TDocumentKind::CircuitSolver).size(), 1u);
+  ASSERT_TRUE(Save2Click());
+  EXPECT_EQ(SavedLoadLines(project), expected);
+  std::string saved;
+  ASSERT_EQ(ReadFileBytes(project, saved), 0);
+  for (const std::string& line :
+       {std::string("\r\neps2=10.2+0*f\x01\r\r\n"), std::string("\r\n//PORT_EX_AMPLITUDE[1]=1\r\r\n"),
+        std::string("\r\n//PORT_EX_PHASE[1]=0\0\r\n", 25)})
+    EXPECT_NE(saved.find(line), std::string::npos) << ShowLineBreaks(line);
+
+  ASSERT_TRUE(ToolBOpenClick(project));
+  ASSERT_EQ(FmDataBrowser.List(TDocumentKind::CircuitSolver).size(), 1u);
+  EXPECT_EQ(FmDataBrowser.List(TDocumentKind::CircuitSolver).front()->Circuit()->fileName, openedNetlist);
+  ASSERT_TRUE(Save2Click());
+  std::string again;
+  ASSERT_EQ(ReadFileBytes(project, again), 0);
+  EXPECT_EQ(ShowLineBreaks(again), ShowLineBreaks(saved));
 }
 
 } // namespace
