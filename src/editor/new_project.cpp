@@ -11,6 +11,7 @@
 #include "project/mesh_options.h"
 #include "project/preferences.h"
 #include "project/project_commands.h"
+#include "project/project_file_on_disk.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
 #include "project/recent_files.h"
@@ -95,6 +96,8 @@ bool TFmEditShape::New1Click(TProjectServices& services) {
   DataForm.EOutFileName = "YUntitled";
   const std::string folder = NewProjectFolder();
   ProjectFileName = folder + kUntitledProject;
+  // The offered name may be an earlier project's file: saving there asks first.
+  ForgetProjectFile();
   Caption = ProjectFileName;
   ProjectView.Caption = ProjectFileName;
   SetProjectApplicationTitle(" ORLIX : " + ProjectFileName, services);

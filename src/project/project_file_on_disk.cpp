@@ -29,6 +29,14 @@ void NoteProjectFileBytes(const std::string& path, std::string_view bytes) {
   Noted = TNoted{path, bytes.size(), Sum(bytes)};
 }
 
+void ForgetProjectFile() {
+  Noted.reset();
+}
+
+bool IsProjectsOwnFile(const std::string& path) {
+  return Noted && SameCanonicalName(Noted->Path, path);
+}
+
 bool MayOverwriteProjectFile(const std::string& path, const std::string& consequence) {
   if (!Noted || !SameCanonicalName(Noted->Path, path)) return true;
   std::string now;

@@ -11,6 +11,13 @@ namespace quelmar {
 // The bytes of the project file `path` as read (those parsed) or as written by a save.
 void NoteProjectFileBytes(const std::string& path, std::string_view bytes);
 
+// A new project: it was read from no file.
+void ForgetProjectFile();
+
+// Whether `path` names the file the open project was read from or last saved to, however its name
+// is spelt: a new project offered under a name already taken has no file of its own.
+bool IsProjectsOwnFile(const std::string& path);
+
 // Whether a save may write over `path`: yes unless it is the file noted and its bytes have changed
 // since. Then the user is asked, with `consequence` (a sentence, or "") after the question; No (and
 // an unattended save's answer) writes nothing and says so.

@@ -254,6 +254,13 @@ bool NamedResultsReplaced() {
   return stamp && *stamp != ProjectRunOutputs.ResultsStamp;
 }
 
+// An existing file is written over unasked only when it is the project's own: the one it was read
+// from or saved to. A new project is offered under a name that an earlier project may hold.
+bool MayWriteOver(const std::string& name) {
+  if (!FileExists(name) || (SameCanonicalName(name, ProjectFileName) && IsProjectsOwnFile(name))) return true;
+  return MessageDlg("File " + name + " does exist: overwrite? ", mtWarning, mbOKCancel, mrCancel) == mrOk;
+}
+
 } // namespace
 
 std::string ProjectFileText(TProjectWindows& windows, bool withResults) {
@@ -427,9 +434,7 @@ bool ToolBSaveClick(TProjectServices& services) {
   const std::optional<std::string> chosen = services.ChooseSaveName(ProjectFileName);
   if (!chosen || chosen->empty()) return false;
   const std::string& name = *chosen;
-  if (FileExists(name) && !SameCanonicalName(name, ProjectFileName) &&
-      MessageDlg("File " + name + " does exist: overwrite? ", mtWarning, mbOKCancel, mrCancel) != mrOk)
-    return false;
+  if (!MayWriteOver(name)) return false;
   if (FileVersion != kCurrentFileVersion && ResultFrequencyCount > 0 &&
       MessageDlg(
           "The active file belongs to a previous version of ORLIX; available results may be lost. Continue? ",
@@ -444,9 +449,7 @@ bool Save2Click(TProjectServices& services) {
   if (ProjectFileName.empty() || ExtractFileName(ProjectFileName) == kUntitledProject) {
     const std::optional<std::string> chosen = services.ChooseSaveName(ProjectFileName);
     if (!chosen || chosen->empty()) return false;
-    if (FileExists(*chosen) && !SameCanonicalName(*chosen, ProjectFileName) &&
-        MessageDlg("File " + *chosen + " does exist: overwrite? ", mtWarning, mbOKCancel, mrCancel) != mrOk)
-      return false;
+    if (!MayWriteOver(*chosen)) return false;
     name = *chosen;
   }
   if (FileVersion != kCurrentFileVersion && ProjectResultsExist() &&

@@ -117,6 +117,21 @@ std::string ValueText(const std::string& expr, double value) {
   return expr.empty() ? ShortestText(value) : expr;
 }
 
+// A field left as the dialog showed it stands for the layer's own value, not for the digits of its
+// text (a thickness in the display unit, a factor of 8 digits): OK without an edit changes nothing.
+TLayerValues KeepShownValues(TLayerValues v, const TOKRightDlg& d, const TOKRightDlg& shown,
+                             const TStackLayer& l) {
+  if (d.Eer1 == shown.Eer1) v.Eps = l.Eps.Re, v.EpsExpr = l.EpsExpr;
+  if (d.Emu == shown.Emu) v.Mu = l.Mu.Re, v.MuExpr = l.MuExpr;
+  if (d.ESigma == shown.ESigma) v.Sigma = l.Sigma, v.SigmaExpr = l.SigmaExpr;
+  if (d.Etand == shown.Etand) v.Tand = l.Tand, v.TandExpr = l.TandExpr;
+  if (d.Eh == shown.Eh) v.H = l.H, v.HExpr = l.HExpr;
+  if (d.ENy == shown.ENy && d.CbNonUniform == shown.CbNonUniform &&
+      (!d.CbNonUniform || d.ENonUniform == shown.ENonUniform))
+    v.Ny = l.Nfy, v.NfFactor = l.NfFactor;
+  return v;
+}
+
 void LayerRemarks(int layer, bool nonUniform) {
   const auto L = static_cast<std::size_t>(layer);
   const bool sliced = NfyLayer[L] > 1;
@@ -342,11 +357,14 @@ void TDataForm::ModifyLayer(int index) {
   d.ENy = IntToStr(NfyLayer[L]);
   d.CbNonUniform = NfyLayer[L] > 0 && !IsEqualRel(NfFactorLayer[L], 1.0 / NfyLayer[L]);
   if (d.CbNonUniform) d.ENonUniform = FloatToStrF(NfFactorLayer[L], FloatFormat::General, 8, 0);
+  const TOKRightDlg shown = d;
   const std::optional<TLayerValues> values = RunLayerDialog(d);
   if (!values) return;
   const double previousEps = EpsLayer[L].Re;
-  MarkProjectChanged(kAllEffects);
-  SetLayerValues(index, *values);
+  const TStackLayer before = LayerStack.Layer(index);
+  SetLayerValues(index, KeepShownValues(*values, d, shown, before));
+  // Only a real change makes the results out of date: a save would drop them.
+  if (LayerStack.Layer(index) != before || d.ELayerName != shown.ELayerName) MarkProjectChanged(kAllEffects);
   LayerRemarks(index, d.CbNonUniform && d.SubsectionsVisible);
   const TModeSuggestion s = ShowSuggestion();
   DrawDielectricStack();

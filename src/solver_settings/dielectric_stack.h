@@ -27,6 +27,7 @@ struct TStackLayer {
   int Nfy = 0;                       // vertical sub-sections
   double NfFactor = 0;               // fraction of the thickness of each outermost sub-section
   std::string EpsExpr, MuExpr, SigmaExpr, TandExpr, HExpr;
+  friend bool operator==(const TStackLayer&, const TStackLayer&) = default; // exact values and texts
 };
 
 struct TLayerStack {

@@ -1,8 +1,9 @@
 // A dialog the user only looks at keeps the results: after a run, or with results read back from
-// the files, each dialog of the selected shape is opened and closed with Cancel or with OK and
-// nothing changed, and the save then places every result file and the reopened project shows its
-// frequencies. A dialog that does change the structure still marks the results out of date, and
-// the save then keeps none of them.
+// the files, each dialog of the selected shape, and the layer dialog on each road into it, is
+// opened and closed with Cancel or with OK and nothing changed, and the save then places every
+// result file and the reopened project shows its frequencies. A dialog that does change the structure still
+// marks the results out of date, and the save then keeps none of them.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -19,13 +20,18 @@
 #include "layout/state.h"
 #include "netdata/network_store.h"
 #include "project/computation_command.h"
+#include "project/layer_stack.h"
 #include "project/material_dialog.h"
 #include "project/mesh_options.h"
 #include "project/project_commands.h"
+#include "project/substrate_window.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {
+
+// The substrate of the example, the second layer from the bottom.
+constexpr int kSubstrate = 2;
 
 // The Touchstone files beside a saved project.
 FolderFiles SavedTouchstone(const std::string& folder) {
@@ -45,6 +51,7 @@ protected:
     FmEditShape.ShowMaterialDialog = nullptr;
     FmEditShape.ShowShapeDialog = nullptr;
     FmCircleDLG.ShowModal = nullptr;
+    DataFormServices.ShowLayerDialog = nullptr;
     FmEditShape.pastingCond = false;
     FrameHostTest::TearDown();
   }
@@ -106,6 +113,37 @@ TEST_F(DialogResultsTest, ADialogClosedWithoutAChangeKeepsTheResultsAndAChangeDr
       ToolBAddCircleClick(FmEditShape);
     };
   };
+  // The layer dialog answering as `answer` does, reached by `road`.
+  const auto layerDialog = [](std::function<void()> road) {
+    return [road](std::function<int(TOKRightDlg&)> answer) {
+      return std::function<void()>([road, answer] {
+        DataFormServices.ShowLayerDialog = answer;
+        road();
+      });
+    };
+  };
+  const auto fromPicture = layerDialog([] {
+    DataForm.DrawDielectricStack();
+    for (const TImageItem& item : DataForm.Picture.ImageItems)
+      if (item.index == kSubstrate)
+        DataForm.Image1MouseMove((item.rect.Left + item.rect.Right) / 2,
+                                 (item.rect.Top + item.rect.Bottom) / 2);
+    DataForm.Image1Click();
+  });
+  const auto fromList = layerDialog([] {
+    DataForm.DrawDielectricStack();
+    const auto& list = DataForm.Picture.ListView1;
+    const auto entry =
+        std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.Layer == kSubstrate; });
+    DataForm.ListView1Click(static_cast<int>(entry - list.begin()));
+  });
+  const auto currentLayer = layerDialog([] { FmEditShape.EditPropertiesofthecurrentlayer1Click(); });
+  const auto addLayer = layerDialog([] { DataForm.BAddClick(); });
+  const auto insertLayer = layerDialog([] { DataForm.BInsertClick(); });
+  const auto layerOk = [](TOKRightDlg& d) {
+    d.OKBtnClick();
+    return d.ModalResult;
+  };
   struct Row {
     const char* name;
     std::function<void()> road;
@@ -156,6 +194,18 @@ TEST_F(DialogResultsTest, ADialogClosedWithoutAChangeKeepsTheResultsAndAChangeDr
        true},
       {"Add Circle, OK without Set Center (nothing placed yet)", circle(false), false},
       {"Add Circle, OK with Set Center", circle(true), true},
+      {"Layer Parameters from the stack picture, Cancel", fromPicture(cancel), false},
+      {"Layer Parameters from the stack picture, OK", fromPicture(layerOk), false},
+      {"Layer Parameters from the layer list, OK", fromList(layerOk), false},
+      {"Edit Properties of the current layer, OK", currentLayer(layerOk), false},
+      {"Layer Parameters, OK on another permittivity", fromList([layerOk](TOKRightDlg& d) {
+         d.Eer1 = "9.8";
+         return layerOk(d);
+       }),
+       true},
+      {"Add new layer (bottom), Cancel", addLayer(cancel), false},
+      {"Insert new layer, Cancel", insertLayer(cancel), false},
+      {"Add new layer (bottom), OK", addLayer(layerOk), true},
   };
 
   for (const bool reopened : {false, true}) {

@@ -225,6 +225,58 @@ TEST_F(ResultsSaveRoads, AProjectIsSavedAsItselfWhicheverWayItsNameIsSpelt) {
     }
 }
 
+// A new project is offered as "Untitled.KVX" in the folder of the last project, which an earlier
+// project may have been saved as. Each road that saves the new project under the offered name asks
+// before it writes over that file: Cancel writes nothing and keeps the new project's work unsaved,
+// OK writes it.
+TEST_F(ResultsSaveRoads, ANewProjectAsksBeforeWritingOverAnEarlierProjectOfItsName) {
+  OpenExampleIn("new");
+  const std::string taken = Path("new/") + kUntitledProject;
+  services_.SaveName = taken;
+  ASSERT_TRUE(ToolBSaveClick());
+  const std::string earlier = ReadFolder(Path("new"), false).at(kUntitledProject);
+  const std::string question = "File " + taken + " does exist: overwrite? ";
+  enum class Road { Save, SaveAs, ExitYes, NewYes };
+  for (const Road road : {Road::Save, Road::SaveAs, Road::ExitYes, Road::NewYes})
+    for (const int answer : {mrCancel, mrOk}) {
+      SCOPED_TRACE(std::string(road == Road::Save      ? "Save"
+                               : road == Road::SaveAs  ? "Save As"
+                               : road == Road::ExitYes ? "Exit, Yes"
+                                                       : "New, Yes") +
+                   (answer == mrOk ? ", OK" : ", Cancel"));
+      ASSERT_TRUE(FmMainWindow.RunCommand("New1"));
+      ASSERT_EQ(ProjectFileName, taken);
+      MarkProjectModified(); // the new project's work
+      dialogs_.Clear();
+      if (road == Road::ExitYes || road == Road::NewYes) dialogs_.QueueAnswer(mrYes); // "Save now?"
+      dialogs_.QueueAnswer(answer);
+      switch (road) {
+      case Road::Save:
+        Save2Click();
+        break;
+      case Road::SaveAs:
+        ToolBSaveClick();
+        break;
+      case Road::ExitYes:
+        EXPECT_EQ(FrameFormClose(), answer == mrOk);
+        closing = false;
+        break;
+      case Road::NewYes:
+        EXPECT_EQ(FmMainWindow.RunCommand("New1") && !ProjectModified, answer == mrOk);
+        break;
+      }
+      const std::vector<std::string>& asked = dialogs_.Texts();
+      EXPECT_NE(std::find(asked.begin(), asked.end(), question), asked.end());
+      EXPECT_EQ(ProjectModified, answer != mrOk);
+      EXPECT_EQ(ReadFolder(Path("new"), false).at(kUntitledProject) == earlier, answer != mrOk);
+      if (answer != mrOk) {
+        EXPECT_TRUE(ListaOggetti.empty()); // still the new project
+      }
+      std::ofstream(taken, std::ios::binary | std::ios::trunc) << earlier;
+      ClearProjectModified();
+    }
+}
+
 // A parametric run that saves each simulation saves each set as a project of its own, named as
 // the program names it (set "Set 0" + 0 + "p.kvx", then "Set 1" + 0 + "Set 00p.kvx"), with its own results
 // beside it; the project it started from keeps its files byte for byte.

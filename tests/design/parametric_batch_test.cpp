@@ -188,13 +188,17 @@ TEST_F(DesignTest, BatchSkipsAnUnreadableProjectAndLeavesItUntouched) {
   EXPECT_EQ(stopped.optimisations, 1);
   EXPECT_EQ(FmBatchPlanner.BRunCaption, "Run batch Optimization");
 
-  // Opening an entry with unsaved work: Cancel opens nothing, No opens it.
+  // Opening an entry with unsaved work: Cancel, or Yes with a save that does not go through (no
+  // name chosen), opens nothing and keeps the work; No opens it.
   RecordingBatch opening;
   FmBatchPlanner.fileListClick({2});
   MarkProjectModified();
-  dialogs_.QueueAnswer(mrCancel);
-  FmBatchPlanner.fileListDblClick(opening);
-  EXPECT_TRUE(opening.opened.empty());
+  for (const int answer : {mrCancel, mrYes}) {
+    dialogs_.QueueAnswer(answer);
+    FmBatchPlanner.fileListDblClick(opening);
+    EXPECT_TRUE(opening.opened.empty());
+    EXPECT_TRUE(ProjectModified);
+  }
   dialogs_.QueueAnswer(mrNo);
   FmBatchPlanner.fileListDblClick(opening);
   EXPECT_EQ(opening.opened, std::vector<std::string>{"/p/three.kvx"});

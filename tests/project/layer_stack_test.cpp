@@ -1,6 +1,7 @@
 // The stack commands: where a new layer goes and what moves with it (per-layer values, names,
 // shapes, ports, the editor's tabs), the dialog read completely before anything changes, the
 // layer remarks and the automatic slicing of the switch to 3D.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,68 @@ TEST_F(LayerStackTest, EveryFieldIsReadBeforeTheStackChanges) {
   OKRightDlg.Eh = "?";
   OKRightDlg.OKBtnClick();
   EXPECT_EQ(OKRightDlg.ModalResult, 0);
+}
+
+// OK on a layer whose fields are left as shown changes nothing and keeps the results: a text
+// stands for the layer's own value, also where it is rounded (15 digits, a thickness in the display
+// unit, a factor of 8 digits) or hidden (sub-sections in 2.5D). An edit, a name included, marks
+// every effect.
+TEST_F(LayerStackTest, OkOnALayerLeftAsShownChangesNothing) {
+  TStackLayer rounded;
+  rounded.Eps = {4 + 1.0 / 3, 0};
+  rounded.Mu = {1 + 1.0 / 7, 0};
+  rounded.Sigma = 5.8e7 / 3;
+  rounded.Tand = 1.0 / 3000;
+  rounded.H = 1e-3 / 3; // "0.333333333333333" mm
+  rounded.Nfy = 1;
+  rounded.NfFactor = 1;
+  TStackLayer nearlyUniform = rounded; // within the relative tolerance of 1/Ny: shown unchecked
+  nearlyUniform.Nfy = 3;
+  nearlyUniform.NfFactor = 1.0 / 3 * (1 + 1e-13);
+  TStackLayer nonUniform = rounded;
+  nonUniform.Nfy = 3;
+  nonUniform.NfFactor = 1.23456789012e-4; // shown "0.00012345679"
+  TStackLayer expression = rounded;
+  expression.EpsExpr = "3+f/1e9";
+  expression.Eps = {4.5, 0}; // taken at another start frequency
+  const auto asShown = [](TOKRightDlg&) {};
+  struct Case {
+    const char* name;
+    bool mode25D;
+    TStackLayer layer;
+    std::function<void(TOKRightDlg&)> edit;
+    bool changes;
+  };
+  const Case cases[] = {
+      {"values shown rounded", false, rounded, asShown, false},
+      {"a factor within the tolerance of uniform", false, nearlyUniform, asShown, false},
+      {"a non-uniform factor of more digits than shown", false, nonUniform, asShown, false},
+      {"sub-sections hidden in 2.5D", true, nonUniform, asShown, false},
+      {"an expression", false, expression, asShown, false},
+      {"another thickness", false, rounded, [](TOKRightDlg& d) { d.Eh = "0.5"; }, true},
+      {"uniform sub-sections", false, nonUniform, [](TOKRightDlg& d) { d.SetCbNonUniform(false); }, true},
+      {"another name", false, rounded, [](TOKRightDlg& d) { d.ELayerName = "substrate"; }, true},
+  };
+  LengthUnit = 1e-3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mode25D = c.mode25D;
+    SetStackLayer(2, c.layer);
+    LayerNames[1] = "GaAs";
+    ClearProjectModified();
+    TRunVerdictForTests::SetResultsValid(true);
+    FileVersion = 14;
+    Dialog(c.edit);
+    DataForm.ModifyLayer(2);
+    EXPECT_EQ(ProjectModified, c.changes);
+    EXPECT_EQ(ResultsValid, !c.changes);
+    EXPECT_EQ(FileVersion, c.changes ? 15 : 14);
+    if (!c.changes) {
+      EXPECT_TRUE(LayerStack.Layer(2) == c.layer);
+      EXPECT_EQ(LayerNames[1], "GaAs");
+    }
+  }
+  Mode25D = false;
 }
 
 TEST_F(LayerStackTest, ModifyKeepsExpressionsThatDependOnFrequencyAndListsRemarksOnce) {
