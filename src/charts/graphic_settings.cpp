@@ -338,7 +338,7 @@ int ClampedPort(int value, int count) {
   return count > 0 ? std::min(value, count - 1) : -1;
 }
 
-void ApplyTrace(const TGosTrace& t, int j, TPlotForm1& f) {
+void ApplyTraceSettings(const TGosTrace& t, int j, TPlotForm1& f) {
   if (j > 0)
     f.AddTrace1Click(false); // appends the trace and selects it
   else
@@ -390,6 +390,11 @@ void ApplyTrace(const TGosTrace& t, int j, TPlotForm1& f) {
   f.SetSettingToTrace();
   f.ComboTracesChange();
   f.PlotData();
+}
+
+// The trace is computed once, when it is set up.
+void ApplyTrace(const TGosTrace& t, int j, TPlotForm1& f) {
+  RestoreWithOneRecomputation(f, [&t, j, &f] { ApplyTraceSettings(t, j, f); });
 }
 
 } // namespace

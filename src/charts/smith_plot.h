@@ -81,6 +81,7 @@ public:
   // --- fields ---
   bool Polar = false;
   bool AvoidUpdate = false;
+  TRecomputationHold RecomputationHold; // held while a trace is restored (RestoreWithOneRecomputation)
   int currentColorIndex = 0;
   std::string DefaultTraceName;
   std::vector<std::unique_ptr<TPolarDataSeries>> Traces;

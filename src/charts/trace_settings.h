@@ -1,13 +1,15 @@
 // The settings of one chart trace (kept per trace, shown in the chart's measurement panel and
-// stored in the chart-settings file), the measurement and part indices they use, and the
-// colour and marker cycles handed to new traces. Ports are 0-based; frequencies in GHz, times
-// in ns, angles in degrees, distances in metres, voltages in volts.
+// stored in the chart-settings file), the measurement and part indices they use, the colour and
+// marker cycles handed to new traces, and the two roads on which both charts compute many traces
+// in a row (new results, restored settings). Ports are 0-based; frequencies in GHz, times in ns,
+// angles in degrees, distances in metres, voltages in volts.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace quelmar {
 
@@ -97,14 +99,45 @@ inline int MarkerOfPointKind(int kind) {
 }
 
 // After new results, each trace of the current simulation loads its own settings into the panel
-// and is computed again, so every chart shows what it showed before, from the new results.
-template <class Chart> void RefreshCurrentSimulationTracesOf(Chart& chart) {
+// (load, which computes nothing) and is computed again, once, so every chart shows what it showed
+// before, from the new results.
+template <class Chart, class Load> void RefreshCurrentSimulationTracesOf(Chart& chart, const Load& load) {
   for (std::size_t p = 0; p < chart.SettingToTrace.size(); ++p) {
     if (chart.SettingToTrace[p].source != 0) continue;
     chart.ComboTracesIndex = static_cast<int>(p);
-    chart.ComboTracesChange();
+    load();
     chart.PlotData();
   }
+}
+
+// Restoring a trace sets one control of its chart after another, and the handlers of several
+// would each compute the selected trace. While a chart's recomputations are held they are only
+// noted; the selected trace is computed once when the restoring ends, however it ends.
+struct TRecomputationHold {
+  bool Held = false;
+  bool Asked = false;
+  // True: the recomputation asked for now waits for the end of the hold.
+  bool Defer() {
+    Asked = Asked || Held;
+    return Held;
+  }
+};
+
+template <class Chart, class Restore> void RestoreWithOneRecomputation(Chart& chart, const Restore& restore) {
+  TRecomputationHold& hold = chart.RecomputationHold;
+  if (hold.Held) return restore(); // the outer restoring computes
+  hold.Held = true;
+  const auto end = [&chart, &hold] {
+    hold.Held = false;
+    if (std::exchange(hold.Asked, false)) chart.PlotData();
+  };
+  try {
+    restore();
+  } catch (...) {
+    end();
+    throw;
+  }
+  end();
 }
 
 } // namespace quelmar
