@@ -321,6 +321,10 @@ void TPlotForm1::DataSourceRemoved(int k) {
   Notify();
 }
 
+void TPlotForm1::RestoreTraces(const std::function<void()>& restore) {
+  WithOneComputationPerTrace(*this, restore, [this] { ShowTrace(false); });
+}
+
 void TPlotForm1::RefreshCurrentSimulationTraces() {
   RefreshCurrentSimulationTracesOf(*this, [this] { ShowTrace(false); });
   Notify();
@@ -631,7 +635,7 @@ void TPlotForm1::ShowMessages(const std::vector<TraceMessage>& messages) const {
 void TPlotForm1::PlotData() {
   if (plotting) return;
   plotting = true;
-  if (AvoidUpdate || RecomputationHold.Defer()) {
+  if (AvoidUpdate || RecomputationHold.Defer(std::max(ComboTracesIndex, 0))) {
     plotting = false;
     return;
   }

@@ -116,7 +116,7 @@ public:
   int ComboTracesIndex = 0;             // -1: none selected
   bool InterpFromZ = false;
   bool AvoidUpdate = false;
-  TRecomputationHold RecomputationHold; // held while a trace is restored (RestoreWithOneRecomputation)
+  TRecomputationHold RecomputationHold; // held while traces are restored (RestoreTraces)
   bool showLegend = true;
   bool posEvidenziata = false;
   bool plotting = false;
@@ -145,6 +145,9 @@ public:
   void DataSourceRemoved(int k);
   // Recomputes every trace of the current simulation; the last one stays selected.
   void RefreshCurrentSimulationTraces();
+  // Runs restore (the traces' saved settings going in) and then computes once each trace whose
+  // computation it asked for.
+  void RestoreTraces(const std::function<void()>& restore);
   // The measurement list becomes the built-in kinds, then the definitions; the selection stays
   // when it still exists, else falls back to "S".
   void SetCustomMeasurements(const std::vector<std::string>& definitions);

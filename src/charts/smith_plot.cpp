@@ -398,6 +398,10 @@ void TSmithPlot::RefreshCurrentSimulationTraces() {
   Notify();
 }
 
+void TSmithPlot::RestoreTraces(const std::function<void()>& restore) {
+  WithOneComputationPerTrace(*this, restore, [this] { ComboTracesChange(); }); // which computes nothing
+}
+
 void TSmithPlot::SelectTrace(int index) {
   if (index < 0 || index >= static_cast<int>(Traces.size())) return;
   ComboTracesIndex = index;
@@ -617,7 +621,7 @@ void TSmithPlot::PlotData() {
   if (AvoidUpdate) return;
   // A matrix routine may let window events run; a recomputation reached from there is refused,
   // so it never works on the outer one's matrices or points.
-  if (plotting_ || RecomputationHold.Defer()) return;
+  if (plotting_ || RecomputationHold.Defer(std::max(ComboTracesIndex, 0))) return;
   struct Busy {
     TSmithPlot& w;
     explicit Busy(TSmithPlot& self) : w(self) {
@@ -777,9 +781,11 @@ void ApplySmithPlotSettings(const TGosSmithPlot& p, TSmithPlot& f) {
     f.DisplayLegend = *p.ShowLegend;
     f.SmithChart.SetLegendVisible(*p.ShowLegend);
   }
-  // Each trace is computed once, when it is set up.
-  for (std::size_t j = 0; j < p.Traces.size(); ++j)
-    RestoreWithOneRecomputation(f, [&f, &t = p.Traces[j], j] { ApplySmithTrace(t, j, f); });
+  // Each trace is computed once, after all are set up.
+  f.RestoreTraces([&p, &f] {
+    for (std::size_t j = 0; j < p.Traces.size(); ++j)
+      ApplySmithTrace(p.Traces[j], j, f);
+  });
   f.SelectTrace(0);
 }
 

@@ -5,11 +5,13 @@
 // angles in degrees, distances in metres, voltages in volts.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace quelmar {
 
@@ -110,26 +112,59 @@ template <class Chart, class Load> void RefreshCurrentSimulationTracesOf(Chart& 
   }
 }
 
-// Restoring a trace sets one control of its chart after another, and the handlers of several
-// would each compute the selected trace. While a chart's recomputations are held they are only
-// noted; the selected trace is computed once when the restoring ends, however it ends.
-struct TRecomputationHold {
-  bool Held = false;
-  bool Asked = false;
-  // True: the recomputation asked for now waits for the end of the hold.
-  bool Defer() {
-    Asked = Asked || Held;
-    return Held;
+// Restoring a chart's traces from the saved settings sets one control after another, and the
+// handlers of several would each compute the selected trace. While a chart's recomputations are
+// held, each trace asked for is only noted; when the hold ends every noted trace is computed
+// once, however the hold ends. A chart made while the settings are read (NewChartsScope) starts
+// held: what its set-up asks for waits for the restoring of its traces.
+class TRecomputationHold {
+public:
+  TRecomputationHold() : held_(newCharts_ > 0) {}
+  bool Held() const { return held_; }
+  // True: the computation of `trace` asked for now waits for the end of the hold.
+  bool Defer(int trace) {
+    if (!held_) return false;
+    if (std::find(asked_.begin(), asked_.end(), trace) == asked_.end()) asked_.push_back(trace);
+    return true;
   }
+  void Hold() { held_ = true; }
+  // Ends the hold: the traces asked for meanwhile, in the order first asked.
+  std::vector<int> Release() {
+    held_ = false;
+    return std::exchange(asked_, {});
+  }
+  class NewChartsScope {
+  public:
+    NewChartsScope() { ++newCharts_; }
+    ~NewChartsScope() { --newCharts_; }
+    NewChartsScope(const NewChartsScope&) = delete;
+    NewChartsScope& operator=(const NewChartsScope&) = delete;
+  };
+
+private:
+  bool held_;
+  std::vector<int> asked_;
+  static inline int newCharts_ = 0;
 };
 
-template <class Chart, class Restore> void RestoreWithOneRecomputation(Chart& chart, const Restore& restore) {
-  TRecomputationHold& hold = chart.RecomputationHold;
-  if (hold.Held) return restore(); // the outer restoring computes
-  hold.Held = true;
-  const auto end = [&chart, &hold] {
-    hold.Held = false;
-    if (std::exchange(hold.Asked, false)) chart.PlotData();
+// Runs restore with the chart's recomputations held, then computes each trace asked for once:
+// load puts the selected trace's own settings into the panel without computing it. The trace
+// selected at the end stays selected and shown in the panel.
+template <class Chart, class Restore, class Load>
+void WithOneComputationPerTrace(Chart& chart, const Restore& restore, const Load& load) {
+  chart.RecomputationHold.Hold();
+  const auto end = [&chart, &load] {
+    const std::vector<int> asked = chart.RecomputationHold.Release();
+    if (asked.empty()) return;
+    const int selected = chart.ComboTracesIndex;
+    for (const int trace : asked) {
+      if (trace < 0 || trace >= static_cast<int>(chart.Traces.size())) continue;
+      chart.ComboTracesIndex = trace;
+      load();
+      chart.PlotData();
+    }
+    chart.ComboTracesIndex = selected;
+    if (selected >= 0 && selected < static_cast<int>(chart.Traces.size())) load();
   };
   try {
     restore();

@@ -230,9 +230,9 @@ TEST_F(Te10ReferenceBoxTest, AMisfitCalibrationIsLoggedDuringARunAndShownAtEachR
   SetDialogService(&dialogs_);
 }
 
-// The same calibration after a run, on the chart's own widgets: enabling it at port 1, each
-// change of the panel and reopening the saved project compute the chart's trace once, and so
-// show the warning once.
+// The same calibration after a run, on the chart's own widgets: enabling it at port 1 and each
+// change of the panel compute the chart's trace once, and so show the warning once; reopening
+// the saved project computes each chart's trace once.
 TEST_F(Te10ReferenceBoxTest, AMisfitCalibrationIsShownOncePerChangeOfTheChart) {
   const std::string misfit = "The user required waveguide calibration cannot be performed: calibration data "
                              "are not calculated at the same frequency points of the current e.m. simulation";
@@ -274,12 +274,20 @@ TEST_F(Te10ReferenceBoxTest, AMisfitCalibrationIsShownOncePerChangeOfTheChart) {
     QApplication::processEvents();
     EXPECT_EQ(shown(), 1);
   }
+  // Reopened with a Smith chart beside the x-y chart: one box for each chart's trace.
+  ASSERT_NE(FmDataBrowser.AddSmithChart1Click(), nullptr);
+  QApplication::processEvents();
+  shown();
   const std::string project = ProjectFileName;
   ASSERT_TRUE(Save2Click());
   boxes.QueueAnswer(mrOk); // load the saved results
   ASSERT_TRUE(ToolBOpenClick(project));
   QApplication::processEvents();
-  EXPECT_EQ(shown(), 1) << "project reopened";
+  EXPECT_EQ(shown(), 2) << "project reopened";
+  auto* smith = dynamic_cast<SmithDocument*>(FmDataBrowser.First(TDocumentKind::SmithPlot));
+  ASSERT_NE(smith, nullptr);
+  EXPECT_EQ(smith->Window()->Model().Traces.at(0)->Count(), static_cast<int>(FrequencyList.size()));
+  EXPECT_EQ(FirstChart()->Model().Traces.at(0).X.size(), FrequencyList.size());
   SetDialogService(&dialogs_);
 }
 
