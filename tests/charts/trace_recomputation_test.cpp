@@ -129,28 +129,28 @@ TEST_F(TraceRecomputationTest, EachPanelChangeComputesEachTraceItReachesOnce) {
 // Reopening a project restores each chart's traces control by control: each trace is computed
 // once, on the x-y chart and on the Smith chart alike.
 TEST_F(TraceRecomputationTest, EachRestoredTraceIsComputedOnce) {
+  // A chart of `traces` traces saved, and its settings restored into a new chart.
+  const auto reopen = [this](auto& saved, auto& reopened, int traces, const auto& settingsOf,
+                             const auto& apply) {
+    ASSERT_NO_FATAL_FAILURE(SetUpChart(saved, traces));
+    reopened.Environment = [this] { return Environment(); };
+    apply(settingsOf(saved), reopened);
+    EXPECT_EQ(Count(), std::make_pair(traces, traces));
+  };
   for (const int traces : {1, 2}) {
     SCOPED_TRACE(traces);
-    {
-      TPlotForm1 saved;
-      ASSERT_NO_FATAL_FAILURE(SetUpChart(saved, traces));
-      const TGosXYPlot settings = SettingsOfPlot(saved, "Graph 1");
-      TPlotForm1 reopened;
-      reopened.Environment = [this] { return Environment(); };
-      ApplyPlotSettings(settings, reopened);
-      EXPECT_EQ(Count(), std::make_pair(traces, traces)) << "x-y chart";
-      EXPECT_EQ(reopened.Traces.back().X.size(), 2u);
-    }
-    {
-      TSmithPlot saved;
-      ASSERT_NO_FATAL_FAILURE(SetUpChart(saved, traces));
-      const TGosSmithPlot settings = SettingsOfSmithPlot(saved, "Smith 1");
-      TSmithPlot reopened;
-      reopened.Environment = [this] { return Environment(); };
-      ApplySmithPlotSettings(settings, reopened);
-      EXPECT_EQ(Count(), std::make_pair(traces, traces)) << "Smith chart";
-      EXPECT_EQ(reopened.Traces.back()->Count(), 2);
-    }
+    TPlotForm1 xySaved, xy;
+    reopen(
+        xySaved, xy, traces, [](const TPlotForm1& f) { return SettingsOfPlot(f, "Graph 1"); },
+        ApplyPlotSettings);
+    for (const TTraceSeries& t : xy.Traces)
+      EXPECT_EQ(t.X.size(), 2u);
+    TSmithPlot smithSaved, smith;
+    reopen(
+        smithSaved, smith, traces, [](const TSmithPlot& f) { return SettingsOfSmithPlot(f, "Smith 1"); },
+        ApplySmithPlotSettings);
+    for (const auto& t : smith.Traces)
+      EXPECT_EQ(t->Count(), 2);
   }
 }
 
