@@ -495,8 +495,11 @@ void ApplyPlotSettings(const TGosXYPlot& p, TPlotForm1& f) {
   Set(f.dsy, p.LegPosY);
   Set(f.LeftAxis.LabelFormat, p.LeftFormat);
   Set(f.BottomAxis.LabelFormat, p.BottomFormat);
-  for (std::size_t j = 0; j < p.Traces.size(); ++j)
-    ApplyTrace(p.Traces[j], static_cast<int>(j), f);
+  // Each trace is computed once, after all are set up.
+  f.RestoreTraces([&p, &f] {
+    for (std::size_t j = 0; j < p.Traces.size(); ++j)
+      ApplyTrace(p.Traces[j], static_cast<int>(j), f);
+  });
 }
 
 void SaveInfoToFIle(TFmDataBrowser& browser, const std::string& filename) {
@@ -539,11 +542,18 @@ void LoadInfoFromFIle(TFmDataBrowser& browser, const std::string& filename) {
     ~SyncGuard() { TraceSyncBusy = false; }
   } guard;
   int notShown = 0;
+  // A chart made here computes nothing as it is set up: its traces are computed once restored.
+  const auto make = [](auto create) {
+    const TRecomputationHold::NewChartsScope held;
+    return create();
+  };
   // A text of the file that does not evaluate (a hand-edited Kaiser beta) stops the rebuild
   // there, like a format error: the project stays open with what was set up so far.
   try {
     for (std::size_t o = 0; o < s.XYPlots.size(); ++o) {
-      auto* d = o == 0 ? first : dynamic_cast<TPlotFormDocument*>(browser.AddRectangularNetworkPlot1Click());
+      auto* d = o == 0 ? first : dynamic_cast<TPlotFormDocument*>(make([&browser] {
+        return browser.AddRectangularNetworkPlot1Click();
+      }));
       TraceSyncBusy = true;
       if (!d) {
         ++notShown;
@@ -560,8 +570,9 @@ void LoadInfoFromFIle(TFmDataBrowser& browser, const std::string& filename) {
                "\" is not reopened: the project has no sense layer");
         continue;
       }
-      auto* d = dynamic_cast<TSmithSettingsDocument*>(
-          browser.AddDocument(p.Polar ? TDocumentKind::PolarPlot : TDocumentKind::SmithPlot));
+      auto* d = dynamic_cast<TSmithSettingsDocument*>(make([&browser, &p] {
+        return browser.AddDocument(p.Polar ? TDocumentKind::PolarPlot : TDocumentKind::SmithPlot);
+      }));
       if (d)
         d->ApplyGraphicSettings(p);
       else

@@ -105,8 +105,12 @@ void TPlotForm1::SetSettingToTrace() {
 }
 
 void TPlotForm1::GetSettingToTrace() {
+  if (LoadTrace()) PlotData();
+}
+
+bool TPlotForm1::LoadTrace() {
   const int k = Selected();
-  if (k < 0 || k >= static_cast<int>(SettingToTrace.size())) return;
+  if (k < 0 || k >= static_cast<int>(SettingToTrace.size())) return false;
   AvoidUpdate = true;
   const TIndexSetup& s = SettingToTrace[static_cast<std::size_t>(k)];
   auto clampPort = [this](int p) { return PortCount > 0 ? std::min(p, PortCount - 1) : -1; };
@@ -140,7 +144,9 @@ void TPlotForm1::GetSettingToTrace() {
   AvoidUpdate = false;
   EditTracePropertiesCaption = "Edit Trace Properties (" + ComboTraces[static_cast<std::size_t>(k)] + ")";
   CkDeEmbEnabled = CDataSource == 0 && deembAvailable();
-  CDataSourceChange();
+  ReadSourcePorts();
+  SetSettingToTrace();
+  return true;
 }
 
 void TPlotForm1::PanelLayout(int m) {
@@ -154,9 +160,16 @@ void TPlotForm1::PanelLayout(int m) {
 }
 
 void TPlotForm1::ComboTracesChange() {
+  ShowTrace(true);
+}
+
+void TPlotForm1::ShowTrace(bool recompute) {
   Units = " GHz ";
   DataSourceVisible = true;
-  GetSettingToTrace();
+  if (recompute)
+    GetSettingToTrace();
+  else
+    LoadTrace();
   CbTE10Enabled = CDataSource <= 0;
   PanelLayout(ComboTypeMatrix);
   if (ComboTypeMatrix == MeasAntenna) {
@@ -168,7 +181,7 @@ void TPlotForm1::ComboTracesChange() {
   Notify();
 }
 
-void TPlotForm1::ApplyMeasurementLayout() {
+void TPlotForm1::ApplyMeasurementLayout(bool measurementChanged) {
   if (cbTDR) {
     BottomAxisCaption = "Time [nS]";
     Units = " nS ";
@@ -184,26 +197,29 @@ void TPlotForm1::ApplyMeasurementLayout() {
     CDataSource = 0;
     Units = " Deg. ";
     BottomAxisCaption = "Angle [Deg]";
-    if (!FrequencyItems.empty()) CFrequency = 0;
+    // A new antenna measurement starts at the first frequency; dB or another part keeps it.
+    if (measurementChanged && !FrequencyItems.empty()) CFrequency = 0;
   }
 }
 
 // The measurement, part and dB changes: the new value goes to the selected trace, or with
-// "Synchronize Traces" to every trace, each recomputed; the selection stays.
-void TPlotForm1::SyncChange(const std::function<void()>& keepNew) {
+// "Synchronize Traces" to every trace, each computed once with its new value (loading a trace's
+// own settings first computes nothing); the selection stays. The record takes the panel as the
+// layout leaves it, so the selected trace reloaded at the end shows what was computed.
+void TPlotForm1::SyncChange(const std::function<void()>& keepNew, bool measurementChanged) {
   const int remembered = Selected();
   const int first = CbSync ? 0 : remembered;
   const int last = CbSync ? static_cast<int>(Traces.size()) - 1 : remembered;
   for (int k = first; k <= last && k >= 0; ++k) {
     ComboTracesIndex = k;
-    ComboTracesChange();
+    ShowTrace(false);
     keepNew();
+    ApplyMeasurementLayout(measurementChanged);
     SetSettingToTrace();
-    ApplyMeasurementLayout();
     PlotData();
   }
   ComboTracesIndex = remembered;
-  if (remembered >= 0) GetSettingToTrace();
+  if (remembered >= 0) LoadTrace();
   Notify();
 }
 
@@ -213,7 +229,7 @@ void TPlotForm1::SetMeasurement(int index) {
     PanelLayout(index);
     return;
   }
-  SyncChange([this, index] { ComboTypeMatrix = index; });
+  SyncChange([this, index] { ComboTypeMatrix = index; }, true);
 }
 
 void TPlotForm1::ComboTypeMatrixChange() {
@@ -224,7 +240,7 @@ void TPlotForm1::SetPart(int part) {
   if (TraceSyncBusy) return;
   TraceSyncBusy = true;
   try {
-    SyncChange([this, part] { PartPlotGroup = part; });
+    SyncChange([this, part] { PartPlotGroup = part; }, false);
   } catch (...) {
     TraceSyncBusy = false;
     throw;
@@ -236,7 +252,7 @@ void TPlotForm1::SetDB(bool checked) {
   if (TraceSyncBusy) return;
   TraceSyncBusy = true;
   try {
-    SyncChange([this, checked] { CheckDB = checked; });
+    SyncChange([this, checked] { CheckDB = checked; }, false);
   } catch (...) {
     TraceSyncBusy = false;
     throw;
@@ -255,6 +271,13 @@ void TPlotForm1::FillPortCombos(int n) {
 }
 
 void TPlotForm1::CDataSourceChange() {
+  ReadSourcePorts();
+  if (AvoidUpdate) return;
+  SetSettingToTrace();
+  PlotData();
+}
+
+void TPlotForm1::ReadSourcePorts() {
   const int r1 = std::max(ComboPort1, 0), r2 = std::max(ComboPort2, 0);
   const int r1b = std::max(ComboPort1b, 0), r2b = std::max(ComboPort2b, 0);
   int n = 0;
@@ -278,9 +301,6 @@ void TPlotForm1::CDataSourceChange() {
   if (CDataSource >= 0 && CDataSource < static_cast<int>(DataSourceItems.size()))
     DataSourceHint = DataSourceItems[static_cast<std::size_t>(CDataSource)];
   StatusText = DataSourceHint;
-  if (AvoidUpdate) return;
-  SetSettingToTrace();
-  PlotData();
 }
 
 void TPlotForm1::DataSourceRemoved(int k) {
@@ -301,8 +321,12 @@ void TPlotForm1::DataSourceRemoved(int k) {
   Notify();
 }
 
+void TPlotForm1::RestoreTraces(const std::function<void()>& restore) {
+  WithOneComputationPerTrace(*this, restore, [this] { ShowTrace(false); });
+}
+
 void TPlotForm1::RefreshCurrentSimulationTraces() {
-  RefreshCurrentSimulationTracesOf(*this);
+  RefreshCurrentSimulationTracesOf(*this, [this] { ShowTrace(false); });
   Notify();
 }
 
@@ -611,7 +635,7 @@ void TPlotForm1::ShowMessages(const std::vector<TraceMessage>& messages) const {
 void TPlotForm1::PlotData() {
   if (plotting) return;
   plotting = true;
-  if (AvoidUpdate) {
+  if (AvoidUpdate || RecomputationHold.Defer(std::max(ComboTracesIndex, 0))) {
     plotting = false;
     return;
   }

@@ -116,6 +116,7 @@ public:
   int ComboTracesIndex = 0;             // -1: none selected
   bool InterpFromZ = false;
   bool AvoidUpdate = false;
+  TRecomputationHold RecomputationHold; // held while traces are restored (RestoreTraces)
   bool showLegend = true;
   bool posEvidenziata = false;
   bool plotting = false;
@@ -144,6 +145,9 @@ public:
   void DataSourceRemoved(int k);
   // Recomputes every trace of the current simulation; the last one stays selected.
   void RefreshCurrentSimulationTraces();
+  // Runs restore (the traces' saved settings going in) and then computes once each trace whose
+  // computation it asked for.
+  void RestoreTraces(const std::function<void()>& restore);
   // The measurement list becomes the built-in kinds, then the definitions; the selection stays
   // when it still exists, else falls back to "S".
   void SetCustomMeasurements(const std::vector<std::string>& definitions);
@@ -206,10 +210,17 @@ private:
   // selector on it. False when no source arrived or the dialog was cancelled.
   bool TraceOfNewSource(std::size_t sourcesBefore);
   TIndexSetup PanelSetup(const TIndexSetup& base) const;
+  // The selected trace's record into the panel and the ports of its source, stored back as
+  // clamped; false when no trace is selected. Computes nothing.
+  bool LoadTrace();
+  // ComboTracesChange; without recompute the caller computes the trace once it is set.
+  void ShowTrace(bool recompute);
+  // The port lists of the selected data source, the remembered choices clamped into them.
+  void ReadSourcePorts();
   void PanelLayout(int measurement);
-  void ApplyMeasurementLayout();
+  void ApplyMeasurementLayout(bool measurementChanged);
   void StoreAndPlot();
-  void SyncChange(const std::function<void()>& keepNew);
+  void SyncChange(const std::function<void()>& keepNew, bool measurementChanged);
   void ShowMessages(const std::vector<TraceMessage>& messages) const;
   TraceEnvironment CurrentEnvironment() const;
   void Notify() const {

@@ -394,8 +394,12 @@ void TSmithPlot::ComboTracesChange() {
 }
 
 void TSmithPlot::RefreshCurrentSimulationTraces() {
-  RefreshCurrentSimulationTracesOf(*this);
+  RefreshCurrentSimulationTracesOf(*this, [this] { ComboTracesChange(); }); // which computes nothing
   Notify();
+}
+
+void TSmithPlot::RestoreTraces(const std::function<void()>& restore) {
+  WithOneComputationPerTrace(*this, restore, [this] { ComboTracesChange(); }); // which computes nothing
 }
 
 void TSmithPlot::SelectTrace(int index) {
@@ -617,7 +621,7 @@ void TSmithPlot::PlotData() {
   if (AvoidUpdate) return;
   // A matrix routine may let window events run; a recomputation reached from there is refused,
   // so it never works on the outer one's matrices or points.
-  if (plotting_) return;
+  if (plotting_ || RecomputationHold.Defer(std::max(ComboTracesIndex, 0))) return;
   struct Busy {
     TSmithPlot& w;
     explicit Busy(TSmithPlot& self) : w(self) {
@@ -731,48 +735,57 @@ TGosSmithPlot SettingsOfSmithPlot(const TSmithPlot& f, const std::string& captio
   return p;
 }
 
+namespace {
+
+void ApplySmithTrace(const TGosTrace& t, std::size_t j, TSmithPlot& f) {
+  if (j > 0)
+    f.AddTrace1Click(false);
+  else
+    f.ComboTracesIndex = 0;
+  const int k = f.ComboTracesIndex;
+  if (t.IndexTrace) f.SelectDataSource(*t.IndexTrace);
+  if (t.FromPort) f.ComboPort2 = Clamped(*t.FromPort, f.PortCount);
+  if (t.ToPort) f.ComboPort1 = Clamped(*t.ToPort, f.PortCount);
+  if (t.Ang) f.EAngle = *t.Ang;
+  if (t.FreqIndex) f.CFrequency = Clamped(*t.FreqIndex, static_cast<int>(f.FrequencyItems.size()));
+  if (t.AntennaTypeM) f.CAntennaTypeM = std::clamp(*t.AntennaTypeM, 0, 3);
+  if (t.MultiExcitation) f.CbMultiPortExcitation = *t.MultiExcitation;
+  if (t.EnDeembed) f.CkDeEmb = *t.EnDeembed;
+  if (!t.ToPort) return;
+  f.SetSettingToTrace();
+  if (k < 0 || k >= static_cast<int>(f.Traces.size())) return;
+  TPolarDataSeries& s = *f.Traces[static_cast<std::size_t>(k)];
+  TLineAttr line = s.LineAttr();
+  TPointAttr pa = s.PointAttr();
+  if (t.KindMarker) pa.Kind = std::clamp(*t.KindMarker, 0, 6);
+  if (t.ShowMarker) pa.Visible = *t.ShowMarker;
+  if (t.LineColor) line.Color = RgbOfColorValue(*t.LineColor);
+  if (t.LineThickness) line.Width = *t.LineThickness;
+  if (t.LineStyle) line.PenStyle = *t.LineStyle;
+  if (t.BorderColor) pa.BorderColor = RgbOfColorValue(*t.BorderColor);
+  if (t.MarkerColor) pa.FillColor = RgbOfColorValue(*t.MarkerColor);
+  if (t.MarkerSize) pa.HSize = pa.VSize = *t.MarkerSize;
+  s.SetLineAttr(line);
+  s.SetPointAttr(pa);
+  if (t.NameTrace) {
+    s.SetLegend(*t.NameTrace);
+    f.ComboTraces[static_cast<std::size_t>(k)] = *t.NameTrace;
+  }
+  f.PlotData();
+}
+
+} // namespace
+
 void ApplySmithPlotSettings(const TGosSmithPlot& p, TSmithPlot& f) {
   if (p.ShowLegend) {
     f.DisplayLegend = *p.ShowLegend;
     f.SmithChart.SetLegendVisible(*p.ShowLegend);
   }
-  for (std::size_t j = 0; j < p.Traces.size(); ++j) {
-    const TGosTrace& t = p.Traces[j];
-    if (j > 0)
-      f.AddTrace1Click(false);
-    else
-      f.ComboTracesIndex = 0;
-    const int k = f.ComboTracesIndex;
-    if (t.IndexTrace) f.SelectDataSource(*t.IndexTrace);
-    if (t.FromPort) f.ComboPort2 = Clamped(*t.FromPort, f.PortCount);
-    if (t.ToPort) f.ComboPort1 = Clamped(*t.ToPort, f.PortCount);
-    if (t.Ang) f.EAngle = *t.Ang;
-    if (t.FreqIndex) f.CFrequency = Clamped(*t.FreqIndex, static_cast<int>(f.FrequencyItems.size()));
-    if (t.AntennaTypeM) f.CAntennaTypeM = std::clamp(*t.AntennaTypeM, 0, 3);
-    if (t.MultiExcitation) f.CbMultiPortExcitation = *t.MultiExcitation;
-    if (t.EnDeembed) f.CkDeEmb = *t.EnDeembed;
-    if (!t.ToPort) continue;
-    f.SetSettingToTrace();
-    if (k < 0 || k >= static_cast<int>(f.Traces.size())) continue;
-    TPolarDataSeries& s = *f.Traces[static_cast<std::size_t>(k)];
-    TLineAttr line = s.LineAttr();
-    TPointAttr pa = s.PointAttr();
-    if (t.KindMarker) pa.Kind = std::clamp(*t.KindMarker, 0, 6);
-    if (t.ShowMarker) pa.Visible = *t.ShowMarker;
-    if (t.LineColor) line.Color = RgbOfColorValue(*t.LineColor);
-    if (t.LineThickness) line.Width = *t.LineThickness;
-    if (t.LineStyle) line.PenStyle = *t.LineStyle;
-    if (t.BorderColor) pa.BorderColor = RgbOfColorValue(*t.BorderColor);
-    if (t.MarkerColor) pa.FillColor = RgbOfColorValue(*t.MarkerColor);
-    if (t.MarkerSize) pa.HSize = pa.VSize = *t.MarkerSize;
-    s.SetLineAttr(line);
-    s.SetPointAttr(pa);
-    if (t.NameTrace) {
-      s.SetLegend(*t.NameTrace);
-      f.ComboTraces[static_cast<std::size_t>(k)] = *t.NameTrace;
-    }
-    f.PlotData();
-  }
+  // Each trace is computed once, after all are set up.
+  f.RestoreTraces([&p, &f] {
+    for (std::size_t j = 0; j < p.Traces.size(); ++j)
+      ApplySmithTrace(p.Traces[j], j, f);
+  });
   f.SelectTrace(0);
 }
 

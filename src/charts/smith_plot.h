@@ -81,6 +81,7 @@ public:
   // --- fields ---
   bool Polar = false;
   bool AvoidUpdate = false;
+  TRecomputationHold RecomputationHold; // held while traces are restored (RestoreTraces)
   int currentColorIndex = 0;
   std::string DefaultTraceName;
   std::vector<std::unique_ptr<TPolarDataSeries>> Traces;
@@ -104,6 +105,9 @@ public:
   // current simulation is loaded into the panel, with its own de-embedding choice and the box
   // enabled as the new standards allow, and recomputed; the last of them stays selected.
   void RefreshCurrentSimulationTraces();
+  // Runs restore (the traces' saved settings going in) and then computes once each trace whose
+  // computation it asked for.
+  void RestoreTraces(const std::function<void()>& restore);
   void CDataSourceChange();
   void SelectTrace(int index);
   void SelectDataSource(int index);

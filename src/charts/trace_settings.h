@@ -1,13 +1,17 @@
 // The settings of one chart trace (kept per trace, shown in the chart's measurement panel and
-// stored in the chart-settings file), the measurement and part indices they use, and the
-// colour and marker cycles handed to new traces. Ports are 0-based; frequencies in GHz, times
-// in ns, angles in degrees, distances in metres, voltages in volts.
+// stored in the chart-settings file), the measurement and part indices they use, the colour and
+// marker cycles handed to new traces, and the two roads on which both charts compute many traces
+// in a row (new results, restored settings). Ports are 0-based; frequencies in GHz, times in ns,
+// angles in degrees, distances in metres, voltages in volts.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quelmar {
 
@@ -97,14 +101,78 @@ inline int MarkerOfPointKind(int kind) {
 }
 
 // After new results, each trace of the current simulation loads its own settings into the panel
-// and is computed again, so every chart shows what it showed before, from the new results.
-template <class Chart> void RefreshCurrentSimulationTracesOf(Chart& chart) {
+// (load, which computes nothing) and is computed again, once, so every chart shows what it showed
+// before, from the new results.
+template <class Chart, class Load> void RefreshCurrentSimulationTracesOf(Chart& chart, const Load& load) {
   for (std::size_t p = 0; p < chart.SettingToTrace.size(); ++p) {
     if (chart.SettingToTrace[p].source != 0) continue;
     chart.ComboTracesIndex = static_cast<int>(p);
-    chart.ComboTracesChange();
+    load();
     chart.PlotData();
   }
+}
+
+// Restoring a chart's traces from the saved settings sets one control after another, and the
+// handlers of several would each compute the selected trace. While a chart's recomputations are
+// held, each trace asked for is only noted; when the hold ends every noted trace is computed
+// once, however the hold ends. A chart made while the settings are read (NewChartsScope) starts
+// held: what its set-up asks for waits for the restoring of its traces.
+class TRecomputationHold {
+public:
+  TRecomputationHold() : held_(newCharts_ > 0) {}
+  bool Held() const { return held_; }
+  // True: the computation of `trace` asked for now waits for the end of the hold.
+  bool Defer(int trace) {
+    if (!held_) return false;
+    if (std::find(asked_.begin(), asked_.end(), trace) == asked_.end()) asked_.push_back(trace);
+    return true;
+  }
+  void Hold() { held_ = true; }
+  // Ends the hold: the traces asked for meanwhile, in the order first asked.
+  std::vector<int> Release() {
+    held_ = false;
+    return std::exchange(asked_, {});
+  }
+  class NewChartsScope {
+  public:
+    NewChartsScope() { ++newCharts_; }
+    ~NewChartsScope() { --newCharts_; }
+    NewChartsScope(const NewChartsScope&) = delete;
+    NewChartsScope& operator=(const NewChartsScope&) = delete;
+  };
+
+private:
+  bool held_;
+  std::vector<int> asked_;
+  static inline int newCharts_ = 0;
+};
+
+// Runs restore with the chart's recomputations held, then computes each trace asked for once:
+// load puts the selected trace's own settings into the panel without computing it. The trace
+// selected at the end stays selected and shown in the panel.
+template <class Chart, class Restore, class Load>
+void WithOneComputationPerTrace(Chart& chart, const Restore& restore, const Load& load) {
+  chart.RecomputationHold.Hold();
+  const auto end = [&chart, &load] {
+    const std::vector<int> asked = chart.RecomputationHold.Release();
+    if (asked.empty()) return;
+    const int selected = chart.ComboTracesIndex;
+    for (const int trace : asked) {
+      if (trace < 0 || trace >= static_cast<int>(chart.Traces.size())) continue;
+      chart.ComboTracesIndex = trace;
+      load();
+      chart.PlotData();
+    }
+    chart.ComboTracesIndex = selected;
+    if (selected >= 0 && selected < static_cast<int>(chart.Traces.size())) load();
+  };
+  try {
+    restore();
+  } catch (...) {
+    end();
+    throw;
+  }
+  end();
 }
 
 } // namespace quelmar

@@ -5,10 +5,13 @@
 // calibration that does not fit the simulation's frequencies is told as the charts recompute.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -224,6 +227,67 @@ TEST_F(Te10ReferenceBoxTest, AMisfitCalibrationIsLoggedDuringARunAndShownAtEachR
     m.ComboPort1Change();
     EXPECT_EQ(boxes.shown, std::vector<std::string>{misfit});
   }
+  SetDialogService(&dialogs_);
+}
+
+// The same calibration after a run, on the chart's own widgets: enabling it at port 1 and each
+// change of the panel compute the chart's trace once, and so show the warning once; reopening
+// the saved project computes each chart's trace once.
+TEST_F(Te10ReferenceBoxTest, AMisfitCalibrationIsShownOncePerChangeOfTheChart) {
+  const std::string misfit = "The user required waveguide calibration cannot be performed: calibration data "
+                             "are not calculated at the same frequency points of the current e.m. simulation";
+  ASSERT_NO_FATAL_FAILURE(Solve());
+  ShownDialogs boxes;
+  SetDialogService(&boxes);
+  const auto shown = [&boxes, &misfit] {
+    const auto n = std::count(boxes.shown.begin(), boxes.shown.end(), misfit);
+    boxes.shown.clear();
+    return n;
+  };
+  ASSERT_NO_FATAL_FAILURE(CalibratePort1(1.5));
+  EXPECT_EQ(shown(), 1) << "port 1 enabled";
+  PlotWindow* chart = FirstChart();
+  ASSERT_NE(chart, nullptr);
+  const auto radio = [chart](const char* text) {
+    for (auto* b : chart->findChild<QWidget*>("PartPlotGroup")->findChildren<QRadioButton*>())
+      if (b->text() == text) return b;
+    return static_cast<QRadioButton*>(nullptr);
+  };
+  const struct {
+    const char* change;
+    std::function<void()> act;
+  } changes[] = {
+      {"dB", [chart] { chart->findChild<QCheckBox*>("CheckDB")->click(); }},
+      {"Re", [&radio] { radio("Re")->click(); }},
+      {"Im", [&radio] { radio("Im")->click(); }},
+      {"Mag", [&radio] { radio("Mag")->click(); }},
+      {"measurement",
+       [chart] {
+         auto* measurement = chart->findChild<QComboBox*>("ComboTypeMatrix");
+         measurement->setCurrentIndex(MeasZ);
+         emit measurement->activated(MeasZ);
+       }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.change);
+    c.act();
+    QApplication::processEvents();
+    EXPECT_EQ(shown(), 1);
+  }
+  // Reopened with a Smith chart beside the x-y chart: one box for each chart's trace.
+  ASSERT_NE(FmDataBrowser.AddSmithChart1Click(), nullptr);
+  QApplication::processEvents();
+  shown();
+  const std::string project = ProjectFileName;
+  ASSERT_TRUE(Save2Click());
+  boxes.QueueAnswer(mrOk); // load the saved results
+  ASSERT_TRUE(ToolBOpenClick(project));
+  QApplication::processEvents();
+  EXPECT_EQ(shown(), 2) << "project reopened";
+  auto* smith = dynamic_cast<SmithDocument*>(FmDataBrowser.First(TDocumentKind::SmithPlot));
+  ASSERT_NE(smith, nullptr);
+  EXPECT_EQ(smith->Window()->Model().Traces.at(0)->Count(), static_cast<int>(FrequencyList.size()));
+  EXPECT_EQ(FirstChart()->Model().Traces.at(0).X.size(), FrequencyList.size());
   SetDialogService(&dialogs_);
 }
 
