@@ -73,6 +73,8 @@ bool TFmEditShape::New1Click(TProjectServices& services) {
   // No results before the default charts are made again: a new "Graph 1" must not plot the
   // previous project's run.
   ProjectResults.ResultsAvailable = false;
+  // Nor does its save count the previous project's frequencies as its own results.
+  ResultFrequencyCount = 0;
   services.ResetProjectWindows();
   services.ClearDescription();
   FmEditShape.DropReferenceBitmap();

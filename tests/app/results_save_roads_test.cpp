@@ -277,6 +277,35 @@ TEST_F(ResultsSaveRoads, ANewProjectAsksBeforeWritingOverAnEarlierProjectOfItsNa
     }
 }
 
+// A new project made after a computed one claims none of its results: saved, its file counts no
+// result frequencies and names no store frequencies, and reopening it finds no results file of
+// another run beside it.
+TEST_F(ResultsSaveRoads, ANewProjectSavedAfterAComputedOneClaimsNoResults) {
+  OpenExampleIn("computed");
+  ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+  ASSERT_GT(ResultFrequencyCount, 0);
+  dialogs_.QueueAnswer(mrNo); // "Save now?": the computed project goes unsaved
+  ASSERT_TRUE(FmMainWindow.RunCommand("New1"));
+  ASSERT_TRUE(ListaOggetti.empty());
+  EXPECT_EQ(ResultFrequencyCount, 0);
+  const std::string fresh = Path("computed/fresh.kvx");
+  services_.SaveName = fresh;
+  ASSERT_TRUE(ToolBSaveClick());
+  const std::string saved = ReadFolder(Path("computed"), false).at("fresh.kvx");
+  ProjectGeometry g;
+  PascalTextReader r = PascalTextReader::FromString(saved);
+  r.ReadLine();
+  ASSERT_EQ(ReadProjectGeometry(r, kCurrentFileVersion, g), 0);
+  EXPECT_EQ(g.Header.ResultFrequencyCount, 0);
+  EXPECT_EQ(saved.find("/F="), std::string::npos) << "the computed project's frequencies";
+
+  ClearProjectModified();
+  FmEvents.Memo1.Lines.Clear();
+  ASSERT_TRUE(ToolBOpenClick(fresh));
+  EXPECT_EQ(ForeignResultLines(), std::vector<std::string>{});
+  EXPECT_FALSE(ProjectResults.ResultsAvailable);
+}
+
 // A parametric run that saves each simulation saves each set as a project of its own, named as
 // the program names it (set "Set 0" + 0 + "p.kvx", then "Set 1" + 0 + "Set 00p.kvx"), with its own results
 // beside it; the project it started from keeps its files byte for byte.
