@@ -74,12 +74,7 @@ void BM_ScriptStringAppend(benchmark::State& state) {
   RunScript(state, StringAppend(static_cast<int>(state.range(0))));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ScriptStringAppend)
-    ->Arg(2000)
-    ->Arg(20000)
-    ->Arg(200000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_ScriptStringAppend)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 void BM_ScriptSmoke(benchmark::State& state) {
   RunScript(state, MatrixProduct(8));
