@@ -46,19 +46,6 @@ bool NamedAfter(std::string_view name, std::string_view prefix, std::string_view
   return ext.find('.') == std::string_view::npos && accept(ext);
 }
 
-} // namespace
-
-bool IsTouchstoneYExtension(std::string_view ext) {
-  if (ext.size() < 3 || (ext.front() != 'y' && ext.front() != 'Y') ||
-      (ext.back() != 'p' && ext.back() != 'P'))
-    return false;
-  for (std::size_t i = 1; i + 1 < ext.size(); ++i)
-    if (!std::isdigit(static_cast<unsigned char>(ext[i]))) return false;
-  return true;
-}
-
-namespace {
-
 // The tags of the temporaries a run and its writers make: the atomic writers' and the run's own.
 constexpr std::array<std::string_view, 2> kTemporaryTags = {".~", ".~run"};
 
@@ -92,6 +79,15 @@ void NamesEndingLike(const std::string& projectFile, std::string_view end, bool 
 }
 
 } // namespace
+
+bool IsTouchstoneYExtension(std::string_view ext) {
+  if (ext.size() < 3 || (ext.front() != 'y' && ext.front() != 'Y') ||
+      (ext.back() != 'p' && ext.back() != 'P'))
+    return false;
+  for (std::size_t i = 1; i + 1 < ext.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(ext[i]))) return false;
+  return true;
+}
 
 std::string ProjectOutputOfPrivateName(const std::string& projectFile, std::string_view entry,
                                        std::string_view tag) {
