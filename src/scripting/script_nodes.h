@@ -858,9 +858,11 @@ struct AppendStr final : Stmt {
       }
       Slot* d = dst->W(rt);
       if (head.p && d->p == head.p && static_cast<HeapObj*>(head.p)->refs == 2) {
-        rt.Release(head.p); // s's own hold stays
+        // A part that is s itself is appended whole; a failed append leaves s as it was. The
+        // check above leaves room for the bytes counted after it.
+        static_cast<StrObj*>(head.p)->s += *tail;
         rt.Account(static_cast<std::ptrdiff_t>(tail->size()), this);
-        static_cast<StrObj*>(head.p)->s += *tail; // a part that is s itself is appended whole
+        rt.Release(head.p); // s's own hold stays
         return Flow::Normal;
       }
       std::string s;
