@@ -1,6 +1,7 @@
 // The script engine against CPython on the same two programs (bench/script_bench.py runs the
 // Python side): a long scalar loop and a 200 x 200 complex matrix product with records and static
-// arrays. The ratio of the two timings is what counts.
+// arrays. The ratio of the two timings is what counts. And a string grown by appends, at three
+// sizes ten times apart: its time should grow as the appends do.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -61,6 +62,19 @@ void BM_ScriptComplexMatrixProduct(benchmark::State& state) {
   RunScript(state, MatrixProduct(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_ScriptComplexMatrixProduct)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A string grown in a loop, ten characters at a time: its cost should follow the appends, not
+// their square.
+std::string StringAppend(int appends) {
+  return "var s: string; i: Integer;\nbegin\n  for i := 1 to " + std::to_string(appends) +
+         " do s := s + '0123456789';\nend.";
+}
+
+void BM_ScriptStringAppend(benchmark::State& state) {
+  RunScript(state, StringAppend(static_cast<int>(state.range(0))));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ScriptStringAppend)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 void BM_ScriptSmoke(benchmark::State& state) {
   RunScript(state, MatrixProduct(8));

@@ -114,6 +114,28 @@ int WriteAll(int fd, const char* data, std::size_t size, const std::string& targ
 
 constexpr std::string_view kPrivateNameMark = "-quelmar-";
 constexpr std::size_t kPrivateRandom = 8;
+constexpr std::size_t kPrivateSuffixSize = kPrivateNameMark.size() + kPrivateRandom;
+constexpr std::size_t kNameMax = 255; // [B] the file system's limit of one name
+constexpr std::size_t kKeptTail = 40; // [B] of a shortened name: its extensions, and those of a name it holds
+
+// 64-bit FNV-1a: the same on every machine and in every run, as a shortened private name must be
+// made again from the name it was made for.
+std::string NameHash(std::string_view name) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : name) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string s(16, '0');
+  for (int i = 15; i >= 0; --i, h >>= 4)
+    s[static_cast<std::size_t>(i)] = kHex[h & 15];
+  return s;
+}
+
+bool Utf8Continuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 std::string RandomSuffix() {
   static std::mt19937_64 gen{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
@@ -266,15 +288,42 @@ bool IsPrivateNameSuffix(std::string_view suffix) {
   return true;
 }
 
+std::string PrivateSiblingStem(std::string_view name, std::string_view tag) {
+  const std::size_t room = kNameMax - 1 - kPrivateSuffixSize - tag.size();
+  if (name.size() <= room) return std::string(name) + std::string(tag);
+  // The whole name can no longer be read back, so its hash tells it from another that begins and
+  // ends alike; the end keeps its extensions, from which a reader names what it may be kept for.
+  // No cut falls inside a UTF-8 character.
+  std::size_t tailStart = name.size() - kKeptTail;
+  while (tailStart < name.size() && Utf8Continuation(name[tailStart]))
+    ++tailStart;
+  const std::string hash = NameHash(name);
+  std::size_t head = room - 1 - hash.size() - (name.size() - tailStart);
+  while (head > 0 && Utf8Continuation(name[head]))
+    --head;
+  return std::string(name.substr(0, head)) + "~" + hash + std::string(name.substr(tailStart)) +
+         std::string(tag);
+}
+
 std::string PrivateSiblingName(const std::string& target, std::string_view tag) {
-  constexpr std::size_t kNameMax = 255;
   const std::size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  std::string name = target.substr(dir.size());
-  const std::string suffix = std::string(tag) + RandomSuffix();
-  const std::size_t room = kNameMax - 1 - suffix.size();
-  if (name.size() > room) name.resize(room);
-  return dir + "." + name + suffix;
+  return dir + "." + PrivateSiblingStem(std::string_view(target).substr(dir.size()), tag) + RandomSuffix();
+}
+
+std::optional<std::string_view> PrivateSiblingKeptPart(std::string_view entry, std::string_view tag) {
+  const std::size_t ends = tag.size() + kPrivateSuffixSize;
+  if (entry.size() <= 1 + ends || entry[0] != '.' ||
+      !IsPrivateNameSuffix(entry.substr(entry.size() - kPrivateSuffixSize)) ||
+      entry.substr(entry.size() - ends, tag.size()) != tag)
+    return std::nullopt;
+  return entry.substr(1, entry.size() - 1 - ends);
+}
+
+bool IsPrivateSiblingOf(std::string_view entry, std::string_view name, std::string_view tag) {
+  const std::string stem = PrivateSiblingStem(name, tag);
+  return entry.size() == 1 + stem.size() + kPrivateSuffixSize && entry[0] == '.' &&
+         entry.substr(1, stem.size()) == stem && IsPrivateNameSuffix(entry.substr(1 + stem.size()));
 }
 
 bool IsReadOnlyFileAt(int dirFd, const std::string& name) {

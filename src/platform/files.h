@@ -147,14 +147,25 @@ void SetRenameFaultHook(WriteFaultHook hook);
 // The same for the fsync of a written file (not of its folder), with the file's final path.
 void SetSyncFaultHook(WriteFaultHook hook);
 
-// A private file name beside target for one writer of this process: the folder of target, a
-// leading ".", as much of target's name as fits the file system's 255-byte name limit, tag, and
-// a suffix of the program's mark and 8 random letters or digits. Used for temporary files that
-// must not collide with another process's. The mark tells them from a user's hidden files that
-// look alike (".p.des.~backup01"), which nothing that clears temporaries away may take.
+// A private file name beside target for one writer of this process: the folder of target, "."
+// and PrivateSiblingStem of target's name, then a suffix of the program's mark and 8 random
+// letters or digits. Used for temporary files that must not collide with another process's. The
+// mark tells them from a user's hidden files that look alike (".p.des.~backup01"), which nothing
+// that clears temporaries away may take.
 std::string PrivateSiblingName(const std::string& target, std::string_view tag);
+// What such a name holds between its "." and its random suffix: the target's name and tag; where
+// they leave no room for the suffix within the file system's 255-byte name limit, the name's
+// head, "~", 16 hexadecimal digits of a hash of the whole name, the name's last 40 bytes and tag.
+// A shortened name still tells whose it is, for one who knows the name it may be kept for.
+std::string PrivateSiblingStem(std::string_view name, std::string_view tag);
 // Whether `suffix` is the end PrivateSiblingName gives a name after its tag.
 bool IsPrivateNameSuffix(std::string_view suffix);
+// The stem of a private name `entry` (a name without folder) without its tag: entry's part between
+// the leading "." and tag followed by a private suffix, or nothing when entry has no such shape.
+std::optional<std::string_view> PrivateSiblingKeptPart(std::string_view entry, std::string_view tag);
+// Whether `entry` (a name without folder) is a name PrivateSiblingName gives for a target named
+// `name` with `tag`.
+bool IsPrivateSiblingOf(std::string_view entry, std::string_view name, std::string_view tag);
 
 // Delphi's name helpers. ExtractFilePath keeps the trailing separator ("a/b/c.kvx" ->
 // "a/b/"), ExtractFileDir drops it ("a/b"), ExtractFileName gives "c.kvx",

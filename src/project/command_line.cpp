@@ -304,10 +304,22 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
     return false;
   }
   const std::optional<TRunResult>& run = host.RunResult;
+  // The run's files wait in the folder it read the project from. Renamed or moved meanwhile, that
+  // folder is no longer where the project's name leads: nothing is saved there, whatever else
+  // went wrong, and the log says so and where the folder is now.
+  const auto folderMoved = [&]() -> std::string {
+    if (outputsLocked != TOutputNamesLock::Result::Locked || outputLock.Holds(file)) return {};
+    const std::string now = outputLock.FolderNow();
+    return "the folder of " + file + " was renamed or moved while it was computed" +
+           (now.empty() ? std::string() : " (it is now " + now + ")") +
+           "; the project is not saved and the results of this run are discarded: compute it again where it "
+           "is now";
+  };
   // The run's outputs wait for the save: the log says they were exported once the save has put
   // them in place, and that they were not when the project is not saved.
   const auto notSaved = [&](const std::string& reason) {
-    LogAdd("Error: " + reason);
+    const std::string moved = folderMoved();
+    LogAdd("Error: " + (moved.empty() ? reason : moved));
     std::string files;
     if (run)
       for (const TExportReport& report : run->ExportReports)
@@ -328,6 +340,7 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
     return notSaved("the computation of " + file + " ended in an error; the project is not saved");
   if (!run->ResultFilesWritten)
     return notSaved("the results of " + file + " could not be written completely; the project is not saved");
+  if (!folderMoved().empty()) return notSaved({});
   if (!host.Save2Click()) return notSaved("the project " + file + " could not be saved");
   for (const TExportReport& report : run->ExportReports)
     LogAdd(report.Line);

@@ -5,10 +5,14 @@
 // file beside the project (".<base in lower case>.~lock"), removed when the lock goes; a lock this
 // process holds already counts as taken by it again, and is held until its last holder lets go. A lock that
 // cannot be taken (anything but a regular file at the lock file's name, a folder where no file can be made)
-// is no lock: the run that asked is refused, as when another run holds it.
+// is no lock: the run that asked is refused, as when another run holds it. A lock is held in its
+// folder, not at a path: the folder renamed or moved meanwhile, its run still holds it under any
+// name that reaches the folder, and its file goes with the lock wherever the folder is.
 #pragma once
 
 #include <string>
+
+#include <sys/types.h>
 
 #include "platform/file_lock.h"
 
@@ -29,12 +33,21 @@ public:
   // Why the last TryLock gave NotLockable: the lock file's path and the reason.
   const std::string& Failure() const { return failure_; }
 
+  // Whether this object holds the lock of `projectFile`'s outputs: its folder, as that name
+  // reaches it now, is the one the lock was taken in.
+  bool Holds(const std::string& projectFile) const;
+  // The folder the held lock is in, as the system names it now ("" when none is held).
+  std::string FolderNow() const;
+
   // ".p.~lock" beside "dir/P.kvx": the lock file of a project's outputs, under its folder's
   // canonical name (CanonicalFileName), whichever way the project's name was spelt.
   static std::string LockFileName(const std::string& projectFile);
 
 private:
-  std::string path_, failure_; // path_: the lock file held, empty when none
+  bool held_ = false;
+  dev_t device_ = 0; // the held lock's folder and file name in it
+  ino_t inode_ = 0;
+  std::string name_, failure_;
 };
 
 } // namespace quelmar

@@ -14,10 +14,6 @@ TOutputNamesLock& ProjectOutputsLock() {
   static auto* lock = new TOutputNamesLock;
   return *lock;
 }
-std::string& ProjectOutputsLockFile() {
-  static auto* file = new std::string;
-  return *file;
-}
 
 } // namespace
 
@@ -42,17 +38,12 @@ void DiscardProjectRunOutputs() {
   ProjectRunOutputs = {};
   DiscardRunTemporaryFiles();
   ProjectOutputsLock().Release();
-  ProjectOutputsLockFile().clear();
 }
 
 TOutputNamesLock::Result HoldProjectOutputsLock(const std::string& projectFile) {
-  const std::string file = TOutputNamesLock::LockFileName(projectFile);
-  if (!ProjectOutputsLockFile().empty() && ProjectOutputsLockFile() == file)
-    return TOutputNamesLock::Result::Locked;
   TOutputNamesLock& lock = ProjectOutputsLock();
-  const TOutputNamesLock::Result result = lock.TryLock(projectFile);
-  ProjectOutputsLockFile() = result == TOutputNamesLock::Result::Locked ? file : std::string();
-  return result;
+  if (lock.Holds(projectFile)) return TOutputNamesLock::Result::Locked;
+  return lock.TryLock(projectFile);
 }
 
 bool RunOutputsWaiting() {
@@ -65,9 +56,7 @@ bool RunOutputsWaiting() {
 }
 
 void ReleaseProjectOutputsLockWhenSaved() {
-  if (ProjectOutputsLockFile().empty() || RunOutputsWaiting()) return;
-  ProjectOutputsLock().Release();
-  ProjectOutputsLockFile().clear();
+  if (!RunOutputsWaiting()) ProjectOutputsLock().Release();
 }
 TProjectView ProjectView;
 int CellsPerWavelength = 3;

@@ -63,16 +63,6 @@ bool SameBytes(const std::string& a, const std::string& b) {
 
 } // namespace
 
-bool IsResultBackupOf(const std::string& entry, std::string& kept) {
-  // ".<kept>.~old<private suffix>": a hidden name without the program's mark is a user's.
-  const std::size_t at = entry.rfind(kBackupTag);
-  if (at == std::string::npos || at < 2 || entry[0] != '.' ||
-      !IsPrivateNameSuffix(std::string_view(entry).substr(at + kBackupTag.size())))
-    return false;
-  kept = entry.substr(1, at - 1);
-  return true;
-}
-
 TResultReplacement::TResultReplacement(const std::string& projectFile) : project_(projectFile) {
   if (RegularFile(project_)) projectBackup_ = MakeBackup(project_);
 }
@@ -155,12 +145,16 @@ int RecoverInterruptedSave(const std::string& projectFile) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
     const std::string name = entry.path().filename().string();
-    std::string kept;
-    if (!IsResultBackupOf(name, kept) || !entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
-    if (kept == projectName)
+    // A hidden name without the program's mark is a user's; a long name's backup keeps only the
+    // ends of it, and is known by the name it was made for.
+    if (!PrivateSiblingKeptPart(name, kBackupTag) || !entry.is_regular_file(ec) || entry.is_symlink(ec))
+      continue;
+    if (IsPrivateSiblingOf(name, projectName, kBackupTag)) {
       projectBackup = folder + name;
-    else if (IsProjectOutputName(projectFile, kept))
+    } else if (const std::string kept = ProjectOutputOfPrivateName(projectFile, name, kBackupTag);
+               !kept.empty() && kept.front() != '.') {
       outputs.emplace_back(folder + name, folder + kept);
+    }
   }
   if (projectBackup.empty() && outputs.empty()) return 0;
   // Not while another run of the project's outputs may be saving them.

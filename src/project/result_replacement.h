@@ -1,8 +1,9 @@
 // Replacing a project's result files during its save so that a kill at any point leaves a project
 // whose results are there. Every file the save replaces or removes (results file, asymptotic
 // file, Touchstone outputs, standards) is first kept under a hidden backup name beside it
-// (".<name>.~old-quelmar-<8 letters or digits>"; a hidden name without the program's mark is
-// a user's), and so is the project file itself; the backups go only
+// (PrivateSiblingName with ".~old": ".<name>.~old-quelmar-<8 letters or digits>", shortened for
+// a long name; a hidden name without the program's mark is a user's), and so is the project file
+// itself; the backups go only
 // once the project that names the new files is in place, the project's own last. A save that
 // fails puts the kept files back. A kill leaves backups: the next open of the project (or run of
 // it) puts them back when the project is still the old one, else removes them.
@@ -49,10 +50,6 @@ private:
   std::vector<Entry> entries_;
   bool done_ = false;
 };
-
-// Whether `entry` (a name without folder) is a backup of TResultReplacement kept for a file
-// named `kept`.
-bool IsResultBackupOf(const std::string& entry, std::string& kept);
 
 // After a save that was killed: when the project file is still the one kept before the save,
 // every backup beside it goes back over its name; otherwise (the new project is in place) the

@@ -3,7 +3,9 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/message_log.h"
@@ -29,6 +31,10 @@ bool ProjectExtension(std::string_view ext) {
   return false;
 }
 
+// The prefixes of the Touchstone files named after the project: outputs and standards.
+constexpr std::array<std::string_view, 10> kTouchstonePrefixes = {
+    "Y", "DeembY", "DLY", "DRY", "DTY", "DBY", "TmpDLY", "TmpDRY", "TmpDTY", "TmpDBY"};
+
 // "<prefix><base>.<ext>" with ext free of dots and accepted by `accept`.
 template <class Accept>
 bool NamedAfter(std::string_view name, std::string_view prefix, std::string_view base, Accept accept) {
@@ -38,6 +44,38 @@ bool NamedAfter(std::string_view name, std::string_view prefix, std::string_view
     return false;
   const std::string_view ext = name.substr(head + 1);
   return ext.find('.') == std::string_view::npos && accept(ext);
+}
+
+// The tags of the temporaries a run and its writers make: the atomic writers' and the run's own.
+constexpr std::array<std::string_view, 2> kTemporaryTags = {".~", ".~run"};
+
+// The project's output names, and the private names of their temporaries, that end as `end` (the
+// stem a private name keeps of its target, shortened or not) does: the extension after its last
+// "." names the outputs; an end that is itself a temporary's tag and private suffix names the
+// temporaries of the outputs before it (a writer's temporary of a staged output).
+void NamesEndingLike(const std::string& projectFile, std::string_view end, bool nested,
+                     std::vector<std::string>& names) {
+  const std::string base = ChangeFileExt(ExtractFileName(projectFile), "");
+  if (const std::size_t dot = end.rfind('.'); !base.empty() && dot != std::string_view::npos) {
+    const std::string ext(end.substr(dot + 1));
+    const auto add = [&](std::string_view prefix) {
+      if (std::string name = std::string(prefix) + base + "." + ext; IsProjectOutputName(projectFile, name))
+        names.push_back(std::move(name));
+    };
+    add("");
+    for (std::string_view prefix : kTouchstonePrefixes)
+      add(prefix);
+  }
+  if (nested) return;
+  for (std::string_view tag : kTemporaryTags) {
+    const std::optional<std::string_view> inner = PrivateSiblingKeptPart(end, tag);
+    if (!inner) continue;
+    const std::string_view suffix = end.substr(1 + inner->size() + tag.size());
+    std::vector<std::string> outputs;
+    NamesEndingLike(projectFile, *inner, true, outputs);
+    for (const std::string& output : outputs)
+      names.push_back("." + PrivateSiblingStem(output, tag) + std::string(suffix));
+  }
 }
 
 } // namespace
@@ -51,28 +89,32 @@ bool IsTouchstoneYExtension(std::string_view ext) {
   return true;
 }
 
+std::string ProjectOutputOfPrivateName(const std::string& projectFile, std::string_view entry,
+                                       std::string_view tag) {
+  const std::optional<std::string_view> kept = PrivateSiblingKeptPart(entry, tag);
+  if (!kept) return {};
+  // Made again from each name it may have been made for: a shortened name keeps only the ends of
+  // its target's name, and another project's names may share those.
+  std::vector<std::string> names;
+  NamesEndingLike(projectFile, *kept, false, names);
+  for (const std::string& name : names)
+    if (IsPrivateSiblingOf(entry, name, tag)) return name;
+  return {};
+}
+
 bool IsLeftRunTemporary(const std::string& projectFile, const std::string& entry) {
-  // ".<name>.~<private suffix>", or ".~run<private suffix>" for the waiting results file. A hidden
-  // name without the program's mark is a user's, however like a temporary it looks.
-  if (entry.size() < 2 || entry[0] != '.') return false;
-  const std::size_t tilde = entry.rfind(".~");
-  if (tilde == std::string::npos || tilde == 0) return false;
-  std::string_view tail = std::string_view(entry).substr(tilde + 2);
-  if (tail.starts_with("run")) tail.remove_prefix(3);
-  if (!IsPrivateNameSuffix(tail)) return false;
-  const std::string_view name = std::string_view(entry).substr(1, tilde - 1);
-  // A writer's temporary of a staged output (a temporary itself): "..DeembYp.y2p.~x.~y".
-  if (name.size() > 1 && name[0] == '.') return IsLeftRunTemporary(projectFile, std::string(name));
-  return IsProjectOutputName(projectFile, name);
+  // ".<name>.~<private suffix>", or ".<name>.~run<private suffix>" for the run's waiting files. A
+  // hidden name without the program's mark is a user's, however like a temporary it looks.
+  for (std::string_view tag : kTemporaryTags)
+    if (!ProjectOutputOfPrivateName(projectFile, entry, tag).empty()) return true;
+  return false;
 }
 
 bool IsProjectOutputName(const std::string& projectFile, std::string_view name) {
   const std::string base = ChangeFileExt(ExtractFileName(projectFile), "");
   if (base.empty()) return false;
   if (NamedAfter(name, "", base, ProjectExtension)) return true;
-  static constexpr std::array<std::string_view, 10> kTouchstone = {
-      "Y", "DeembY", "DLY", "DRY", "DTY", "DBY", "TmpDLY", "TmpDRY", "TmpDTY", "TmpDBY"};
-  for (std::string_view prefix : kTouchstone)
+  for (std::string_view prefix : kTouchstonePrefixes)
     if (NamedAfter(name, prefix, base, IsTouchstoneYExtension)) return true;
   return false;
 }

@@ -10,9 +10,15 @@
 namespace quelmar {
 
 // Whether `entry` (a file name without folder) is such a temporary of the project named
-// `projectFile`: "." + one of the project's output names + ".~" + the suffix of PrivateSiblingName
-// (after "run" for the waiting results file). Without the program's mark it is a user's file.
+// `projectFile`: a private name (PrivateSiblingName, tag ".~" or ".~run") of one of the project's
+// output names, or of such a temporary. Without the program's mark it is a user's file.
 bool IsLeftRunTemporary(const std::string& projectFile, const std::string& entry);
+
+// The output name of the project (below), or the private name of a temporary of one, for which a
+// writer made the private name `entry` (a name without folder; PrivateSiblingName with `tag`, a
+// shortened one included); empty when it was made for none of them.
+std::string ProjectOutputOfPrivateName(const std::string& projectFile, std::string_view entry,
+                                       std::string_view tag);
 
 // Whether `name` (without folder) is one of the names the project's run and save write: the
 // project's base name with ".kvx", ".tmp", ".dat", ".~mp", ".gos", ".des", ".mmd", or a

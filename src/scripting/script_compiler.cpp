@@ -43,6 +43,21 @@ enum class BName {
   Exclude
 };
 
+// Whether two expressions name the same variable without running anything to find it: the same
+// local, global or var parameter, or the same field of such a record.
+bool SamePlace(const Expr* a, const Expr* b) {
+  const auto same = [&](auto* x) {
+    const auto* y = dynamic_cast<decltype(x)>(b);
+    return y && y->off == x->off;
+  };
+  if (auto* x = dynamic_cast<const LocalVar*>(a)) return same(x);
+  if (auto* x = dynamic_cast<const GlobalVar*>(a)) return same(x);
+  if (auto* x = dynamic_cast<const RefParam*>(a)) return same(x);
+  if (auto* x = dynamic_cast<const FieldOf*>(a))
+    return same(x) && SamePlace(x->base, static_cast<const FieldOf*>(b)->base);
+  return false;
+}
+
 const std::unordered_map<std::string, BName>& BuiltinNames() {
   static const std::unordered_map<std::string, BName> m = {
       {"write", BName::Write},     {"writeln", BName::Writeln}, {"showmessage", BName::ShowMessage},
@@ -1164,6 +1179,8 @@ private:
       if (auto* gv = dynamic_cast<GlobalVar*>(target)) return Make<AssignRealSlot<true>>(at, gv->off, v);
       return Make<AssignReal>(at, target, v);
     case TK::String:
+      if (auto* concat = dynamic_cast<StrConcat*>(v); concat && SamePlace(concat->parts[0], target))
+        return Make<AppendStr>(at, target, concat);
       return Make<AssignStr>(at, target, v);
     case TK::Record:
     case TK::StaticArray:

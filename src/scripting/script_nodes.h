@@ -360,12 +360,14 @@ struct StrConcat final : Expr {
     ops.emplace_back().at = op;
     parts.push_back(y);
   }
+  // Where the '+' before part k stands (the first two parts meet at the node's own).
+  const Node* OpAt(std::size_t k) const { return k < 2 ? static_cast<const Node*>(this) : &ops[k - 2]; }
   const Slot* R(Rt& rt) override {
     std::string s;
     for (std::size_t k = 0; k < parts.size(); ++k) {
       const std::string& part = rt.Str(parts[k]->R(rt));
       // Before building it: the '+' that would pass the cap raises.
-      rt.CheckHeap(s.size() + part.size() + sizeof(StrObj), k < 2 ? static_cast<Node*>(this) : &ops[k - 2]);
+      rt.CheckHeap(s.size() + part.size() + sizeof(StrObj), OpAt(k));
       s += part;
     }
     Slot* t = rt.fp + temp;
@@ -827,6 +829,52 @@ struct AssignStr final : Stmt {
     }
     rt.Release(d->p);
     d->p = p;
+    return Flow::Normal;
+  }
+};
+// s := s + a + b ...: the parts after the first go onto the end of s's own storage where s alone
+// holds it, so that a string grown in a loop is copied once per doubling of its storage instead of
+// at every step. What is joined is what StrConcat joins: s as it was read, then each further part
+// as it comes; should a part change s, or s share its storage, a new string is made as there.
+struct AppendStr final : Stmt {
+  Expr* dst;
+  StrConcat* concat; // its first part reads dst
+  AppendStr(Expr* d, StrConcat* c) : dst(d), concat(c) {}
+  Flow Exec(Rt& rt) override {
+    Slot head = *concat->parts[0]->R(rt);
+    Rt::AddRef(head.p); // held while the further parts run
+    try {
+      const std::vector<Expr*>& parts = concat->parts;
+      const std::size_t headSize = rt.Str(&head).size();
+      std::string joined; // the further parts, when there are several
+      const std::string* tail = &joined;
+      for (std::size_t k = 1; k < parts.size(); ++k) {
+        const std::string& part = rt.Str(parts[k]->R(rt));
+        rt.CheckHeap(headSize + joined.size() + part.size() + sizeof(StrObj), concat->OpAt(k));
+        if (parts.size() == 2)
+          tail = &part;
+        else
+          joined += part;
+      }
+      Slot* d = dst->W(rt);
+      if (head.p && d->p == head.p && static_cast<HeapObj*>(head.p)->refs == 2) {
+        // A part that is s itself is appended whole; a failed append leaves s as it was. The
+        // check above leaves room for the bytes counted after it.
+        static_cast<StrObj*>(head.p)->s += *tail;
+        rt.Account(static_cast<std::ptrdiff_t>(tail->size()), this);
+        rt.Release(head.p); // s's own hold stays
+        return Flow::Normal;
+      }
+      std::string s;
+      s.reserve(headSize + tail->size());
+      s += rt.Str(&head);
+      s += *tail;
+      rt.SetStr(d, std::move(s), this);
+    } catch (...) {
+      rt.Release(head.p);
+      throw;
+    }
+    rt.Release(head.p);
     return Flow::Normal;
   }
 };

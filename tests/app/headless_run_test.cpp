@@ -27,6 +27,7 @@
 #include "solver/asymptotic_matrices.h"
 #include "solver/numbering.h"
 #include "solver_settings/solver_state.h"
+#include "working_folder.h"
 
 namespace quelmar {
 namespace {
@@ -237,6 +238,55 @@ TEST_F(HeadlessRun, ARefusedSaveSaysTheResultsWereNotExported) {
         << stderr_;
     std::filesystem::permissions(batchProject, std::filesystem::perms::owner_all);
     std::filesystem::remove(batchProject);
+  }
+}
+
+// The project's folder, renamed while "/R" computes it, at the run's first output.
+std::string renamedFrom, renamedTo;
+int RenameFolderAtFirstOutput(const std::string&) {
+  if (!renamedFrom.empty() && std::filesystem::exists(renamedFrom))
+    std::filesystem::rename(renamedFrom, renamedTo);
+  return 0;
+}
+
+// The project's folder renamed while "/R" computes it: the run still holds the lock of its outputs
+// in that folder. Named from within the folder, the project reaches it still and is saved there
+// with its results; named by a path the rename broke, nothing is saved and the log says why and
+// where the folder is now. Either way the lock's file goes with the run.
+TEST_F(HeadlessRun, FolderRenamedDuringTheRunKeepsItsLock) {
+  for (const bool relative : {true, false}) {
+    SCOPED_TRACE(relative ? "named from within the folder" : "named by its full path");
+    const std::string from = folder_.Path() + "/d", to = folder_.Path() + "/e";
+    std::filesystem::remove_all(to);
+    std::filesystem::create_directory(from);
+    std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx",
+                               from + "/p.kvx");
+    const std::string before = ReadAll(from + "/p.kvx");
+    renamedFrom = from;
+    renamedTo = to;
+    SetWriteFaultHook(RenameFolderAtFirstOutput);
+    int status = 0;
+    {
+      const WorkingFolder working(relative ? from : folder_.Path());
+      status = RunBatch(relative ? "p.kvx" : from + "/p.kvx");
+    }
+    SetWriteFaultHook(nullptr);
+    renamedFrom.clear();
+    ASSERT_TRUE(std::filesystem::exists(to + "/p.kvx"));
+    EXPECT_EQ(status == 0, relative) << stderr_;
+    EXPECT_EQ(Occurrences(stderr_, "is being computed by another run"), 0) << stderr_;
+    EXPECT_EQ(Exists("e/Yp.Y2p"), relative);
+    EXPECT_EQ(Exists("e/p.dat"), relative);
+    EXPECT_EQ(ReadAll(to + "/p.kvx") == before, !relative);
+    if (!relative) {
+      EXPECT_EQ(Occurrences(stderr_, "Error: the folder of " + from +
+                                         "/p.kvx was renamed or moved while it was "
+                                         "computed (it is now " +
+                                         std::filesystem::canonical(to).string() + ")"),
+                1)
+          << stderr_;
+    }
+    EXPECT_FALSE(std::filesystem::exists(to + "/.p.~lock"));
   }
 }
 

@@ -34,6 +34,7 @@
 #include "project/recent_files.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
+#include "working_folder.h"
 
 namespace quelmar {
 namespace {
@@ -69,20 +70,6 @@ public:
 
 private:
   int fd_;
-};
-
-// The folder the program works in while it lives; the one before is put back however it ends.
-class WorkingFolder {
-public:
-  explicit WorkingFolder(const std::string& folder) : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(folder);
-  }
-  ~WorkingFolder() { std::filesystem::current_path(previous_); }
-  WorkingFolder(const WorkingFolder&) = delete;
-  WorkingFolder& operator=(const WorkingFolder&) = delete;
-
-private:
-  std::filesystem::path previous_;
 };
 
 class ResultsSaveRoads : public FrameHostTest {

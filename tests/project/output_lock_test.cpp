@@ -55,5 +55,30 @@ TEST(OutputNamesLock, AnotherSpellingOfTheProjectsNameTakesTheLockHeldHere) {
   }
 }
 
+// The project's folder renamed or moved while a run holds the lock of its outputs: the run's save
+// finds the lock it holds under the folder's new name, and the lock's file goes with its last
+// holder from the folder wherever it is now.
+TEST(OutputNamesLock, HeldInItsFolderWhateverTheFolderIsCalledSince) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.Path("d"));
+  std::filesystem::create_directory(folder.Path("elsewhere"));
+  for (const std::string& moved : {folder.Path("e"), folder.Path("elsewhere/d")}) {
+    SCOPED_TRACE(moved);
+    auto held = std::make_unique<TOutputNamesLock>();
+    ASSERT_EQ(held->TryLock(folder.Path("d/p.kvx")), TOutputNamesLock::Result::Locked);
+    std::filesystem::rename(folder.Path("d"), moved);
+    EXPECT_TRUE(held->Holds(moved + "/p.kvx"));
+    EXPECT_FALSE(held->Holds(folder.Path("d/p.kvx")));
+    EXPECT_EQ(held->FolderNow(), std::filesystem::canonical(moved).string());
+    TOutputNamesLock again;
+    EXPECT_EQ(again.TryLock(moved + "/p.kvx"), TOutputNamesLock::Result::Locked);
+    held.reset();
+    EXPECT_FALSE(OutputsLockFree(moved + "/p.kvx"));
+    again.Release();
+    EXPECT_FALSE(std::filesystem::exists(moved + "/.p.~lock"));
+    std::filesystem::rename(moved, folder.Path("d"));
+  }
+}
+
 } // namespace
 } // namespace quelmar

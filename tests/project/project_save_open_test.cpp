@@ -646,65 +646,73 @@ int KillAtRename(const std::string&) {
 }
 
 TEST_F(SaveOpen, SaveKilledAtAnyRenameReopensWithTheResultsItsProjectNames) {
-  Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
-  ASSERT_TRUE(OpenFile(Path("rich.kvx")));
-  EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
-  const std::vector<std::string> touchstone = {"Yrich.Y2p", "DeembYrich.y2p", "DLYrich.y2p"};
-  const auto stageRun = [&](int run) {
-    const auto text = [&](const std::string& name) {
-      return "! run " + std::to_string(run) + " " + name + "\r\n";
+  // A name of 229 characters or more leaves no room for the backups' mark: their names are
+  // shortened, and must still be known after the kill.
+  for (const std::string& base : {std::string("rich"), std::string(229, 'r')}) {
+    SCOPED_TRACE(base.size());
+    const std::string project = Path(base + ".kvx");
+    Write(project, RichProjectFile(project));
+    ASSERT_TRUE(OpenFile(project));
+    EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
+    const std::vector<std::string> touchstone = {"Y" + base + ".Y2p", "DeembY" + base + ".y2p",
+                                                 "DLY" + base + ".y2p"};
+    const auto stageRun = [&](int run) {
+      const auto text = [&](const std::string& name) {
+        return "! run " + std::to_string(run) + " " + name + "\r\n";
+      };
+      for (const std::string& name : {touchstone[0], touchstone[1]})
+        StageOutput(Path(name), text(name));
+      ProjectRunOutputs.Standards[0].Hidden =
+          Path(".TmpDLY" + base + ".Y2p.~run" + std::to_string(10000000 + run));
+      Write(ProjectRunOutputs.Standards[0].Hidden, text(touchstone[2]));
+      ProjectResults.ResultsAvailable = true; // as a finished run leaves them
+      TRunVerdictForTests::SetResultsValid(true);
+      ProjectRunOutputs.ResultsStamp = 1000 + static_cast<std::uint64_t>(run);
+      ProjectRunOutputs.Current.Hidden = Path("." + base + ".tmp.~run" + std::to_string(run));
+      Write(ProjectRunOutputs.Current.Hidden, ResultsFile(ProjectRunOutputs.ResultsStamp));
     };
-    for (const std::string& name : {touchstone[0], touchstone[1]})
-      StageOutput(Path(name), text(name));
-    ProjectRunOutputs.Standards[0].Hidden = Path(".TmpDLYYrich.Y2p.~run" + std::to_string(10000000 + run));
-    Write(ProjectRunOutputs.Standards[0].Hidden, text(touchstone[2]));
-    ProjectResults.ResultsAvailable = true; // as a finished run leaves them
-    TRunVerdictForTests::SetResultsValid(true);
-    ProjectRunOutputs.ResultsStamp = 1000 + static_cast<std::uint64_t>(run);
-    ProjectRunOutputs.Current.Hidden = Path(".rich.tmp.~run" + std::to_string(run));
-    Write(ProjectRunOutputs.Current.Hidden, ResultsFile(ProjectRunOutputs.ResultsStamp));
-  };
-  stageRun(1);
-  ASSERT_TRUE(SaveFile(Path("rich.kvx")));
-  int run = 1;
-  bool completed = false;
-  for (int k = 1; !completed && k < 20; ++k) {
-    SCOPED_TRACE("killed at rename " + std::to_string(k));
-    const std::string before = Read(Path("rich.kvx"));
-    const int saved = run;
-    stageRun(++run);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      RenamesBeforeKill = k;
-      SetRenameFaultHook(KillAtRename);
-      SaveFile(Path("rich.kvx"));
-      ::_exit(0);
+    stageRun(1);
+    ASSERT_TRUE(SaveFile(project));
+    int run = 1;
+    bool completed = false;
+    for (int k = 1; !completed && k < 20; ++k) {
+      SCOPED_TRACE("killed at rename " + std::to_string(k));
+      const std::string before = Read(project);
+      const int saved = run;
+      stageRun(++run);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        RenamesBeforeKill = k;
+        SetRenameFaultHook(KillAtRename);
+        SaveFile(project);
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      completed = WIFEXITED(status);
+      // What this process staged is gone with the killed one's save (moved, or left hidden).
+      DiscardStagedRunOutputs();
+      DiscardRunTemporaryFiles();
+      FmEvents.Memo1.Lines.Clear();
+      ASSERT_TRUE(ToolBOpenClick(project));
+      const std::string reopened = Read(project);
+      const int named = reopened == before ? saved : run;
+      if (!completed) {
+        EXPECT_EQ(reopened, before);
+      }
+      for (const std::string& name : touchstone)
+        EXPECT_EQ(Read(Path(name)), "! run " + std::to_string(named) + " " + name + "\r\n") << name;
+      EXPECT_EQ(Read(Path(base + ".dat")), ResultsFile(1000 + static_cast<std::uint64_t>(named)));
+      for (const std::string& line : FmEvents.Memo1.Lines.All())
+        EXPECT_EQ(line.find("does not belong to this project"), std::string::npos) << line;
+      for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().find(".~old"), std::string::npos) << entry.path();
+      run = named; // the next save starts from what reopened
+      ProjectRunOutputs.ResultsStamp = 1000 + static_cast<std::uint64_t>(named);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    completed = WIFEXITED(status);
-    // What this process staged is gone with the killed one's save (moved, or left hidden).
-    DiscardStagedRunOutputs();
-    DiscardRunTemporaryFiles();
-    FmEvents.Memo1.Lines.Clear();
-    ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx")));
-    const std::string project = Read(Path("rich.kvx"));
-    const int named = project == before ? saved : run;
-    if (!completed) {
-      EXPECT_EQ(project, before);
-    }
-    for (const std::string& name : touchstone)
-      EXPECT_EQ(Read(Path(name)), "! run " + std::to_string(named) + " " + name + "\r\n") << name;
-    EXPECT_EQ(Read(Path("rich.dat")), ResultsFile(1000 + static_cast<std::uint64_t>(named)));
-    for (const std::string& line : FmEvents.Memo1.Lines.All())
-      EXPECT_EQ(line.find("does not belong to this project"), std::string::npos) << line;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_))
-      EXPECT_EQ(entry.path().filename().string().find(".~old"), std::string::npos) << entry.path();
-    run = named; // the next save starts from what reopened
-    ProjectRunOutputs.ResultsStamp = 1000 + static_cast<std::uint64_t>(named);
+    EXPECT_TRUE(completed);
   }
-  EXPECT_TRUE(completed);
 }
 
 // Save As after a run that is not saved yet: everything the run left waiting (Touchstone

@@ -62,6 +62,28 @@ TEST(RunLeftovers, OnlyHiddenTemporariesOfTheProjectsOwnOutputs) {
           << output << tag;
 }
 
+// A long project name leaves no room for the whole of an output's name and the mark: the writers
+// keep less of the name, and their temporaries are known as the project's all the same, and only
+// as its: not as those of another project whose name differs only where the kept part leaves out.
+TEST(RunLeftovers, TemporariesOfALongNameAreKnownByTheNameTheyWereMadeFor) {
+  const std::string folder = "/some/folder/", base(240, 'n');
+  std::string other = base;
+  other[190] = 'm';
+  for (const char* tag : {".~", ".~run"})
+    for (const std::string& output :
+         {base + ".kvx", base + ".tmp", "Y" + base + ".Y2p", "TmpDLY" + base + ".Y2p"}) {
+      SCOPED_TRACE(output.substr(0, 8) + "..." + tag);
+      const std::string entry = ExtractFileName(PrivateSiblingName(folder + output, tag));
+      // And a writer's temporary of it, as a staged output has.
+      const std::string nested = ExtractFileName(PrivateSiblingName(folder + entry, ".~"));
+      for (const std::string& made : {entry, nested}) {
+        EXPECT_EQ(made.size(), 255u);
+        EXPECT_TRUE(IsLeftRunTemporary(folder + base + ".kvx", made));
+        EXPECT_FALSE(IsLeftRunTemporary(folder + other + ".kvx", made));
+      }
+    }
+}
+
 TEST(RunLeftovers, RemovesThemFromTheProjectsFolder) {
   TempFolder folder;
   for (const char* name : {".a.tmp.~run-quelmar-ab12cd34", ".Ya.Y2p.~-quelmar-ab12cd34", "a.kvx", "Ya.Y2p",

@@ -15,12 +15,13 @@
 #include "temp_folder.h"
 
 // Every allocation of this test program is counted, so a case can check the most memory a run
-// held at once, not only how it ended.
+// held at once, not only how it ended, and how much it allocated in all.
 namespace {
-std::atomic<std::size_t> liveBytes{0}, peakBytes{0};
+std::atomic<std::size_t> liveBytes{0}, peakBytes{0}, takenBytes{0}; // taken: all ever allocated
 void* Counted(std::size_t n) {
   void* p = std::malloc(n ? n : 1);
   if (!p) throw std::bad_alloc();
+  takenBytes += malloc_usable_size(p);
   const std::size_t live = liveBytes += malloc_usable_size(p);
   for (std::size_t peak = peakBytes; live > peak && !peakBytes.compare_exchange_weak(peak, live);) {
   }
@@ -122,6 +123,69 @@ TEST_P(HeapCap, HostMemoryCountsAgainstTheCap) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, HeapCap, ::testing::ValuesIn(kHeapCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A string grown in a loop by appending to it is copied once per doubling of its storage, not at
+// every step: 10,000 appends allocate a few bytes each, where a new string at every step would
+// allocate 10,000 on average. So for every form of the append (a global, a function's result, a
+// var parameter, a record's field, several parts at once); and what is joined is what a new
+// string would hold, also where a part changes the string, shares its storage or is the string.
+TEST(StringAppend, CostsItsOwnLengthNotTheStrings) {
+  const struct {
+    const char* name;
+    std::string source;
+    const char* output;
+    int appends; // 0: not counted
+  } cases[] = {
+      {"global",
+       "var s: string; i: Integer;\nbegin\n  for i := 1 to 10000 do s := s + 'ab';\n  "
+       "writeln(Length(s));\nend.",
+       "20000\n", 10000},
+      {"function result",
+       "function Build(n: Integer): string;\nvar i: Integer;\nbegin\n  for i := 1 to n do Result := Result + "
+       "'ab';\n"
+       "end;\nbegin\n  writeln(Length(Build(10000)));\nend.",
+       "20000\n", 10000},
+      {"var parameter",
+       "procedure Add(var t: string);\nbegin\n  t := t + 'ab';\nend;\nvar s: string; i: Integer;\nbegin\n"
+       "  for i := 1 to 10000 do Add(s);\n  writeln(Length(s));\nend.",
+       "20000\n", 10000},
+      {"record field",
+       "type TR = record n: Integer; s: string; end;\nvar r: TR; i: Integer;\nbegin\n"
+       "  for i := 1 to 10000 do r.s := r.s + 'ab';\n  writeln(Length(r.s));\nend.",
+       "20000\n", 10000},
+      {"several parts",
+       "var s: string; c: Char; i: Integer;\nbegin\n  c := 'b';\n  for i := 1 to 10000 do s := s + 'a' + c;\n"
+       "  writeln(Length(s), ' ', Copy(s, 19997, 4));\nend.",
+       "20000 abab\n", 10000},
+      {"a part that changes the string",
+       "var s: string;\nfunction F: string;\nbegin\n  s := 'changed';\n  Result := '!';\nend;\nbegin\n"
+       "  s := 'old';\n  s := s + 'x';\n  s := s + F;\n  writeln(s);\nend.",
+       "oldx!\n", 0},
+      {"shared storage",
+       "var s, t: string;\nbegin\n  s := 'ab';\n  s := s + 'c';\n  t := s;\n  s := s + 'd';\n  writeln(s, ' "
+       "', t);\nend.",
+       "abcd abc\n", 0},
+      {"the string itself",
+       "var s: string; i: Integer;\nbegin\n  s := 'ab';\n  s := s + 'c';\n"
+       "  for i := 1 to 3 do s := s + s;\n  writeln(s);\nend.",
+       "abcabcabcabcabcabcabcabc\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptEngine e;
+    e.Limits.maxStackSlots = 1024; // the run's own storage, allocated at its start, stays small
+    std::string out;
+    e.Hooks.Output = [&out](const std::string& text) { out += text; };
+    ASSERT_TRUE(e.Compile(c.source)) << e.CompileMessages().at(0).text;
+    const std::size_t before = takenBytes;
+    ASSERT_EQ(e.Execute(), ScriptRunResult::Success) << e.LastError().Report();
+    const std::size_t taken = takenBytes - before;
+    EXPECT_EQ(out, c.output);
+    if (c.appends > 0) {
+      EXPECT_LT(taken / static_cast<std::size_t>(c.appends), 100u) << taken;
+    }
+  }
+}
 
 // A host routine that runs out of memory itself ends the script at the call.
 TEST(HeapCapHost, HostOutOfMemoryIsReportedAtTheCall) {
