@@ -257,8 +257,10 @@ void MeshLayout(bool rebuildingResults, const TMeshCellCheck& check) {
   TMeshResult r = MeshStructure(
       ListaOggetti, ListaPorte, BoxDimX, BoxDimZ,
       [] {
-        // The levels follow the settled shapes with or without an editor to draw them.
+        // The levels follow the settled shapes, and the planes the de-embedding switch, with or
+        // without an editor to draw them.
         UpdateConductorLevels();
+        ClearUnusedReferencePlanes();
         RedrawLayout(false);
         ClearMeshDrawing(); // the new mesh is drawn over the fresh layout
       },

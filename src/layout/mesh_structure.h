@@ -60,7 +60,8 @@ struct TMeshResult {
 
 // Meshes the editor's shapes and ports in the editor's box into the program's mesh (its calibration
 // box and sense-layer resistivity into the settings), redrawing the
-// layout once the zero-size shapes are gone; a refused mesh leaves no cells, sets AbortRequested
+// layout once the zero-size shapes are gone and the reference planes that de-embedding does not use
+// are cleared (ClearUnusedReferencePlanes); a refused mesh leaves no cells, sets AbortRequested
 // and shows why in an error box. rebuildingResults and check as for MeshStructure.
 void MeshLayout(bool rebuildingResults = false, const TMeshCellCheck& check = {});
 

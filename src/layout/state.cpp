@@ -92,6 +92,10 @@ void ClearProjectModified() {
   projectModified = false;
 }
 
+void ClearUnusedReferencePlanes() {
+  if (!DeembedOn) DeEmbDistance = {};
+}
+
 void ResetLayoutState() {
   ListaOggetti.clear();
   ListaPorte.clear();

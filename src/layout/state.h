@@ -118,6 +118,10 @@ inline bool& nodialogs = RunModes.nodialogs;
 bool UnattendedRemeshing();
 // Per side (0 left, 1 right, 2 top, 3 bottom).
 extern std::array<double, 4> DeEmbDistance; // [m] reference plane from its wall; <= 1e-9 = none
+// A reference plane serves de-embedding only: while DeembedOn is clear every DeEmbDistance is set
+// to 0, so that no mesh line is placed at a plane nothing uses and the saved project (which leaves
+// the planes out then) describes the mesh that was computed.
+void ClearUnusedReferencePlanes();
 extern std::array<bool, 4> SideHasPorts;
 extern std::array<double, 4> StdLength; // [m]
 

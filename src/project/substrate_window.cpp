@@ -323,6 +323,7 @@ void TDataForm::BDiscardClick() {
 void TDataForm::SetCkAutomaticDembd(bool checked) {
   if (RefusedWhileRunning()) return;
   EditSolverOptions([&](TSolverOptions& o) { o.DeembedOn = checked; });
+  ClearUnusedReferencePlanes();
   if (!settingCheckBox) MarkProjectChanged(kAllEffects);
 }
 

@@ -323,6 +323,8 @@ void ReadSolverSection(PascalTextReader& file, const std::string& fileName, Solv
     SetModeCounts(run.modes);
     SetEnclosureWalls(run.walls);
     SetSolverOptions(run.options);
+    // The section may carry planes while de-embedding is off (an older file, one edited by hand).
+    ClearUnusedReferencePlanes();
   };
   try {
     ReadSection(file, fileName, data, host, stack, run);

@@ -15,6 +15,7 @@
 #include "app/core_wiring.h"
 #include "app/startup.h"
 #include "config_dir_fixture.h"
+#include "layout/state.h"
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -336,6 +337,58 @@ TEST_F(HeadlessRun, ResultsOfTwoSweepsReopenAtTheirOwnFrequencies) {
     EXPECT_NEAR(ListRawMatrices[k][1][0].Re, y21[k].Re, 1e-9 * std::abs(y21[k].Re) + 1e-15);
     EXPECT_NEAR(ListRawMatrices[k][1][0].Im, y21[k].Im, 1e-9 * std::abs(y21[k].Im) + 1e-15);
   }
+}
+
+// A project's results and its saved file describe the same mesh. Over de-embedding on, off in
+// the file, or switched off with "Automatic Deembed" before the run, and reference planes at
+// 2.1 mm or none: the run has the unknown count of its saved project computed again by "/R". The
+// planes are kept, and place mesh lines, only while de-embedding is on.
+TEST_F(HeadlessRun, ASavedProjectComputesWithTheUnknownsOfItsResults) {
+  struct Case {
+    const char* name;
+    bool offInFile;   // "//Options=" without the de-embedding bit
+    bool switchedOff; // "Automatic Deembed" unticked after the open
+    bool planes;      // both planes at 2.1 mm, else none
+  };
+  const Case cases[] = {{"on, planes", false, false, true},
+                        {"on, none", false, false, false},
+                        {"off in the file, planes", true, false, true},
+                        {"off in the file, none", true, false, false},
+                        {"switched off, planes", false, true, true},
+                        {"switched off, none", false, true, false}};
+  InstallCoreWiring();
+  std::vector<int> unknowns;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string project = CopyExample("microstrip_through");
+    std::string text = ReadAll(project);
+    const char* plane = c.planes ? " 2.10000000000000E-0003" : " 0.00000000000000E+0000";
+    for (const char* key : {"/DEMBL=", "/DEMBR="}) {
+      const std::string committed = std::string(key) + " 2.00000000000000E-0003";
+      ASSERT_NE(text.find(committed), std::string::npos);
+      text.replace(text.find(committed), committed.size(), key + std::string(plane));
+    }
+    if (c.offInFile) text.replace(text.find("//Options= 2097680"), 18, "//Options= 2097664"); // 16 clear
+    WriteAll(project, text);
+
+    SetUnattended(false);
+    ASSERT_TRUE(ToolBOpenClick(project));
+    if (c.switchedOff) DataForm.SetCkAutomaticDembd(false);
+    // Planes stay only while de-embedding is on, from the open or the switch on.
+    const bool on = !c.offInFile && !c.switchedOff;
+    EXPECT_EQ(DeEmbDistance[0], on && c.planes ? 2.1e-3 : 0.0);
+    TComputationHost host;
+    ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
+    unknowns.push_back(NumUnknowns);
+    ASSERT_TRUE(Save2Click());
+    ASSERT_EQ(RunBatch(project), 0) << stderr_;
+    EXPECT_EQ(NumUnknowns, unknowns.back());
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
+      std::filesystem::remove(entry.path());
+  }
+  EXPECT_GT(unknowns[0], unknowns[1]);
+  EXPECT_EQ(unknowns[2], unknowns[3]);
+  EXPECT_EQ(unknowns[4], unknowns[5]);
 }
 
 // With the asymptotic approximation cached, saving writes the ".~mp" file (a 48-byte header, then

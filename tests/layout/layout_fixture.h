@@ -45,6 +45,8 @@ protected:
     });
     NumConductorLevels = 1;
     EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallPMC = ew.LowerWallPMC = false; });
+    // As in a new project: de-embedding on, so that the reference planes place their mesh lines.
+    EditSolverOptions([](TSolverOptions& o) { o.DeembedOn = true; });
     AbortRequested = false;
     EditFrequencyPlan([&](TFrequencyPlan& fp) {
       fp.FMinGHz = 1;
