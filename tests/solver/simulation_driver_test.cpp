@@ -587,21 +587,21 @@ TEST_F(SimulationDriverTest, AbortDuringAStandardKeepsEachStandardAtItsFrequency
 // A frequency whose solve failed keeps nothing, and the result and the log name it with the file
 // that holds the others; when no frequency is left, nothing is exported and the log says so.
 TEST_F(SimulationDriverTest, FailedSolveStoresNothingForItsFrequency) {
+  const std::string oneOfThree = "log Error: the network parameters at 1.5 GHz could not be computed: Y.Y2p "
+                                 "holds those of the other frequencies";
   const struct {
     const char* name;
     double failAt;
     int steps;
+    int workers;
     std::vector<double> stored;
     std::string line;
   } cases[] = {
-      {"one of three",
-       1.5,
-       3,
-       {1.0, 2.0},
-       "log Error: the network parameters at 1.5 GHz could not be computed: Y.Y2p holds those of the other "
-       "frequencies"},
+      {"one of three", 1.5, 3, 1, {1.0, 2.0}, oneOfThree},
+      {"one of three, side by side", 1.5, 3, 3, {1.0, 2.0}, oneOfThree},
       {"the only one",
        1.0,
+       1,
        1,
        {},
        "log Error: the network parameters at 1 GHz could not be computed: no results are exported in Y.Y2p"},
@@ -616,6 +616,7 @@ TEST_F(SimulationDriverTest, FailedSolveStoresNothingForItsFrequency) {
     EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.NStep = c.steps; });
     kernel.failSolveAt = c.failAt;
     RunServices.Kernel = kernel.Make();
+    workerLimit = c.workers;
     const TRunResult result = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
     EXPECT_EQ(store.freqs, c.stored);
     EXPECT_EQ(result.FailedFrequencies, std::vector<double>{c.failAt});
