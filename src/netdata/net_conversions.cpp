@@ -23,6 +23,11 @@ std::string MatrixErrorText(std::uint8_t code) {
 }
 
 void ConvertYToS(PComplexMatrix& S, PComplexMatrix Y, int n, Complesso Zref) {
+  std::uint8_t err = 0;
+  ConvertYToS(S, Y, n, Zref, err);
+}
+
+void ConvertYToS(PComplexMatrix& S, PComplexMatrix Y, int n, Complesso Zref, std::uint8_t& err) {
   Complesso y0;
   CDIV(ComplexOne, Zref, y0);
   for (int i = 0; i < n; ++i)
@@ -40,14 +45,20 @@ void ConvertYToS(PComplexMatrix& S, PComplexMatrix Y, int n, Complesso Zref) {
         T[i][j] = {-s.Re, -s.Im};
       }
     }
-  std::uint8_t err = 0;
+  err = 0;
   PComplexMatrix a = A.Get();
   ComplexMatrixInverse(n, a, a, err);
   if (err != 0) ShowNetErrorBox("Error while converting Y matrix to S matrix: " + MatrixErrorText(err));
-  ComplexMatrixProduct(a, T.Get(), S, n, n, n, n, err);
+  std::uint8_t productErr = 0;
+  ComplexMatrixProduct(a, T.Get(), S, n, n, n, n, productErr);
 }
 
 void ConvertSToY(PComplexMatrix& Y, PComplexMatrix S, int n, Complesso Zref) {
+  std::uint8_t err = 0;
+  ConvertSToY(Y, S, n, Zref, err);
+}
+
+void ConvertSToY(PComplexMatrix& Y, PComplexMatrix S, int n, Complesso Zref, std::uint8_t& err) {
   Complesso y0;
   CDIV(ComplexOne, Zref, y0);
   OwnedComplexMatrix T(n, n);
@@ -61,10 +72,11 @@ void ConvertSToY(PComplexMatrix& Y, PComplexMatrix S, int n, Complesso Zref) {
         T[i][j] = {-s.Re, -s.Im};
       }
     }
-  std::uint8_t err = 0;
+  err = 0;
   ComplexMatrixInverse(n, S, S, err);
   if (err != 0) LogAdd("Error while converting S matrix to Y matrix: " + MatrixErrorText(err));
-  ComplexMatrixProduct(S, T.Get(), S, n, n, n, n, err);
+  std::uint8_t productErr = 0;
+  ComplexMatrixProduct(S, T.Get(), S, n, n, n, n, productErr);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j)
       CMULT(S[i][j], y0, Y[i][j]);

@@ -22,6 +22,11 @@ void ConvertYToS(PComplexMatrix& S, PComplexMatrix Y, int n, Complesso Zref);
 // Y := y0 (I + S)^-1 (I - S). S is work space: on return it holds Zref Y.
 void ConvertSToY(PComplexMatrix& Y, PComplexMatrix S, int n, Complesso Zref);
 
+// The same, reported alike, with the inversion's error byte in err (0: the result is the
+// converted matrix): a caller that must not take what a failed inversion left looks at it.
+void ConvertYToS(PComplexMatrix& S, PComplexMatrix Y, int n, Complesso Zref, std::uint8_t& err);
+void ConvertSToY(PComplexMatrix& Y, PComplexMatrix S, int n, Complesso Zref, std::uint8_t& err);
+
 // What ConvertYToSPerPort uses of a port: its reference impedance [ohm], updated from the two
 // expression texts (real and imaginary part; an empty text keeps the stored part).
 struct PortReference {

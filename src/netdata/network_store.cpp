@@ -20,6 +20,7 @@ std::vector<TDataSource> ExtDataSources;
 namespace {
 
 TSolvedRun keptRun;
+bool deembeddingWithheld = false;
 
 template <class List> typename List::iterator PositionIn(List& list, int index) {
   const int clamped = std::clamp(index, 0, static_cast<int>(list.size()));
@@ -38,6 +39,7 @@ void CreateResultLists() {
   CurrentVectorLength = 0;
   ExtDataSources.clear();
   keptRun = TSolvedRun();
+  deembeddingWithheld = false;
 }
 
 void KeepSolvedRun(TSolvedRun run) {
@@ -103,6 +105,15 @@ void EmptySimulationLists() {
   for (auto& l : StdYMatrices)
     l.clear();
   keptRun = TSolvedRun();
+  deembeddingWithheld = false;
+}
+
+void WithholdDeembedding(bool withheld) {
+  deembeddingWithheld = withheld;
+}
+
+bool DeembeddingWithheld() {
+  return deembeddingWithheld;
 }
 
 void ClearCalibratedMatrices() {
@@ -137,6 +148,7 @@ std::vector<std::string> DataSourceNames() {
 }
 
 bool deembAvailable(const std::array<bool, 4>& SideHasPorts) {
+  if (deembeddingWithheld) return false;
   bool anySide = false;
   for (std::size_t s = 0; s < 4; ++s) {
     if (!SideHasPorts[s]) continue;

@@ -67,7 +67,8 @@ void InsertDeembedMatrix(double f, int index, PComplexMatrix Y, int size, int si
 void InsertCurrentVector(double f, int freqIndex, PComplexArray J, int port, int length);
 // Releases every current vector (the solved run's too) and leaves portCount empty per-port lists.
 void ResetCurrentLists(int portCount);
-// Empties the simulation's frequency and matrix lists and the solved run (results no longer valid).
+// Empties the simulation's frequency and matrix lists and the solved run (results no longer valid);
+// a withheld de-embedding goes with them.
 void EmptySimulationLists();
 // Empties ListCalibratedMatrices, before an export in memory fills it again.
 void ClearCalibratedMatrices();
@@ -79,8 +80,14 @@ void AppendDataSet(MatrixList matrices, std::vector<double> frequencies, int por
 // Removes external source index; an index out of range does nothing.
 void RemoveDataSet(int index);
 
-// True when some side carries ports and every side that carries ports has at least one
-// standard matrix.
+// The current simulation's de-embedding failed the run's checks (its standards, or its de-embedded
+// results, do not hold): no view, export or tool takes it until the simulation's lists are emptied
+// or a run finds it sound again. The standards stay in the lists.
+void WithholdDeembedding(bool withheld);
+bool DeembeddingWithheld();
+
+// True when some side carries ports, every side that carries ports has at least one standard
+// matrix, and the de-embedding is not withheld.
 bool deembAvailable(const std::array<bool, 4>& SideHasPorts);
 // The same for the layout's own per-side port flags.
 bool deembAvailable();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <stdexcept>
@@ -32,18 +33,24 @@ OwnedComplexMatrix Copy(PComplexMatrix M, int n) {
   return OwnedComplexMatrix::CopyOf(M, n, n);
 }
 
-OwnedComplexMatrix YToS(PComplexMatrix Y, int n) {
+// `failed`, when given, is set once a conversion's inversion fails (the result is then what the
+// failed inversion left, no conversion of the input).
+OwnedComplexMatrix YToS(PComplexMatrix Y, int n, bool* failed = nullptr) {
   OwnedComplexMatrix S(n, n);
   PComplexMatrix s = S.Get();
-  ConvertYToS(s, Y, n, Zref50);
+  std::uint8_t err = 0;
+  ConvertYToS(s, Y, n, Zref50, err);
+  if (err != 0 && failed != nullptr) *failed = true;
   return S;
 }
 
 // S is left untouched (the conversion works on a copy).
-OwnedComplexMatrix SToY(PComplexMatrix S, int n) {
+OwnedComplexMatrix SToY(PComplexMatrix S, int n, bool* failed = nullptr) {
   OwnedComplexMatrix work = Copy(S, n), Y(n, n);
   PComplexMatrix y = Y.Get();
-  ConvertSToY(y, work.Get(), n, Zref50);
+  std::uint8_t err = 0;
+  ConvertSToY(y, work.Get(), n, Zref50, err);
+  if (err != 0 && failed != nullptr) *failed = true;
   return Y;
 }
 
@@ -145,6 +152,8 @@ TExportRoad::TExportRoad(const ExportInputs& inputs, bool DeEmb, bool ToPort, bo
   if (deEmb_)
     for (std::size_t s = 0; s < 4; ++s)
       if (in_.Setup.SideHasPorts[s]) count_ = std::min(count_, static_cast<int>(StdYMatrices[s].size()));
+  // A de-embedding that failed the run's checks gives no point to any view or export.
+  if (deEmb_ && DeembeddingWithheld()) count_ = 0;
   wg_ = n_ == 2 && env.CbCalibration && (env.CalibratePort1 || env.CalibratePort2) && env.CalibrationOK;
   if (wg_) {
     // The calibration source must be a 2-port with a point for every exported frequency.
@@ -216,7 +225,7 @@ void TExportRoad::DeembedRoad(Point& p, OwnedComplexMatrix& result, char& letter
       for (int r = 0; r < m; ++r)
         for (int c = 0; c < m; ++c)
           CRMULT(y[r][c], factor, y[r][c]);
-    standardS[s] = YToS(y.Get(), m);
+    standardS[s] = YToS(y.Get(), m, &failed_);
     Sstd[s] = standardS[s].Get();
   }
 
@@ -224,13 +233,14 @@ void TExportRoad::DeembedRoad(Point& p, OwnedComplexMatrix& result, char& letter
   OwnedComplexMatrix Yc(n_, n_);
   const bool correct = in_.Env.CorrectNearResonance;
   if (!toPort_) {
-    OwnedComplexMatrix Sraw = YToS(Y, n_);
+    OwnedComplexMatrix Sraw = YToS(Y, n_, &failed_);
     OwnedComplexMatrix Sc(n_, n_);
     std::uint8_t err = 0;
     ConnectDeembedStandards(Sraw.Get(), Sstd, setup, Sc.Get(), err);
     if (err != 0 && style_ == RoadStyle::Chart)
       ShowNetErrorBox("Error while Computing de-embedding: " + MatrixErrorText(err));
-    Yc = SToY(Sc.Get(), n_);
+    if (err != 0) failed_ = true;
+    Yc = SToY(Sc.Get(), n_, &failed_);
     if (correct)
       DeembedFromStandardsCorrected(Yc.Get(), Ystd, setup, true, f, state_, Yc.Get());
     else
@@ -242,7 +252,7 @@ void TExportRoad::DeembedRoad(Point& p, OwnedComplexMatrix& result, char& letter
   } else {
     DeembedFromStandards(Y, Ystd, setup, false, f, Yc.Get());
   }
-  S = YToS(Yc.Get(), n_);
+  S = YToS(Yc.Get(), n_, &failed_);
 
   if (wg_) {
     ApplyCalibration(p, S, f);
@@ -250,13 +260,13 @@ void TExportRoad::DeembedRoad(Point& p, OwnedComplexMatrix& result, char& letter
   }
   switch (kind_) {
   case ExportKind::Z: {
-    OwnedComplexMatrix y = SToY(S.Get(), n_);
+    OwnedComplexMatrix y = SToY(S.Get(), n_, &failed_);
     result = Inverse(y.Get(), n_, "Error while converting S matrix to Z matrix: ");
     letter = 'Z';
     break;
   }
   case ExportKind::Y:
-    result = SToY(S.Get(), n_);
+    result = SToY(S.Get(), n_, &failed_);
     letter = 'Y';
     if (keepY) AppendCalibratedMatrix(result.Get(), n_);
     break;
@@ -388,6 +398,7 @@ bool TExportRoad::Compute(int i, OwnedComplexMatrix& result, char& letter, doubl
   letter = 'Y';
   refs_.clear();
   skipped_ = false;
+  failed_ = false;
   if (deEmb_)
     DeembedRoad(p, result, letter, f);
   else
@@ -427,13 +438,24 @@ std::vector<double> DeembeddedSingularValues(const ExportInputs& inputs) {
     char letter = 'S';
     double f = 0;
     if (!road.Compute(i, S, letter, f)) break;
-    values.push_back(LargestSingularValue(S.Get(), in.Setup.n));
+    // The run exports the de-embedded Y: an S with no Y (a through of no length, I + S singular)
+    // has no result to export either.
+    bool failed = road.Failed();
+    if (!failed) SToY(S.Get(), in.Setup.n, &failed);
+    values.push_back(failed ? std::numeric_limits<double>::quiet_NaN()
+                            : LargestSingularValue(S.Get(), in.Setup.n));
   }
   return values;
 }
 
 void ExportTouchstone(const std::string& FileName, bool DeEmb, bool ToPort, bool TE10, int Kind, double awg,
                       bool WriteFile, const ExportInputs& inputs) {
+  if (DeEmb && WriteFile && DeembeddingWithheld()) {
+    LogAdd("Error: the de-embedded results are withheld (their de-embedding failed the checks the log "
+           "names): " +
+           FileName + " is not written");
+    return;
+  }
   TExportRoad road(inputs, DeEmb, ToPort, TE10, Kind, awg);
   road.keepY = DeEmb && (inputs.Env.KeepCalibratedMatrices || !WriteFile);
   // The file holds the stored results of this structure or nothing.

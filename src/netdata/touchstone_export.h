@@ -78,6 +78,9 @@ public:
   // The last point computed has no result: its ports were to be referred to the TE10 wave
   // impedance of a guide that has none there (no positive width or frequency); the log says so.
   bool Skipped() const { return skipped_; }
+  // The last point computed went through the de-embedding with a conversion or connection whose
+  // matrix could not be inverted: its numbers are what the failed inversion left, no result.
+  bool Failed() const { return failed_; }
   // The impedance [ohm] each port of the last S result is referred to (empty for Y and Z).
   const std::vector<Complesso>& References() const { return refs_; }
   // Whether de-embedded Y results go to ListCalibratedMatrices.
@@ -107,6 +110,7 @@ private:
   RoadStyle style_;
   bool wg_ = false;
   bool skipped_ = false;
+  bool failed_ = false;
   int count_ = 0;
   int computed_ = 0;
   ResonanceCorrectionState state_;
@@ -117,6 +121,8 @@ private:
 // standards gives for `inputs`, as ExportTouchstone de-embeds them, without the waveguide
 // calibration. With a passive structure between the reference planes none is above 1 (within
 // PassivityTolerance, netdata/passivity.h): one above says the standards do not fit it.
+// NaN for a frequency whose de-embedding could not be computed (TExportRoad::Failed), or whose
+// de-embedded S has no admittance matrix (the Y the run exports).
 std::vector<double> DeembeddedSingularValues(const ExportInputs& inputs);
 
 // Exports every exportable frequency; Kind 0 Y, 1 Z, 2 S. FileName is used only with

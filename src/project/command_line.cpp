@@ -344,17 +344,26 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
   if (!host.Save2Click()) return notSaved("the project " + file + " could not be saved");
   for (const TExportReport& report : run->ExportReports)
     LogAdd(report.Line);
-  // Standards that do not fit spoil only the de-embedded results: the raw ones are sound, and a
-  // long unattended run keeps them, saved with the project. The run still fails: what was asked
-  // for is not all there.
+  // Frequencies whose solve failed, and standards that do not fit, spoil only what they touch: the
+  // other frequencies' raw results are sound, and a long unattended run keeps them, saved with the
+  // project. The run still fails: what was asked for is not all there.
+  bool complete = true;
+  if (!run->FailedFrequencies.empty()) {
+    LogAdd("Error: the results of " + file + " at " + std::to_string(run->FailedFrequencies.size()) +
+           (run->FailedFrequencies.size() == 1 ? " frequency" : " frequencies") +
+           " could not be computed and have not been exported; the project is saved with those of the "
+           "other frequencies");
+    complete = false;
+  }
   if (run->DeembeddingFailed) {
     LogAdd(
         "Error: the de-embedded results of " + file + " have not been exported" +
         (run->DeembeddedFileNotExported.empty() ? std::string() : " in " + run->DeembeddedFileNotExported) +
         (run->DeembeddingFailure.empty() ? std::string() : ": " + run->DeembeddingFailure) +
         "; the project is saved with its raw results");
-    return false;
+    complete = false;
   }
+  if (!complete) return false;
   host.Exit1Click();
   return true;
 }

@@ -5,6 +5,8 @@
 #include <optional>
 #include <set>
 
+#include <sys/stat.h>
+
 #include "layout/solver_values.h"
 #include "layout/state.h"
 #include "netdata/network_store.h"
@@ -219,6 +221,31 @@ void SaveStandardFiles(const std::string& name, TResultReplacement& replacement,
   }
 }
 
+// The results of a run are the project's whole set: once its Touchstone outputs are placed, a file
+// under one of its output names beside `name` that the save did not place (the de-embedded results or a
+// standard an earlier computation wrote, which this run refused or did not compute; a raw file of another
+// port count) holds another computation's results and goes, kept aside until the project naming the new set
+// is in place. A link at such a name is not a file of ours and stays.
+void RemoveEarlierOutputs(const std::string& name, const TClaimedOutputs& claimed,
+                          TResultReplacement& replacement) {
+  const std::string folder = ExtractFilePath(name);
+  for (const auto& output : StampProjectOutputs(name)) {
+    const std::string& leaf = output.first;
+    struct stat st;
+    const std::string path = folder + leaf;
+    if (claimed.contains(leaf) || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (const int code = replacement.Remove(path); code != 0) {
+      LogAdd("Error: the result file " + path +
+             " of an earlier computation could not be removed: " + IOErrorMessage(code));
+      SaveSideFilesComplete = false;
+    } else {
+      LogAdd("The result file " + path +
+             " of an earlier computation has been removed: the results saved with " + ExtractFileName(name) +
+             " do not include it");
+    }
+  }
+}
+
 // Returns whether the ".~mp" beside `name` now holds this project's asymptotic information.
 bool SaveAsymptoticFile(const std::string& name, TProjectSideFiles& sideFiles) {
   if (!(AsymptoticOn && KeepAsymptoticInfo && AsymptoticAvailable)) return false;
@@ -383,6 +410,9 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   // Results read from the files go along with a new name, every file the project names.
   if (keepResults && ProjectResultsExist() && !runResults)
     KeepNamedOutputs(name, saveAs, replacement, claimed);
+  // A run that could not write its set staged none: the files beside the project stay as they were.
+  if (keepResults && runResults && !ProjectRunOutputs.Staged.empty())
+    RemoveEarlierOutputs(name, claimed, replacement);
   // Nor its standards (one kept read-only, say): the whole set goes back.
   if (outputSet && !SaveSideFilesComplete) return fail();
   services.SaveDescription(ChangeFileExt(name, ".des"));

@@ -96,6 +96,15 @@ TSolveOutcome ComputeNetworkParameters(const TFrequencyState& fs, PComplexMatrix
                                        PComplexMatrix Y, PComplexArray x, PComplexArray b, bool saveCurrents,
                                        bool fromFile, const std::string& resultsFileName,
                                        const TPortList& ports, int frequencyIndex) {
+  // A port on no mesh cell is excited by nothing and collects no current: its row and column of Y
+  // would be zeros that stand for no result at all.
+  for (std::size_t i = 0; i < ports.size(); ++i)
+    if (ports[i]->ListaIndici.empty()) {
+      Beep();
+      LogAdd("Error while computing network parameters @" + FloatToStr(fs.freqGHz) + " GHz: port " +
+             std::to_string(i + 1) + " lies on no mesh cell");
+      return TSolveOutcome::SolveFailed;
+    }
   if (UseFastSolve && !fromFile)
     return ComputeNetworkParametersFast(fs, Z, n, numbering, cells, Y, saveCurrents, ports, frequencyIndex);
   SolvingSystem = true;

@@ -48,7 +48,7 @@ private:
 
 enum class TSolveOutcome {
   Solved,      // every port solved; Y complete and finite
-  SolveFailed, // factorisation or a solve failed (logged); Y is incomplete, store nothing
+  SolveFailed, // a port on no mesh cell, or the factorisation or a solve failed (logged): store nothing
   ReadFailed,  // a stored solution vector could not be read (logged); the run must stop
   NotFinite,   // the matrix, a solution or Y holds an infinity or NaN (a numerical error)
 };

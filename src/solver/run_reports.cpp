@@ -233,6 +233,10 @@ void TRunReports::DeembeddedExport(const std::string& folder, const std::string&
     LogAdd("Unable to export de-embedded results; try by selecting \"Export\" from the plot window");
 }
 
+void TRunReports::DeembeddedNotExported(const std::string& file) {
+  LogAdd("The de-embedded results have not been exported in " + file);
+}
+
 void TRunReports::ViewsRefreshed(int passCounter, bool resultsAvailable,
                                  const std::array<bool, 4>& sideUsable) {
   if (passCounter < 2 || !resultsAvailable) {

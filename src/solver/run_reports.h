@@ -155,6 +155,8 @@ public:
   void ComputationTime(std::int64_t elapsedMs, const std::string& out, int ports,
                        const std::string& rawFailedFile);
   void DeembeddedExport(const std::string& folder, const std::string& out, int ports, bool exported);
+  // The de-embedding failed its checks (the log has said why): nothing was exported in `file`.
+  void DeembeddedNotExported(const std::string& file);
   // passCounter is the run's pass counter k; sideUsable tells per side (left, right, top,
   // bottom) that it stored a de-embedding matrix and its wall-port list has more than one entry.
   void ViewsRefreshed(int passCounter, bool resultsAvailable, const std::array<bool, 4>& sideUsable);

@@ -1,11 +1,15 @@
-// The run's checks of its de-embedding. A side's de-embedding matrix is the negative of the
-// admittance of the line pieces the standard stands for (from the wall to the reference plane):
-// pieces of a passive line take power, never hand it out. And with a passive structure between
-// the reference planes the de-embedded results are passive too. A standard that fails either
-// does not represent the structure's line (a mesh or mode count it does not share, a solve that
-// went wrong); its de-embedded results would be wrong numbers, so the run exports none and says
-// why. Active bricks make a structure hand out power by design: with them nothing is checked.
+// The run's checks of what it produced. A frequency whose solve failed has no results, and the log
+// says which file holds the others. A side's de-embedding matrix is the negative of the admittance
+// of the line pieces the standard stands for (from the wall to the reference plane): pieces of a
+// passive line take power, never hand it out. And with a passive structure between the reference
+// planes the de-embedded results are passive too, and have an admittance matrix. A standard that
+// could not be computed, one missing from its side's list (whose entries then belong to other
+// frequencies), or one that fails either check does not give the structure's de-embedded results:
+// the run exports none, says why, and the store withholds them. The verdict is reached on
+// everything the store holds, by a run and a rebuild from its files alike. Active bricks make a
+// structure hand out power by design: with them passivity is not checked.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -42,46 +46,96 @@ std::string ValueText(double sigma) {
 
 } // namespace
 
-void TSimulationRun::CheckStandard(int side, double fGHz, PComplexMatrix Yd) {
-  const auto s = static_cast<std::size_t>(side);
-  const int q = std_[s].Q;
-  if (mesh_.ActiveBrickPresent || Yd == nullptr || q < 1) return;
-  OwnedComplexMatrix pieces(q, q);
-  for (int r = 0; r < q; ++r)
-    for (int c = 0; c < q; ++c)
-      pieces[r][c] = {-Yd[r][c].Re, -Yd[r][c].Im};
-  const double sigma = LargestScatteringSingularValue(pieces.Get(), q);
-  if (sigma <= 1 + PassivityTolerance) return;
-  activeStandardsGHz_[s].push_back(fGHz);
-  worstStandard_[s] = std::max(worstStandard_[s], sigma);
+bool TSimulationRun::DeembeddingAsked() const {
+  return std::any_of(std_.begin(), std_.end(), [](const TRunStandard& sd) { return sd.present; });
+}
+
+bool TSimulationRun::StandardsInStep(int s) const {
+  const int stored = store_.DeembedMatrixCount(s);
+  return failedStandardsGHz_[static_cast<std::size_t>(s)].empty() &&
+         (aborted_ || stored == 0 || stored >= store_.FrequencyCount());
 }
 
 bool TSimulationRun::DeembeddingHolds() {
   bool holds = true;
-  for (std::size_t s = 0; s < 4; ++s) {
-    if (activeStandardsGHz_[s].empty()) continue;
-    const std::string failure = std::string("the de-embedding standard of the ") + kSideWords[s] +
-                                " side is not passive at " + FrequenciesText(activeStandardsGHz_[s]);
-    LogAdd("Error: " + failure + " (largest singular value of its S " + ValueText(worstStandard_[s]) +
-           "): it does not represent the line it was cut from; no de-embedded results are exported");
+  const auto fail = [&](const std::string& failure, const std::string& detail) {
+    LogAdd("Error: " + failure + detail);
     if (holds) result_.DeembeddingFailure = failure;
     holds = false;
+  };
+  const int count = store_.FrequencyCount();
+  for (std::size_t s = 0; s < 4; ++s) {
+    const TRunStandard& sd = std_[s];
+    if (!sd.present) continue;
+    const int side = static_cast<int>(s);
+    const std::string standard = std::string("the de-embedding standard of the ") + kSideWords[s] + " side";
+    if (!failedStandardsGHz_[s].empty()) {
+      fail(standard + " could not be " + (fromFile_ ? "read" : "computed") + " at " +
+               FrequenciesText(failedStandardsGHz_[s]),
+           ": no de-embedded results are exported");
+      continue;
+    }
+    const int stored = store_.DeembedMatrixCount(side);
+    if (!StandardsInStep(side)) {
+      // An earlier run's gap: entry i of the list no longer belongs to frequency i.
+      fail(standard + " is missing at " + std::to_string(count - stored) + " of the " +
+               std::to_string(count) + " frequencies",
+           ": no de-embedded results are exported");
+      continue;
+    }
+    if (mesh_.ActiveBrickPresent || sd.Q < 1) continue;
+    std::vector<double> active;
+    double worst = 0;
+    for (int i = 0; i < std::min(stored, count); ++i) {
+      const OwnedComplexMatrix* Yd = store_.DeembedMatrix(side, i);
+      if (Yd == nullptr || Yd->Rows() != sd.Q || Yd->Cols() != sd.Q) continue;
+      // The pieces' own admittance is the negative of the de-embedding matrix.
+      OwnedComplexMatrix pieces(sd.Q, sd.Q);
+      for (int r = 0; r < sd.Q; ++r)
+        for (int c = 0; c < sd.Q; ++c)
+          pieces[r][c] = {-(*Yd)[r][c].Re, -(*Yd)[r][c].Im};
+      const double sigma = LargestScatteringSingularValue(pieces.Get(), sd.Q);
+      if (sigma <= 1 + PassivityTolerance) continue;
+      active.push_back(store_.Frequency(i));
+      worst = std::max(worst, sigma);
+    }
+    if (!active.empty())
+      fail(standard + " is not passive at " + FrequenciesText(active),
+           " (largest singular value of its S " + ValueText(worst) +
+               "): it does not represent the line it was cut from; no de-embedded results are exported");
   }
-  // A rebuild from stored results reads the standards a checked run wrote, and exports nothing.
-  if (!holds || fromFile_ || mesh_.ActiveBrickPresent) return holds;
+  if (!holds || mesh_.ActiveBrickPresent) return holds;
+  // Results rebuilt from the files of a run pass the same checks as the run's own.
   const std::vector<double> sigma = store_.DeembeddedSingularValues(ExportStructure());
-  std::vector<double> active;
+  std::vector<double> active, failed;
   double worst = 0;
   for (std::size_t i = 0; i < sigma.size(); ++i) {
-    if (sigma[i] <= 1 + PassivityTolerance) continue;
-    active.push_back(store_.Frequency(static_cast<int>(i)));
-    worst = std::max(worst, sigma[i]);
+    const double f = store_.Frequency(static_cast<int>(i));
+    if (std::isnan(sigma[i])) {
+      failed.push_back(f);
+    } else if (!(sigma[i] <= 1 + PassivityTolerance)) {
+      active.push_back(f);
+      worst = std::max(worst, sigma[i]);
+    }
+  }
+  if (!failed.empty()) {
+    fail("the de-embedded results could not be computed at " + FrequenciesText(failed),
+         " (a matrix of their de-embedding cannot be inverted): no de-embedded results are exported");
+    return false;
   }
   if (active.empty()) return true;
-  result_.DeembeddingFailure = "the de-embedded results are not passive at " + FrequenciesText(active);
-  LogAdd("Error: " + result_.DeembeddingFailure + " (largest singular value of S " + ValueText(worst) +
-         "): the de-embedding standards do not fit the structure; no de-embedded results are exported");
+  fail("the de-embedded results are not passive at " + FrequenciesText(active),
+       " (largest singular value of S " + ValueText(worst) +
+           "): the de-embedding standards do not fit the structure; no de-embedded results are exported");
   return false;
+}
+
+void TSimulationRun::ReportFailedFrequencies(int written) const {
+  if (result_.FailedFrequencies.empty()) return;
+  const std::string raw = RawResultsFileName("", out_, ports_);
+  LogAdd("Error: the network parameters at " + FrequenciesText(result_.FailedFrequencies) +
+         " could not be computed: " +
+         (written > 0 ? raw + " holds those of the other frequencies" : "no results are exported in " + raw));
 }
 
 } // namespace quelmar

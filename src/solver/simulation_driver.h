@@ -80,8 +80,12 @@ public:
   virtual const OwnedComplexMatrix* DeembedMatrix(int side, int i) const = 0;
   virtual int CurrentVectorCount(int port) const = 0;
   virtual PComplexArray CurrentVector(int port, int i) const = 0;
-  // Every side with ports has at least one de-embedding matrix (and some side has ports).
+  // Every side with ports has at least one de-embedding matrix (and some side has ports), and the
+  // de-embedding is not withheld.
   virtual bool DeembedAvailable() const = 0;
+  // The run's verdict on the de-embedding of everything the store holds: withheld, no view, export
+  // or tool takes it (the store keeps the matrices); given back, it is available again.
+  virtual void WithholdDeembedding(bool /*withheld*/) {}
   virtual void ClearCalibratedMatrices() = 0;
   // Exports the de-embedded Y of every stored frequency to fileName for the run's structure (the
   // waveguide width of the calibration window goes with it). May throw; the run reports the
@@ -324,9 +328,13 @@ struct TRunResult {
   // kept, the de-embedded export) was written completely. A run whose outputs failed must not be
   // saved as if it had them.
   bool ResultFilesWritten = true;
-  // A de-embedding standard stands for line pieces that hand out power, or the de-embedded
-  // results are not passive: the standards do not fit the structure, and no de-embedded result
-  // was exported. The log says which.
+  // [GHz] The frequencies whose solve failed (the log says why): no result of theirs is kept or
+  // written, and the results of the others are. A run asked for them and did not get them.
+  std::vector<double> FailedFrequencies;
+  // A de-embedding standard could not be computed (or read back) at some frequency, or stands for
+  // line pieces that hand out power, or the de-embedded results cannot be computed or are not
+  // passive: no de-embedded result was exported, and the store withholds the de-embedding. The
+  // log says which.
   bool DeembeddingFailed = false;
   // With DeembeddingFailed: the de-embedded file that was not exported, and why (the first
   // failure the log names, with its frequencies).

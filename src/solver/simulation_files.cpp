@@ -169,6 +169,8 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
     }
   }
   TRunOutputs& out = result_.outputs;
+  // No frequency was computed: nothing is exported, and the log must not say it was.
+  if (written == 0) rawWritten = false;
   if (written > 0) {
     const TRunOutputFile rawFile = OutputFile(RawResultsFileName(folder_, out_, ports_));
     if (!rawWhole) LogAdd(IncompleteMatrixText + rawFile.Final);
@@ -181,7 +183,9 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
   }
   for (int s = 0; s < 4; ++s) {
     const auto u = static_cast<std::size_t>(s);
-    if (!sideUsed[u]) continue;
+    // A side whose list lacks some frequency would label standards with other frequencies: its
+    // file is not written, and the de-embedding's check says why.
+    if (!sideUsed[u] || !StandardsInStep(s)) continue;
     const std::string name = WrittenStandardFileName(folder_, out_, s, std_[u].Q);
     // Hidden until the save gives it the project's standard name: a run never saved leaves
     // nothing beside the project.
@@ -206,6 +210,32 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
   }
 }
 
+void TSimulationRun::JudgeDeembedding() {
+  const std::string file = DeembeddedFileName(folder_, out_, ports_);
+  if (!DeembeddingHolds()) {
+    result_.DeembeddingFailed = true;
+    result_.DeembeddedFileNotExported = file;
+    // No view, export or tool takes the refused de-embedding, a rebuild's included.
+    store_.WithholdDeembedding(true);
+    env_.DisableCkDeemb();
+    // "/R" says it when the save has placed the raw results.
+    if (!fromFile_ && !input_.ExportReportsOnSave) reports_.DeembeddedNotExported(file);
+    return;
+  }
+  if (fromFile_ || !store_.DeembedAvailable()) return;
+  bool exported = true;
+  try {
+    store_.ClearCalibratedMatrices();
+    const TRunOutputFile exportFile = OutputFile(file);
+    store_.ExportDeembedded(exportFile.Hidden, ExportStructure());
+    result_.outputs.Staged.push_back(exportFile);
+  } catch (...) {
+    exported = false;
+    result_.ResultFilesWritten = false;
+  }
+  reports_.DeembeddedExport(folder_, out_, ports_, exported);
+}
+
 void TSimulationRun::Finish(bool rawWritten) {
   // Editing allowed again.
   env_.EnableEditor();
@@ -222,25 +252,15 @@ void TSimulationRun::Finish(bool rawWritten) {
   // Computation time, the de-embedding's checks and the de-embedded export. The files of a stopped
   // run whose save is to place them are not where the lines would say yet.
   if (aborted_ && input_.StageOutputs) reports_.ExportsWaitForSave();
-  if (!fromFile_)
+  if (!fromFile_) {
     reports_.ComputationTime(RunClockMs() - runStart_, out_, ports_,
                              rawWritten ? std::string() : RawResultsFileName(folder_, out_, ports_));
-  const bool deembedded = store_.DeembedAvailable();
-  if (deembedded && !DeembeddingHolds()) {
-    result_.DeembeddingFailed = true;
-    result_.DeembeddedFileNotExported = DeembeddedFileName(folder_, out_, ports_);
-  } else if (deembedded && !fromFile_) {
-    bool exported = true;
-    try {
-      store_.ClearCalibratedMatrices();
-      const TRunOutputFile exportFile = OutputFile(DeembeddedFileName(folder_, out_, ports_));
-      store_.ExportDeembedded(exportFile.Hidden, ExportStructure());
-      result_.outputs.Staged.push_back(exportFile);
-    } catch (...) {
-      exported = false;
-      result_.ResultFilesWritten = false;
-    }
-    reports_.DeembeddedExport(folder_, out_, ports_, exported);
+    ReportFailedFrequencies(CompleteFrequencyCount());
+  }
+  if (DeembeddingAsked() || store_.DeembedAvailable()) {
+    // Judged afresh on everything the store holds, whatever an earlier run's verdict was.
+    store_.WithholdDeembedding(false);
+    JudgeDeembedding();
   }
   // Views of the results.
   std::array<bool, 4> usable{};

@@ -108,6 +108,7 @@ struct TPassTask {
   std::vector<Current> currents;
   int beeps = 0;
   std::array<bool, 4> sideDone{};
+  std::array<bool, 4> sideFailed{}; // the standard's solve or inversion failed (logged)
   std::array<OwnedComplexMatrix, 4> Yd;
   std::unique_ptr<TLogCapture> log;
   std::exception_ptr error;
@@ -321,6 +322,7 @@ void TSimulationRun::ComputeTaskSides(TPassTask& t, TSweepWorker& w) {
       return;
     }
     t.sideDone[static_cast<std::size_t>(s)] = outcome == TDeembedOutcome::Done;
+    t.sideFailed[static_cast<std::size_t>(s)] = outcome != TDeembedOutcome::Done;
   }
 }
 
@@ -356,6 +358,9 @@ TSimulationRun::Delivery TSimulationRun::DeliverTask(TPassTask& t, const TNetwor
   reports_.FrequencyStarted();
   reports_.FillStarted(t.f, settings_.modes.NMax);
   if (t.outcome == TSolveOutcome::Solved || present) lastStored_ = t.f;
+  // Logged by the solve; this frequency keeps nothing.
+  if (t.outcome == TSolveOutcome::SolveFailed && t.fault == TPassTask::Fault::None && !present)
+    result_.FailedFrequencies.push_back(t.f);
   if (t.outcome == TSolveOutcome::Solved && !present) {
     SetResultsAvailable(true);
     store_.InsertResultMatrix(t.f, idx, t.Y.Get(), ports_);
@@ -366,9 +371,9 @@ TSimulationRun::Delivery TSimulationRun::DeliverTask(TPassTask& t, const TNetwor
                                   static_cast<int>(c.J.size()));
     for (int s = 0; s < 4; ++s) {
       const std::size_t side = static_cast<std::size_t>(s);
+      if (t.sideFailed[side]) failedStandardsGHz_[side].push_back(t.f);
       if (!t.sideDone[side]) continue;
       reports_.DeembeddingSide(static_cast<TDeembedSide>(s), t.f);
-      CheckStandard(s, t.f, t.Yd[side].Get());
       store_.InsertDeembedMatrix(t.f, idx, t.Yd[side].Get(), std_[side].Q, s);
       env_.EnableCkDeemb();
       result_.StdStored[side] = true;

@@ -277,6 +277,7 @@ TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(const TFrequencyState& f
       throw ENumericalFault{};
     case TSolveOutcome::SolveFailed:
       // Logged by the solve; this frequency keeps no Y, no currents and no de-embedding matrices.
+      result_.FailedFrequencies.push_back(fs.freqGHz);
       break;
     case TSolveOutcome::Solved:
       SetResultsAvailable(true);
@@ -397,8 +398,11 @@ void TSimulationRun::DeembedSides(const TFrequencyState& fs, int idx, bool& tail
                                 sd.s.numbering, sd.s.cells, *sd.wallPorts, *sd.planePorts, idx, s);
     SolvingSystem = false;
     if (outcome == TDeembedOutcome::NotFinite) throw ENumericalFault{};
-    if (outcome != TDeembedOutcome::Done) continue; // logged by the de-embedding
-    CheckStandard(s, fs.freqGHz, sd.Yd.Get());
+    if (outcome != TDeembedOutcome::Done) {
+      // Logged by the de-embedding; the side's list lacks this frequency from now on.
+      failedStandardsGHz_[static_cast<std::size_t>(s)].push_back(fs.freqGHz);
+      continue;
+    }
     store_.InsertDeembedMatrix(fs.freqGHz, idx, sd.Yd.Get(), sd.Q, s);
     env_.EnableCkDeemb();
     result_.StdStored[static_cast<std::size_t>(s)] = true;
@@ -421,10 +425,10 @@ void TSimulationRun::ReadStandards(double fGHz, int idx, bool stored) {
     if (!FileErrorText.empty()) {
       reports_.StandardFileError(FileErrorText);
       FileErrorText.clear();
+      if (stored) failedStandardsGHz_[static_cast<std::size_t>(s)].push_back(fGHz);
       continue;
     }
     if (!stored) continue;
-    CheckStandard(s, fGHz, sd.Yd.Get());
     store_.InsertDeembedMatrix(fGHz, idx, sd.Yd.Get(), sd.Q, s);
     env_.EnableCkDeemb();
     result_.StdStored[static_cast<std::size_t>(s)] = true;

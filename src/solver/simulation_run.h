@@ -215,12 +215,19 @@ private:
   TRunOutputFile OutputFile(const std::string& name) const;
   // The structure the de-embedded export pairs the run's results with: the run's own.
   TRunExportStructure ExportStructure() const;
-  // Side s's de-embedding matrix of fGHz, before it goes to the store: a standard that stands for
-  // line pieces handing out power is noted (simulation_checks.cpp).
-  void CheckStandard(int side, double fGHz, PComplexMatrix Yd);
-  // After the sweep: whether the de-embedding holds (its standards, and in a computing run its
-  // results); when not, the log says why.
+  // The checks of the run's outcome (simulation_checks.cpp).
+  // De-embedding was asked for: some side's standard is built and DeembedOn was set.
+  bool DeembeddingAsked() const;
+  // Entry i of side s's list in the store is frequency i's standard: none failed in this run and,
+  // unless the sweep was stopped (which leaves the list short at its end), none is missing.
+  bool StandardsInStep(int s) const;
+  // After the sweep: whether the de-embedding of everything the store holds holds (its standards,
+  // then its results); when not, the log says why.
   bool DeembeddingHolds();
+  // The frequencies whose solve failed, in the log with what holds the others.
+  void ReportFailedFrequencies(int written) const;
+  // After the checks: the de-embedded export, or the de-embedding withheld with the reason logged.
+  void JudgeDeembedding();
   void Finish(bool rawWritten);
   void ReleaseStorage();
 
@@ -277,10 +284,9 @@ private:
   std::vector<std::uint8_t> activeFlags_;
   std::vector<double> delays_;
   std::array<TRunStandard, 4> std_;
-  // Per side: the frequencies [GHz] whose de-embedding matrix failed CheckStandard, and the
-  // largest singular value seen there.
-  std::array<std::vector<double>, 4> activeStandardsGHz_;
-  std::array<double, 4> worstStandard_{};
+  // Per side: the frequencies [GHz] whose standard could not be computed (or read back) in this
+  // run, though their Y was stored: the side's list in the store lacks them.
+  std::array<std::vector<double>, 4> failedStandardsGHz_;
   AsymptoticMatrix noM3_; // standards carry no active-brick tail
   TRunResult result_;
 };

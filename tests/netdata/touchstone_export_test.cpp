@@ -113,6 +113,43 @@ TEST_F(ExportTest, StandardAsNetworkAndReferenceToPortRoads) {
   EXPECT_NEAR(r[0][0].Im, 0, 1e-14);
 }
 
+// What the run checks before it exports de-embedded results. Seen through the quarter-wave
+// standard a raw reflection s becomes -s: an open port (Y = 0, s = 1) gives S = -1, whose I + S
+// has no inverse, so no de-embedded Y exists at that frequency; a 75-ohm load gives |S| = 0.2. A
+// de-embedding the run withheld gives no point to any road, and its file is not written.
+TEST_F(ExportTest, DeembeddingWithoutAResultIsToldAndAWithheldOneGivesNothing) {
+  ExportInputs in = OnePortOnTheLeft();
+  const Complesso raw[2] = {{0, 0}, {1.0 / 75, 0}};
+  for (int k = 0; k < 2; ++k) {
+    OwnedComplexMatrix y = Scalar(raw[k]);
+    InsertResultMatrix(1.0 + k, k, y.Get(), 1);
+    OwnedComplexMatrix std = QuarterWave();
+    InsertDeembedMatrix(1.0 + k, k, std.Get(), 2, 0);
+  }
+  const std::vector<double> sigma = DeembeddedSingularValues(in);
+  ASSERT_EQ(sigma.size(), 2u);
+  EXPECT_TRUE(std::isnan(sigma[0]));
+  EXPECT_NEAR(sigma[1], 0.2, 1e-12);
+
+  const TempFolder temp;
+  const fs::path file = temp.Dir() / "deemb.y1p";
+  WithholdDeembedding(true);
+  EXPECT_FALSE(deembAvailable(in.Setup.SideHasPorts));
+  EXPECT_EQ(TExportRoad(in, true, false, false, 0, 0.0).Count(), 0);
+  EXPECT_EQ(TExportRoad(in, false, false, false, 0, 0.0).Count(), 2); // the raw results stay
+  FmEvents.ClearWindow1Click();
+  ExportTouchstone(file.string(), true, false, false, 0, 0.0, true, in);
+  EXPECT_FALSE(fs::exists(file));
+  ASSERT_EQ(FmEvents.Memo1.Lines.Count(), 1);
+  EXPECT_EQ(FmEvents.Memo1.Lines[0],
+            "Error: the de-embedded results are withheld (their de-embedding failed the "
+            "checks the log names): " +
+                file.string() + " is not written");
+  // New results bring the de-embedding back.
+  EmptySimulationLists();
+  EXPECT_FALSE(DeembeddingWithheld());
+}
+
 // A host reads one frequency at a time: each point computed alone is the whole road's, and costs
 // that point only, or with the resonance correction the points back to the last one clear of
 // resonance (its correction is carried from there).

@@ -61,6 +61,7 @@ public:
     ProjectResults.ResultsAvailable = r.ResultsAvailable = input.ResultsFromFile ? rebuildOk : runOk;
     TRunVerdictForTests::SetResultsValid(r.ResultsAvailable);
     if (!input.ResultsFromFile) r.RunEndedInError = runFaults;
+    if (!input.ResultsFromFile && frequencyFails) r.FailedFrequencies = {1.5};
     if (!input.ResultsFromFile && deembeddingFails) {
       r.DeembeddingFailed = true;
       r.DeembeddedFileNotExported = "DeembYa.y2p";
@@ -85,6 +86,7 @@ public:
   bool openOk = true, saveOk = true, runOk = true, rebuildOk = true, runThrows = false;
   bool runFaults = false;        // the sweep stopped on a numerical fault after some frequencies
   bool deembeddingFails = false; // the standards did not fit: no de-embedded results
+  bool frequencyFails = false;   // one frequency's solve failed: no results of it
 };
 
 } // namespace
@@ -201,8 +203,8 @@ TEST_F(CommandLineRun, BatchComputationSavesAndRebuilds) {
 }
 
 // A failed open, run or save ends with status 1 and never reaches the save (or the tail). A failed
-// de-embedding spoils only the de-embedded results: the project is saved with its sound raw
-// results, and the run ends with status 1 naming the file not exported and why.
+// frequency or de-embedding spoils only its own results: the project is saved with the sound
+// ones, and the run ends with status 1 saying what was not exported and why.
 TEST_F(CommandLineRun, FailuresExitNonZeroAndNeverSaveOverTheProjectWhatIsNotSound) {
   struct Case {
     const char* name;
@@ -210,6 +212,7 @@ TEST_F(CommandLineRun, FailuresExitNonZeroAndNeverSaveOverTheProjectWhatIsNotSou
     std::string calls;
     bool faults = false;
     bool deembeddingFails = false;
+    bool frequencyFails = false;
   };
   const Case cases[] = {
       {"open fails", false, true, false, true, "open(a.kvx) "},
@@ -218,6 +221,7 @@ TEST_F(CommandLineRun, FailuresExitNonZeroAndNeverSaveOverTheProjectWhatIsNotSou
       {"save fails", true, true, false, false, "open(a.kvx) mesh run save "},
       {"sweep stopped by a fault", true, true, false, true, "open(a.kvx) mesh run ", true},
       {"de-embedding failed", true, true, false, true, "open(a.kvx) mesh run save ", false, true},
+      {"a frequency failed", true, true, false, true, "open(a.kvx) mesh run save ", false, false, true},
   };
   TempFolder folder;
   for (const Case& c : cases) {
@@ -230,6 +234,7 @@ TEST_F(CommandLineRun, FailuresExitNonZeroAndNeverSaveOverTheProjectWhatIsNotSou
     host.saveOk = c.save;
     host.runFaults = c.faults;
     host.deembeddingFails = c.deembeddingFails;
+    host.frequencyFails = c.frequencyFails;
     EXPECT_EQ(RunCommandLine({folder.Path("a.kvx"), "/R"}, host), 1);
     EXPECT_EQ(host.calls, "open(" + folder.Path("a.kvx") + c.calls.substr(std::string("open(a.kvx").size()));
     EXPECT_FALSE(SimulationRunning);
@@ -241,6 +246,12 @@ TEST_F(CommandLineRun, FailuresExitNonZeroAndNeverSaveOverTheProjectWhatIsNotSou
           "Error: the de-embedded results of " + folder.Path("a.kvx") +
               " have not been exported in DeembYa.y2p: the de-embedded results are not passive at 2 GHz; "
               "the project is saved with its raw results");
+    }
+    if (c.frequencyFails) {
+      EXPECT_EQ(FmEvents.Memo1.Lines.All().back(),
+                "Error: the results of " + folder.Path("a.kvx") +
+                    " at 1 frequency could not be computed and have not been exported; the project is saved "
+                    "with those of the other frequencies");
     }
   }
 }

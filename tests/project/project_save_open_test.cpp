@@ -638,7 +638,8 @@ TEST_F(SaveOpen, ManyResultFileLinesAreToldInABoundedNumberOfLogLines) {
 // A save killed at any of its renames (kill -9, a power cut) leaves a project whose results are
 // there: the child process saves and dies at rename k; the folder then reopens either as the old
 // project with the old results or as the new one with the new results, never a mix, and with
-// nothing of the save left over.
+// nothing of the save left over. Every other run refuses its de-embedding: the de-embedded file of
+// the run before goes with the new results, and comes back with the old ones.
 int RenamesBeforeKill = 0;
 int KillAtRename(const std::string&) {
   if (--RenamesBeforeKill == 0) ::raise(SIGKILL);
@@ -656,12 +657,14 @@ TEST_F(SaveOpen, SaveKilledAtAnyRenameReopensWithTheResultsItsProjectNames) {
     EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
     const std::vector<std::string> touchstone = {"Y" + base + ".Y2p", "DeembY" + base + ".y2p",
                                                  "DLY" + base + ".y2p"};
+    // Every other run's de-embedding is refused: its save removes the earlier de-embedded file.
+    const auto deembedded = [](int run) { return run % 2 == 1; };
     const auto stageRun = [&](int run) {
       const auto text = [&](const std::string& name) {
         return "! run " + std::to_string(run) + " " + name + "\r\n";
       };
-      for (const std::string& name : {touchstone[0], touchstone[1]})
-        StageOutput(Path(name), text(name));
+      StageOutput(Path(touchstone[0]), text(touchstone[0]));
+      if (deembedded(run)) StageOutput(Path(touchstone[1]), text(touchstone[1]));
       ProjectRunOutputs.Standards[0].Hidden =
           Path(".TmpDLY" + base + ".Y2p.~run" + std::to_string(10000000 + run));
       Write(ProjectRunOutputs.Standards[0].Hidden, text(touchstone[2]));
@@ -701,8 +704,13 @@ TEST_F(SaveOpen, SaveKilledAtAnyRenameReopensWithTheResultsItsProjectNames) {
       if (!completed) {
         EXPECT_EQ(reopened, before);
       }
-      for (const std::string& name : touchstone)
+      for (const std::string& name : touchstone) {
+        if (name == touchstone[1] && !deembedded(named)) {
+          EXPECT_FALSE(FileExists(Path(name)));
+          continue;
+        }
         EXPECT_EQ(Read(Path(name)), "! run " + std::to_string(named) + " " + name + "\r\n") << name;
+      }
       EXPECT_EQ(Read(Path(base + ".dat")), ResultsFile(1000 + static_cast<std::uint64_t>(named)));
       for (const std::string& line : FmEvents.Memo1.Lines.All())
         EXPECT_EQ(line.find("does not belong to this project"), std::string::npos) << line;

@@ -361,6 +361,26 @@ TEST_F(NetworkTest, FailedFactorisationOrNonFiniteMatrixStoresNothing) {
                                      "", ports, 0),
             TSolveOutcome::NotFinite);
   EXPECT_TRUE(stored_.empty());
+
+  // A port on no mesh cell (its shape meshed into nothing) is excited by nothing: its row and
+  // column would be zeros, no result. Both solvers, the reference routines and the fast path.
+  NetworkServices.GaussSolverChosen = nullptr;
+  ports.push_back(MakePort(TKindPort::kInternal, true, {}));
+  for (const bool fast : {true, false}) {
+    SCOPED_TRACE(fast ? "fast" : "reference");
+    UseFastSolve = fast;
+    FmEvents.ClearWindow1Click();
+    Matrix Y2(2, 2);
+    FillSymmetric(Z.m, n);
+    EXPECT_EQ(ComputeNetworkParameters(Fs(), Z.m, n, s.numbering, s.cells, Y2.m, x.data(), b.data(), true,
+                                       false, "", ports, 0),
+              TSolveOutcome::SolveFailed);
+    EXPECT_EQ(FmEvents.Memo1.Lines.All(),
+              std::vector<std::string>{
+                  "Error while computing network parameters @2.5 GHz: port 2 lies on no mesh cell"});
+  }
+  UseFastSolve = true;
+  EXPECT_TRUE(stored_.empty());
 }
 
 // A matrix large enough to be checked by pieces on several threads: one non-finite entry is

@@ -136,6 +136,7 @@ struct FakeKernel {
   double throwFillAt = 0;      // the fill at this frequency throws
   double readFailAt = 0;       // the stored currents of this frequency cannot be read
   double activeStandardAt = 0; // the standards of this frequency stand for pieces handing out power
+  double failStandardAt = 0;   // the standards of this frequency cannot be computed (inversion fails)
   static bool At(const TFrequencyState& fs, double f) { return f > 0 && std::abs(fs.freqGHz - f) < 1e-12; }
   void Record(const std::string& e) {
     std::lock_guard hold(lock);
@@ -190,7 +191,7 @@ struct FakeKernel {
       if (At(fs, activeStandardAt))
         for (std::size_t i = 0; i < wall.size(); ++i)
           Yd[i][i].Re = 0.5; // pieces handing out power
-      return TDeembedOutcome::Done;
+      return At(fs, failStandardAt) ? TDeembedOutcome::InversionFailed : TDeembedOutcome::Done;
     };
     return k;
   }
@@ -583,14 +584,52 @@ TEST_F(SimulationDriverTest, AbortDuringAStandardKeepsEachStandardAtItsFrequency
   }
 }
 
+// A frequency whose solve failed keeps nothing, and the result and the log name it with the file
+// that holds the others; when no frequency is left, nothing is exported and the log says so.
 TEST_F(SimulationDriverTest, FailedSolveStoresNothingForItsFrequency) {
-  kernel.failSolveAt = 1.5;
-  RunServices.Kernel = kernel.Make();
-  RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
-  EXPECT_EQ(store.freqs, (std::vector<double>{1.0, 2.0}));
-  EXPECT_EQ(Only("deembed").size(), 2u); // no standard for the failed frequency
-  EXPECT_EQ(store.standards[0].size(), 2u);
-  EXPECT_EQ(ResultFrequencyCount, 2);
+  const std::string oneOfThree = "log Error: the network parameters at 1.5 GHz could not be computed: Y.Y2p "
+                                 "holds those of the other frequencies";
+  const struct {
+    const char* name;
+    double failAt;
+    int steps;
+    int workers;
+    std::vector<double> stored;
+    std::string line;
+  } cases[] = {
+      {"one of three", 1.5, 3, 1, {1.0, 2.0}, oneOfThree},
+      {"one of three, side by side", 1.5, 3, 3, {1.0, 2.0}, oneOfThree},
+      {"the only one",
+       1.0,
+       1,
+       1,
+       {},
+       "log Error: the network parameters at 1 GHz could not be computed: no results are exported in Y.Y2p"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    events.clear();
+    store.freqs.clear();
+    store.raw.clear();
+    store.standards = {};
+    fs::remove(folder / "Y.Y2p");
+    EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.NStep = c.steps; });
+    kernel.failSolveAt = c.failAt;
+    RunServices.Kernel = kernel.Make();
+    workerLimit = c.workers;
+    const TRunResult result = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
+    EXPECT_EQ(store.freqs, c.stored);
+    EXPECT_EQ(result.FailedFrequencies, std::vector<double>{c.failAt});
+    EXPECT_EQ(Only("deembed").size(), c.stored.size()); // no standard for the failed frequency
+    EXPECT_EQ(store.standards[0].size(), c.stored.size());
+    EXPECT_EQ(ResultFrequencyCount, static_cast<int>(c.stored.size()));
+    EXPECT_EQ(Only("log Error"), std::vector<std::string>{c.line});
+    EXPECT_EQ(fs::exists(folder / "Y.Y2p"), !c.stored.empty());
+    const std::vector<std::string> raw = Only("log Raw Results");
+    const std::vector<std::string> unable = Only("log Unable to export raw results");
+    EXPECT_EQ(raw.size(), c.stored.empty() ? 0u : 1u);
+    EXPECT_EQ(unable.size(), c.stored.empty() ? 1u : 0u);
+  }
 }
 
 TEST_F(SimulationDriverTest, NumericalFaultEndsTheSweepAndKeepsWhatWasStored) {
@@ -668,33 +707,46 @@ TEST_F(SimulationDriverTest, ResultsFromFileReadsTheStandardsBack) {
       }
 }
 
-// Standards that do not fit the structure are never applied silently: a standard standing for line
-// pieces that hand out power, or standards whose de-embedded results are not passive, are named in
-// the log with their frequencies, nothing de-embedded is exported and the result says so; the raw
-// results and the standards are kept. One frequency after another, side by side, and in a rebuild
-// from the files such a run wrote. With active bricks the structure may hand out power: nothing is
-// checked.
+// Standards that do not fit the structure are never applied silently: a standard that could not
+// be computed, a standard standing for line pieces that hand out power, or de-embedded results that
+// cannot be computed or are not passive, are named in the log with their frequencies, nothing
+// de-embedded is exported, the store withholds the de-embedding and the result says so; the raw
+// results are kept, and so are the standards unless their file would pair them with other
+// frequencies. One frequency after another, side by side, and in a rebuild from the files such a
+// run wrote, which is judged as the run was. With active bricks the structure may hand out power:
+// nothing is checked.
 TEST_F(SimulationDriverTest, StandardsThatDoNotFitAreReportedAndNothingDeembeddedIsExported) {
   const std::string activeStandard =
       "log Error: the de-embedding standard of the left side is not passive at "
       "1.5 GHz (largest singular value of its S ";
+  const std::string failedStandard = "log Error: the de-embedding standard of the left side could not be "
+                                     "computed at 1.5 GHz: no de-embedded results are exported";
   const std::string activeResults = "log Error: the de-embedded results are not passive at 2 GHz (largest "
                                     "singular value of S 1.41): the de-embedding standards do not fit the "
                                     "structure; no de-embedded results are exported";
+  const std::string failedResults =
+      "log Error: the de-embedded results could not be computed at 1.5 GHz (a "
+      "matrix of their de-embedding cannot be inverted): no de-embedded results "
+      "are exported";
+  const double nan = std::nan("");
   struct Case {
     const char* name;
     int workers;
     double activeStandardAt;
-    std::vector<double> deembedded; // largest singular values of the de-embedded S
+    double failStandardAt;
+    std::vector<double> deembedded; // largest singular values of the de-embedded S (NaN: none)
     bool activeBricks;
     std::string error; // "": the run exports
   };
   const Case cases[] = {
-      {"standard, one frequency at a time", 1, 1.5, {}, false, activeStandard},
-      {"standard, side by side", 3, 1.5, {}, false, activeStandard},
-      {"results", 1, 0, {1.0, 1.0000001, 1.41}, false, activeResults},
-      {"passive", 1, 0, {1.0, 1.0000001, 0.99}, false, ""},
-      {"active bricks", 1, 1.5, {1.0, 1.0, 1.41}, true, ""},
+      {"standard, one frequency at a time", 1, 1.5, 0, {}, false, activeStandard},
+      {"standard, side by side", 3, 1.5, 0, {}, false, activeStandard},
+      {"standard not computed, one frequency at a time", 1, 0, 1.5, {}, false, failedStandard},
+      {"standard not computed, side by side", 3, 0, 1.5, {}, false, failedStandard},
+      {"results", 1, 0, 0, {1.0, 1.0000001, 1.41}, false, activeResults},
+      {"results not computed", 1, 0, 0, {1.0, nan, 1.0}, false, failedResults},
+      {"passive", 1, 0, 0, {1.0, 1.0000001, 0.99}, false, ""},
+      {"active bricks", 1, 1.5, 0, {1.0, 1.0, 1.41}, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -706,38 +758,48 @@ TEST_F(SimulationDriverTest, StandardsThatDoNotFitAreReportedAndNothingDeembedde
     ActiveBrickPresent = c.activeBricks;
     workerLimit = c.workers;
     kernel.activeStandardAt = c.activeStandardAt;
+    kernel.failStandardAt = c.failStandardAt;
     RunServices.Kernel = kernel.Make();
     const TRunResult result = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
     ActiveBrickPresent = false;
     EXPECT_EQ(result.end, TRunEnd::Done);
     EXPECT_EQ(store.freqs, (std::vector<double>{1.0, 1.5, 2.0}));
-    EXPECT_EQ(store.standards[0].size(), 3u);
+    EXPECT_EQ(store.standards[0].size(), c.failStandardAt > 0 ? 2u : 3u);
     const std::vector<std::string> errors = Only("log Error");
     if (c.error.empty()) {
       EXPECT_TRUE(errors.empty()) << errors.front();
       EXPECT_EQ(Only("export").size(), 1u);
       EXPECT_FALSE(result.DeembeddingFailed);
+      EXPECT_FALSE(store.withheld);
       continue;
     }
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].substr(0, c.error.size()), c.error);
     EXPECT_TRUE(Only("export").empty());
     EXPECT_TRUE(Only("log De-embeddded").empty());
+    EXPECT_EQ(Only("log The de-embedded results have not been exported"),
+              std::vector<std::string>{"log The de-embedded results have not been exported in " +
+                                       (folder / "DeembY.y2p").string()});
     EXPECT_TRUE(result.DeembeddingFailed);
+    EXPECT_TRUE(store.withheld);
     EXPECT_TRUE(result.ResultFilesWritten);
-    if (c.workers != 1 || c.activeStandardAt == 0) continue;
-    // A rebuild from the files of that run finds the same standard and says so again.
+    // A standard missing at one frequency would leave its file pairing the others with the wrong ones.
+    EXPECT_EQ(result.outputs.Standards[0].Hidden.empty(), c.failStandardAt > 0);
+    if (c.workers != 1 || c.failStandardAt > 0) continue;
+    // A rebuild from the files of that run finds the same fault and withholds the de-embedding again.
     fs::copy_file(result.outputs.Standards[0].Hidden, folder / "DLY.y2p",
                   fs::copy_options::overwrite_existing);
     events.clear();
     store.freqs.clear();
     store.raw.clear();
     store.standards = {};
+    store.withheld = false;
     ResultFrequencyCount = 3;
     const TRunResult rebuilt = RunEmSimulation(RebuildInput(), ProgramRunPresentation(), ProgramCancel());
     EXPECT_TRUE(rebuilt.DeembeddingFailed);
+    EXPECT_TRUE(store.withheld);
     ASSERT_EQ(Only("log Error").size(), 1u);
-    EXPECT_EQ(Only("log Error")[0].substr(0, activeStandard.size()), activeStandard);
+    EXPECT_EQ(Only("log Error")[0].substr(0, c.error.size()), c.error);
   }
 }
 

@@ -47,7 +47,8 @@ public:
   }
   int CurrentVectorCount(int) const override { return 0; }
   PComplexArray CurrentVector(int, int) const override { return nullptr; }
-  bool DeembedAvailable() const override { return !standards[0].empty(); }
+  bool DeembedAvailable() const override { return !withheld && !standards[0].empty(); }
+  void WithholdDeembedding(bool w) override { withheld = w; }
   void ClearCalibratedMatrices() override {}
   void ExportDeembedded(const std::string&, const TRunExportStructure&) override {}
   void KeepSolvedRun(TSolvedRun run) override { solved = std::move(run); }
@@ -57,6 +58,7 @@ public:
   std::vector<OwnedComplexMatrix> raw;
   std::array<std::vector<OwnedComplexMatrix>, 4> standards; // left, right, top, bottom
   TSolvedRun solved;                                        // what the last run handed over
+  bool withheld = false; // the last run's verdict: its de-embedding failed the checks
 };
 
 } // namespace quelmar

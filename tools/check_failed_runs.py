@@ -1,0 +1,106 @@
+#!/usr/bin/python3
+"""Headless runs that fail part of what they were asked for: each must end with a non-zero status,
+say what was not exported, and leave beside the project no file of numbers that were not computed
+and no file of an earlier computation.
+
+- A port on no mesh cell (a via 5 m tall in a box 8 m deep; mesh cells of 1 um): no frequency can
+  be computed. No results file of zeros is written and the project is not saved.
+- Two projects of one name, one after the other in one folder: the second's de-embedded results
+  are refused (a stub with gain makes them active). Its raw results are saved with it, and the
+  first one's de-embedded file goes.
+
+usage: check_failed_runs.py <quelmar-run> <examples folder> <work folder>
+"""
+import os
+import shutil
+import subprocess
+import sys
+
+
+def run(program, project, cwd):
+    env = dict(os.environ, OPENBLAS_NUM_THREADS="1")
+    try:
+        done = subprocess.run([program, project, "/R"], cwd=cwd, env=env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, timeout=300)
+    except subprocess.TimeoutExpired:
+        return None, "timed out"
+    return done.returncode, done.stderr.decode(errors="replace")
+
+
+def edited(source, changes):
+    """The project text with lines replaced: {line index: new line}."""
+    lines = source.split(b"\r\n")
+    for index, line in changes.items():
+        lines[index] = line
+    return b"\r\n".join(lines)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def nothing_computed(program, examples, work, failures):
+    cases = [
+        # Line 3: the box's z side; line 59: the via pad's extent along z.
+        ("via 5 m", "via_two_layers", {3: b" 8.00000000000000E+0000", 59: b" 5.00000000000000E+0000"}),
+        # Lines 17 and 18: the line's cell sizes.
+        ("1 um cells", "microstrip_through",
+         {17: b" 1.00000000000000E-0006", 18: b" 1.00000000000000E-0006"}),
+    ]
+    for name, example, changes in cases:
+        folder = os.path.join(work, name.replace(" ", "_"))
+        os.makedirs(folder)
+        text = edited(read(os.path.join(examples, example + ".kvx")), changes)
+        with open(os.path.join(folder, "p.kvx"), "wb") as f:
+            f.write(text)
+        status, errors = run(program, "p.kvx", folder)
+        present = sorted(os.listdir(folder))
+        if status in (None, 0) or "lies on no mesh cell" not in errors or "could not be computed" not in errors:
+            failures.append("%s: status %s\n%s" % (name, status, errors))
+        if present != ["p.kvx"]:
+            failures.append("%s: files written for results that were not computed: %s" % (name, present))
+        if read(os.path.join(folder, "p.kvx")) != text:
+            failures.append("%s: the project was saved" % name)
+
+
+def refused_after_good(program, examples, work, failures):
+    folder = os.path.join(work, "two_projects")
+    os.makedirs(folder)
+    project = os.path.join(folder, "p.kvx")
+    good = read(os.path.join(examples, "open_stub_notch.kvx"))
+    with open(project, "wb") as f:
+        f.write(good)
+    status, errors = run(program, "p.kvx", folder)
+    if status != 0 or not os.path.exists(os.path.join(folder, "DeembYp.y2p")):
+        failures.append("good project: status %s, files %s\n%s" % (status, sorted(os.listdir(folder)), errors))
+        return
+    first_raw = read(os.path.join(folder, "Yp.Y2p"))
+    # Line 70: the stub's sheet resistivity, negative: the stub hands out power.
+    with open(project, "wb") as f:
+        f.write(edited(good, {70: b" -1.00000000000000E-0005"}))
+    status, errors = run(program, "p.kvx", folder)
+    present = sorted(os.listdir(folder))
+    removed = "The result file DeembYp.y2p of an earlier computation has been removed"
+    if status in (None, 0) or removed not in errors or "have not been exported in DeembYp.y2p" not in errors:
+        failures.append("refused project: status %s\n%s" % (status, errors))
+    if present != ["DLYp.y2p", "DRYp.y2p", "Yp.Y2p", "p.dat", "p.kvx"]:
+        failures.append("refused project: files %s" % present)
+    elif read(os.path.join(folder, "Yp.Y2p")) == first_raw:
+        failures.append("refused project: its raw results were not saved")
+
+
+def main():
+    program, examples, work = sys.argv[1:4]
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    failures = []
+    nothing_computed(program, examples, work, failures)
+    refused_after_good(program, examples, work, failures)
+    for failure in failures:
+        print(failure)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
