@@ -1,6 +1,8 @@
 #include "numerics/geometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <utility>
 
 namespace quelmar {
@@ -237,6 +239,68 @@ bool IsSelfTouchVertex(int k, const TRealPoint* poly, int count) {
     if (IsAxisCorner(i, poly, count) && IsAxisCorner(k, poly, count)) return true;
   }
   return false;
+}
+
+namespace {
+
+// Beyond this of a finite value no other is equal to it by IsEqualRel (which allows 1e-5 of the
+// larger, or any two below 1e-20): the window of the search for equal points, with room to spare.
+double EqualReach(double v) {
+  return 3e-5 * std::fabs(v) + 1e-19;
+}
+
+} // namespace
+
+std::vector<char> SelfTouchVertices(const TRealPoint* poly, int count) {
+  std::vector<char> pinch(static_cast<std::size_t>(std::max(count, 0)), 0);
+  // The axis corners a vertex may equal, by which coordinates are finite: no value equals one
+  // that is not finite, except that a NaN, when it is the first one compared, equals any value
+  // below 1e-20.
+  std::vector<int> finite, nanX, nanY, nanBoth;
+  for (int k = 0; k < count; ++k) {
+    if (!IsAxisCorner(k, poly, count)) continue;
+    const bool x = std::isfinite(poly[k].x), y = std::isfinite(poly[k].y);
+    if (x && y)
+      finite.push_back(k);
+    else if (std::isnan(poly[k].x) && y)
+      nanX.push_back(k);
+    else if (x && std::isnan(poly[k].y))
+      nanY.push_back(k);
+    else if (std::isnan(poly[k].x) && std::isnan(poly[k].y))
+      nanBoth.push_back(k);
+  }
+  const auto byX = [&](int a, int b) { return poly[a].x < poly[b].x; };
+  const auto byY = [&](int a, int b) { return poly[a].y < poly[b].y; };
+  std::sort(finite.begin(), finite.end(), byX);
+  std::sort(nanX.begin(), nanX.end(), byY);
+  std::sort(nanY.begin(), nanY.end(), byX);
+  // Of corners sorted along one coordinate, one within reach of v there that equals vertex k.
+  const auto anyEqual = [&](const std::vector<int>& sorted, double TRealPoint::*along, double v, int k) {
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), v - EqualReach(v),
+                               [&](int i, double c) { return poly[i].*along < c; });
+    for (; it != sorted.end() && poly[*it].*along <= v + EqualReach(v); ++it)
+      if (*it != k && SamePoint(poly[*it], poly[k])) return true;
+    return false;
+  };
+  // The finite corners in a window of those whose x lies within reach of the current one, by y.
+  std::multimap<double, int> window;
+  std::vector<std::multimap<double, int>::iterator> inWindow(finite.size());
+  std::size_t enter = 0, leave = 0;
+  for (const int k : finite) {
+    const double x = poly[k].x, y = poly[k].y;
+    for (; enter < finite.size() && poly[finite[enter]].x <= x + EqualReach(x); ++enter)
+      inWindow[enter] = window.emplace(poly[finite[enter]].y, finite[enter]);
+    for (; leave < enter && poly[finite[leave]].x < x - EqualReach(x); ++leave)
+      window.erase(inWindow[leave]);
+    bool found = false;
+    for (auto it = window.lower_bound(y - EqualReach(y));
+         !found && it != window.end() && it->first <= y + EqualReach(y); ++it)
+      found = it->second != k && SamePoint(poly[it->second], poly[k]);
+    found = found || (!nanBoth.empty() && SamePoint(poly[nanBoth.front()], poly[k])) ||
+            anyEqual(nanX, &TRealPoint::y, y, k) || anyEqual(nanY, &TRealPoint::x, x, k);
+    pinch[static_cast<std::size_t>(k)] = found ? 1 : 0;
+  }
+  return pinch;
 }
 
 bool IsRectanglePolygon(const TRealPoint* poly, int count) {

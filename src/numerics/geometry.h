@@ -87,6 +87,9 @@ bool AllPointsCollinear(const TRealPoint* poly, int count);
 // Vertex k is a pinch point: another vertex has its coordinates and both copies are axis
 // corners (each neighbour shares x or y with the vertex).
 bool IsSelfTouchVertex(int k, const TRealPoint* poly, int count);
+// IsSelfTouchVertex of every vertex (1 where it holds), in count log count: each vertex is compared
+// only with the axis corners within IsEqualRel's reach of it.
+std::vector<char> SelfTouchVertices(const TRealPoint* poly, int count);
 // An axis-parallel rectangle, possibly with extra vertices along its sides.
 bool IsRectanglePolygon(const TRealPoint* poly, int count);
 // Removes collinear vertices one at a time, lowest index first, re-testing the shortened

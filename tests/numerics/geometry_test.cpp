@@ -1,6 +1,10 @@
 #include "numerics/geometry.h"
 
+#include <cmath>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -244,6 +248,35 @@ TEST(Geometry, SelfTouchVertex) {
   const TRealPointArray slanted = {{0, 0}, {2, 0}, {1, 1}, {2, 2}, {0, 2}, {1, 1}};
   EXPECT_FALSE(IsSelfTouchVertex(2, slanted.data(), Count(slanted)));
   EXPECT_FALSE(IsSelfTouchVertex(5, slanted.data(), Count(slanted)));
+}
+
+// The pinch points of a whole outline found at once are those of each vertex tested alone: on
+// outlines of axis steps that come back to their own corners, with corners a hair inside and
+// outside IsEqualRel's reach of each other, near 0, far from it, and not finite.
+TEST(Geometry, SelfTouchVerticesAreThoseOfEachVertex) {
+  std::mt19937 gen(5);
+  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(gen); };
+  const double scales[] = {1, 1e-3, 1e-21, 3e4};
+  const double hairs[] = {0, 0, 0, 0.99e-5, 1.01e-5, 3e-5, -0.99e-5};
+  const double odd[] = {std::nan(""), std::numeric_limits<double>::infinity()};
+  for (int trial = 0; trial < 3000; ++trial) {
+    SCOPED_TRACE(trial);
+    const double scale = scales[pick(4)];
+    TRealPointArray pts;
+    TRealPoint p{static_cast<double>(pick(4)), static_cast<double>(pick(4))};
+    for (int k = 0, n = 2 + pick(40); k < n; ++k) {
+      // Axis steps on a small grid, so that the outline meets its own corners.
+      (k % 2 == 0 ? p.x : p.y) = static_cast<double>(pick(4));
+      TRealPoint q{p.x * scale, p.y * scale};
+      q.x *= 1 + hairs[pick(7)];
+      if (pick(50) == 0) q.y = odd[pick(2)];
+      pts.push_back(q);
+    }
+    const std::vector<char> all = SelfTouchVertices(pts.data(), Count(pts));
+    ASSERT_EQ(all.size(), pts.size());
+    for (int k = 0; k < Count(pts); ++k)
+      EXPECT_EQ(all[static_cast<std::size_t>(k)] != 0, IsSelfTouchVertex(k, pts.data(), Count(pts))) << k;
+  }
 }
 
 TEST(Geometry, NearestOfTwoPrefersSecondOnTies) {
