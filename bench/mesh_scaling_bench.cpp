@@ -102,7 +102,8 @@ void TallVia(int lines) {
 }
 
 // One staircase outline of `vertices` vertices, its steps 0.1 to 3 um long along x and z in turn
-// (a curve as a layout import may give it), closed by a corner; its cells a twentieth of the box.
+// (a curve as a layout import may give it), closed by a corner, in a box of 60 mm (lines closer
+// than 60 um merge), cells of 1 mm.
 void StaircasePolygon(int vertices) {
   std::uint64_t seed = 12345;
   const auto step = [&seed] { // 0.1 to 3 um from a fixed sequence
@@ -116,14 +117,13 @@ void StaircasePolygon(int vertices) {
     pts.push_back(p);
   }
   pts.push_back({pts.back().x, 1 * mm});
-  const double side = pts.back().x + 1 * mm;
-  Start(5, false, side, side);
+  Start(5, false, 60 * mm, 60 * mm);
   auto s = std::make_unique<TMyShape>();
   s->SetShape(TNewShapeType::stNPolygon);
   s->AssignRPoints(pts.data(), static_cast<int>(pts.size()), 1e5, 1e5);
   s->SetFittingRect();
   s->BorderxL = s->Posx;
-  s->FracLambdax = s->FracLambdaz = side / 20;
+  s->FracLambdax = s->FracLambdaz = 1 * mm;
   s->BorderRatiox = s->BorderRatioz = 40;
   s->DLayer = 3;
   ListaOggetti.push_back(std::move(s));
