@@ -84,8 +84,18 @@ void RaiseSuggested(int* modes, double box, double len) {
 
 int IndexInShapeList(const TMyShape& shape) {
   const TShapeList& shapes = MeshedShapeList();
+  // The driver meshes the shapes in list order: the one after the last found comes first.
+  thread_local std::size_t next = 0;
+  for (const std::size_t i : {next, next - 1})
+    if (i < shapes.size() && shapes[i].get() == &shape) {
+      next = i + 1;
+      return static_cast<int>(i);
+    }
   for (std::size_t i = 0; i < shapes.size(); ++i)
-    if (shapes[i].get() == &shape) return static_cast<int>(i);
+    if (shapes[i].get() == &shape) {
+      next = i + 1;
+      return static_cast<int>(i);
+    }
   return -1;
 }
 
