@@ -105,19 +105,14 @@ void ApplyContacts(TShapeList& shapes, const TContactLists& xLists, const TConta
   const bool resize = FileVersion < 8 || CbAutoresizeChecked;
   if (!resize) return;
   for (std::size_t i = 0; i < shapes.size() && i < xLists.size(); ++i) {
-    for (const auto& e : xLists[i]) {
-      if (legacy)
-        ApplyContactXV4(static_cast<int>(i), e->ShapeIndex, shapes);
-      else
-        ApplyContactX(static_cast<int>(i), e->ShapeIndex, shapes);
-    }
+    const int at = static_cast<int>(i);
+    for (const auto& e : xLists[i])
+      ForEachContactShape(
+          *e, [&](int j) { legacy ? ApplyContactXV4(at, j, shapes) : ApplyContactX(at, j, shapes); });
     if (i >= zLists.size()) continue;
-    for (const auto& e : zLists[i]) {
-      if (legacy)
-        ApplyContactZV4(static_cast<int>(i), e->ShapeIndex, shapes);
-      else
-        ApplyContactZ(static_cast<int>(i), e->ShapeIndex, shapes);
-    }
+    for (const auto& e : zLists[i])
+      ForEachContactShape(
+          *e, [&](int j) { legacy ? ApplyContactZV4(at, j, shapes) : ApplyContactZ(at, j, shapes); });
   }
 }
 
