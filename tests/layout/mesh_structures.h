@@ -156,15 +156,15 @@ inline void NestedVias(double side) {
   Rect(0, 0, side + 2, side + 2, 3, 0.6);
 }
 
-// Cells finer than the merging gap (lines closer than 0.25 mm merge): a line with edge lines, a via
-// and a polygon whose lines lie closer than the gap in long runs.
+// Cells about as long as the merging gap (lines closer than 0.25 mm merge): a line with edge lines,
+// a via, a plate and a polygon whose lines lie closer than the gap in runs, long and short.
 inline void CloseLineRuns() {
   TwoAndAHalfD();
   BandMax = 40;
-  Rect(0, 4, 10, 2, 5, 0.1, true);
-  Rect(3, 4.2, 0.9, 1.3, 4, 0.07).ViaPort = NewPort();
-  Rect(1, 3, 8, 4, 3, 0.2);
-  Polygon({{6, 4.1}, {7.5, 4.1}, {7.9, 4.8}, {7.2, 5.9}, {6, 5.9}}, 4, 0.06, true);
+  Rect(0, 4, 10, 2, 5, 0.3, true);
+  Rect(3, 4.2, 0.9, 1.3, 4, 0.13).ViaPort = NewPort();
+  Rect(1, 3, 8, 4, 3, 0.26, false, 0.22);
+  Polygon({{6, 4.1}, {7.5, 4.1}, {7.9, 4.8}, {7.2, 5.9}, {6, 5.9}}, 4, 0.2, true);
 }
 
 // Shapes drawn `copies` times over each other: rectangles over a strip and over each other, equal
@@ -193,14 +193,14 @@ inline void TallVia(double lines) {
   Rect(4.4, 3.7, 5.6, 0.6, 3, 0.4, true);
 }
 
-// One staircase outline of `vertices` vertices with steps of 0.1 to 2 um along x and z in turn,
-// closed by a corner (lines closer than 10 um merge), cells of 0.5 mm.
-inline void StaircaseOutline(double vertices) {
+// One staircase outline of `vertices` vertices with steps of `shortest` to `longest` um along x and
+// z in turn, closed by a corner (lines closer than 10 um merge), cells of 0.5 mm.
+inline void Staircase(double vertices, double shortest, double longest) {
   DisableMeshWarnings1Checked = true;
   std::uint64_t seed = 7;
-  const auto step = [&seed] { // 0.1 to 2 um from a fixed sequence, in mm
+  const auto step = [&] { // from a fixed sequence, in mm
     seed = seed * 6364136223846793005u + 1442695040888963407u;
-    return (0.1 + 1.9 * static_cast<double>(seed >> 11) / 9007199254740992.0) * 1e-3;
+    return (shortest + (longest - shortest) * static_cast<double>(seed >> 11) / 9007199254740992.0) * 1e-3;
   };
   std::vector<TRealPoint> pts{{0.5, 0.5}};
   for (int k = 1; k < vertices - 1; ++k) {
@@ -210,6 +210,11 @@ inline void StaircaseOutline(double vertices) {
   }
   pts.push_back({pts.back().x, 0.5});
   Polygon(std::move(pts), 3, 0.5);
+}
+
+// A staircase of vertices 0.1 to 2 um apart: all its lines lie in one long run.
+inline void StaircaseOutline(double vertices) {
+  Staircase(vertices, 0.1, 2);
 }
 
 } // namespace quelmar::mesh_structures
