@@ -82,6 +82,43 @@ std::vector<double> Expanded(const std::vector<double>& v, int n, const std::vec
   return all;
 }
 
+// Lines within this of the origin never come near the sentinel's merging gap.
+constexpr double kFarFromSentinel = MergedMeshLine / 2; // [m]
+
+// The sort when every run of lines closer than the gap to the next spans less than the gap (as
+// repeated lines, or lines a rounding apart, do), the common case, in a plain sort and one pass:
+// lines of different runs never meet within the gap, and lines of one run all do, so the sort
+// ends with one line of each run, and that is its largest value, since only an equal line can
+// park a largest one. A repeated block changes nothing here. False (lines untouched) in any other
+// case: a run of lines that spans the gap merges in an order that depends on the order the lines
+// come in.
+bool SortShortRuns(std::vector<double>& v, int& n, double gap) {
+  if (!(gap > 0 && gap < kFarFromSentinel)) return false;
+  const auto end = v.begin() + n + 1;
+  std::vector<double> sorted(v.begin(), end);
+  for (const double c : sorted)
+    if (!(std::fabs(c) < kFarFromSentinel)) return false; // not finite, or near the sentinel
+  std::stable_sort(sorted.begin(), sorted.end(), [](double a, double b) {
+    ++MeshPlacementComparisons();
+    return a < b;
+  });
+  std::size_t kept = 0;
+  for (std::size_t first = 0, last = 0; first < sorted.size(); first = ++last) {
+    while (last + 1 < sorted.size() && std::fabs(sorted[last] - sorted[last + 1]) < gap)
+      ++last;
+    if (!(std::fabs(sorted[first] - sorted[last]) < gap)) return false;
+    // The largest value stays; its copies must not differ in their bits (0 and -0).
+    for (std::size_t k = first; k < last; ++k)
+      if (sorted[k] == sorted[last] && std::memcmp(&sorted[k], &sorted[last], sizeof(double)) != 0)
+        return false;
+    sorted[kept++] = sorted[last];
+  }
+  std::copy(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(kept), v.begin());
+  std::fill(v.begin() + static_cast<std::ptrdiff_t>(kept), end, MergedMeshLine);
+  n = static_cast<int>(kept) - 1;
+  return true;
+}
+
 // What the bubble sort with merging computes, in n log n. Each pass carries the largest line seen
 // so far to the right: a smaller line moves one place left, and a line at least as large takes
 // over, parking the carried one as the sentinel when the two lie closer than the gap. The passes
@@ -208,6 +245,10 @@ void SortHalf(std::vector<double>& v, int& n, double gap, std::vector<TLineRepea
     }
     repeats.clear();
     BubbleSortHalf(v, n, gap);
+    return;
+  }
+  if (SortShortRuns(v, n, gap)) {
+    repeats.clear();
     return;
   }
   TMergingStream stream(gap);
