@@ -63,9 +63,9 @@ TEST_F(MeshWorkTest, CellPairsComparedStayAFewPerCellAsTheStructureGrows) {
 // square, before any cell is made: a via metres long in a box whose side was typed in metres (one
 // long run of lines closer than the merging gap, which the bubble sort took pass by pass), a
 // staircase outline of vertices a micrometre apart, and shapes drawn over each other (each of
-// which listed all the others as contacts). The pairs of lines, vertices and shapes compared per
-// line, vertex or shape grow by less than half when the structure grows fourfold (their
-// logarithm's share; their square's would be fourfold).
+// which listed all the others as contacts, and met each of them to be stretched). The pairs of lines,
+// vertices and shapes compared per line, vertex or shape grow by less than half when the structure grows
+// fourfold (their logarithm's share; their square's would be fourfold).
 TEST_F(MeshWorkTest, PairsComparedBeforeTheCellsStayFewPerLineVertexOrShape) {
   struct Row {
     const char* name;
@@ -76,6 +76,12 @@ TEST_F(MeshWorkTest, PairsComparedBeforeTheCellsStayFewPerLineVertexOrShape) {
       {"tall via", TallVia, 2000, 8000},
       {"staircase outline", StaircaseOutline, 2000, 8000},
       {"shapes drawn over each other", ShapesDrawnOverEachOther, 250, 1000},
+      {"shapes drawn over each other, stretched",
+       [](double copies) {
+         CbAutoresizeChecked = true;
+         ShapesDrawnOverEachOther(copies);
+       },
+       250, 1000},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
