@@ -188,13 +188,13 @@ TEST_F(ContactsTest, PointsAppendedToTwinsAreAppendedToEachOfThem) {
       if (j != owner && coin(gen) != 0) // the same points to most, other points to some
         added.emplace_back(j,
                            std::vector<TRealPoint>(1 + coin(gen) / 3, TRealPoint{coin(gen) / 3 * 1e-4, 0}));
-    for (const auto& [j, points] : added) {
+    for (const auto& a : added) {
       const auto at =
-          std::find_if(want.begin(), want.end(), [&](const auto& e) { return std::get<0>(e) == j; });
+          std::find_if(want.begin(), want.end(), [&](const auto& e) { return std::get<0>(e) == a.first; });
       if (at == want.end())
-        want.emplace_back(j, true, points);
+        want.emplace_back(a.first, true, a.second);
       else
-        std::get<2>(*at).insert(std::get<2>(*at).end(), points.begin(), points.end());
+        std::get<2>(*at).insert(std::get<2>(*at).end(), a.second.begin(), a.second.end());
     }
     AppendContactPoints(lists[static_cast<std::size_t>(owner)], added);
     const Expanded got = ExpandedList(lists[static_cast<std::size_t>(owner)]);
