@@ -269,7 +269,22 @@ struct TClassContact {
 };
 
 // Shape i's list: an entry per touching shape in list order, a run of twins of one class in one.
-TContactList ListOf(int i, const std::vector<TClassContact>& touching, const TTwinClasses& t) {
+TContactList ListOf(int i, std::vector<TClassContact>& touching, const TTwinClasses& t, bool last) {
+  const auto single = [&](const TClassContact& c) {
+    return t.members[static_cast<std::size_t>(c.cls)]->size() == 1;
+  };
+  if (std::all_of(touching.begin(), touching.end(), single)) {
+    // No twins: an entry per class, in their order (that of their shapes); the last list made
+    // from them takes their points.
+    TContactList list;
+    for (TClassContact& c : touching)
+      list.push_back(
+          std::make_unique<TContactEntry>(TContactEntry{t.members[static_cast<std::size_t>(c.cls)]->front(),
+                                                        c.otherLayer,
+                                                        last ? std::move(c.points) : c.points,
+                                                        {}}));
+    return list;
+  }
   // Each touching class's next shape, the lowest first.
   struct TCursor {
     int next, contact;
@@ -337,8 +352,10 @@ void BuildPolygonContactLists(const TShapeList& shapes, TContactLists& lists, bo
       std::vector<TRealPoint> points = ContactPoints(p, q, qPinches);
       if (!points.empty()) touching.push_back({d, p.DLayer != q.DLayer, std::move(points)});
     }
-    for (const int i : *t.members[c])
-      lists[first + static_cast<std::size_t>(i)] = ListOf(i, touching, t);
+    const std::vector<int>& members = *t.members[c];
+    for (std::size_t k = 0; k < members.size(); ++k)
+      lists[first + static_cast<std::size_t>(members[k])] =
+          ListOf(members[k], touching, t, k + 1 == members.size());
   }
 }
 
