@@ -5,10 +5,18 @@
 // cells do not line up (a half rooftop at every junction, joined pairwise, and a vertical cell
 // under every grid cell in a 3D project), and two plates joined by an array of vias. Reported:
 // the cells made, and "per_cell", the meshing time per cell, which stays flat as the cells grow.
-// Arg: the cells asked for. The smoke sizes run in CI.
+// Arg: the cells asked for. Then structures whose lines, vertices or shapes once cost their
+// square before any cell was made: a via drawn metres long in a box whose side was typed in metres
+// (thousands of lines closer than the merging gap, in one run), a staircase outline of vertices a
+// few micrometres apart, and identical rectangles drawn over each other (each touching every
+// other). Reported: "per_line", "per_vertex" or "per_shape", the meshing time per line, vertex or
+// shape, which stays flat (or grows as their logarithm) as they grow tenfold. Arg: the lines,
+// vertices or shapes. The smoke sizes run in CI.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "../tests/layout/shape_builders.h"
 #include "../tests/support/layer_stack_edit.h"
@@ -79,6 +87,82 @@ void ViaArray(int cells) {
   Rect(0, 0, side * mm, side * mm, 3, 0.2 * mm);
 }
 
+// The via example with the box's z side typed 8 m instead of 8 mm (lines closer than 8 mm merge)
+// and its via drawn `lines` cells of 0.4 mm long along z: all its lines lie in one run of lines
+// closer than the merging gap.
+void TallVia(int lines) {
+  Start(7, true, 10 * mm, 8.0);
+  const auto rect = [](double x, double z, double dx, double dz, int dLayer) {
+    AddMeshRect(x, z, dx, dz, dLayer, {0.4 * mm, 0.4 * mm, 40, 0}).DrawBorderx = 1;
+    ListaOggetti.back()->DrawBorderz = 1;
+  };
+  rect(0, 3.7 * mm, 5 * mm, 0.6 * mm, 5);
+  rect(4.4 * mm, 3.7 * mm, 0.6 * mm, lines * 0.4 * mm, 4);
+  rect(4.4 * mm, 3.7 * mm, 5.6 * mm, 0.6 * mm, 3);
+}
+
+// One staircase outline of `vertices` vertices, its steps 0.1 to 3 um long along x and z in turn
+// (a curve as a layout import may give it), closed by a corner, in a box of 60 mm (lines closer
+// than 60 um merge), cells of 1 mm.
+void StaircasePolygon(int vertices) {
+  std::uint64_t seed = 12345;
+  const auto step = [&seed] { // 0.1 to 3 um from a fixed sequence
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return (0.1 + 2.9 * static_cast<double>(seed >> 11) / 9007199254740992.0) * 1e-6;
+  };
+  std::vector<TRealPoint> pts{{1 * mm, 1 * mm}};
+  for (int k = 1; k < vertices - 1; ++k) {
+    TRealPoint p = pts.back();
+    (k % 2 == 1 ? p.x : p.y) += step();
+    pts.push_back(p);
+  }
+  pts.push_back({pts.back().x, 1 * mm});
+  Start(5, false, 60 * mm, 60 * mm);
+  auto s = std::make_unique<TMyShape>();
+  s->SetShape(TNewShapeType::stNPolygon);
+  s->AssignRPoints(pts.data(), static_cast<int>(pts.size()), 1e5, 1e5);
+  s->SetFittingRect();
+  s->BorderxL = s->Posx;
+  s->FracLambdax = s->FracLambdaz = 1 * mm;
+  s->BorderRatiox = s->BorderRatioz = 40;
+  s->DLayer = 3;
+  ListaOggetti.push_back(std::move(s));
+}
+
+// `shapes` identical rectangles of 5 x 2 mm drawn over each other, 0.5 mm cells: the mesh is that
+// of one, whatever their number.
+void OverlappingRectangles(int shapes) {
+  Start(5, false, 10 * mm, 10 * mm);
+  for (int i = 0; i < shapes; ++i)
+    Rect(2.5 * mm, 4 * mm, 5 * mm, 2 * mm, 3, 0.5 * mm);
+}
+
+// Meshing time per unit of the structure's size (its Arg): a line, a vertex or a shape.
+void MeshPer(benchmark::State& state, void (*structure)(int), const char* unit) {
+  InitSolverUnit();
+  SetUnattended(true);
+  InstallProgramLayoutServices(nullptr);
+  std::size_t cells = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    structure(static_cast<int>(state.range(0)));
+    FmEvents.Memo1.Lines.Clear();
+    state.ResumeTiming();
+    TMeshResult r = MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
+    state.PauseTiming();
+    const TMesh& m = r.Mesh;
+    cells = m.ListaJx.size() + m.ListaJy.size() + m.ListaJz.size() + m.ListaSpecialJx.size() +
+            m.ListaSpecialJz.size();
+    r = {};
+    ListaOggetti.clear();
+    state.ResumeTiming();
+  }
+  state.counters["cells"] = static_cast<double>(cells);
+  state.counters[unit] =
+      benchmark::Counter(static_cast<double>(state.range(0)),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void Mesh(benchmark::State& state, void (*structure)(int)) {
   InitSolverUnit();
   SetUnattended(true);
@@ -127,5 +211,38 @@ BENCHMARK(BM_MeshTouchingSquares)
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeshViaArray)->Name("BM_MeshViaArraySmoke")->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_MeshTallVia(benchmark::State& state) {
+  MeshPer(state, TallVia, "per_line");
+}
+void BM_MeshStaircasePolygon(benchmark::State& state) {
+  MeshPer(state, StaircasePolygon, "per_vertex");
+}
+void BM_MeshOverlappingRectangles(benchmark::State& state) {
+  MeshPer(state, OverlappingRectangles, "per_shape");
+}
+
+BENCHMARK(BM_MeshTallVia)->Arg(1250)->Arg(12500)->Arg(125000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MeshStaircasePolygon)
+    ->Arg(600)
+    ->Arg(6000)
+    ->Arg(60000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_MeshOverlappingRectangles)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_MeshTallVia)->Name("BM_MeshTallViaSmoke")->Arg(1250)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshStaircasePolygon)
+    ->Name("BM_MeshStaircasePolygonSmoke")
+    ->Arg(600)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshOverlappingRectangles)
+    ->Name("BM_MeshOverlappingRectanglesSmoke")
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

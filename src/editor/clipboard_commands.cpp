@@ -90,13 +90,14 @@ void TFmEditShape::Highlightcontactshapes1Click() {
     TContactLists lists;
     BuildPolygonContactLists(near, lists, false);
     if (const TContactList* mine = ContactsOfShape(lists, 0))
-      for (const auto& entry : *mine) {
-        if (entry->ShapeIndex <= 0 || entry->ShapeIndex >= static_cast<int>(original.size())) continue;
-        TMyShape& q = *original[static_cast<std::size_t>(entry->ShapeIndex)];
-        q.Pen().Width = 3;
-        q.Pen().Color = clAqua;
-        outlined = true;
-      }
+      for (const auto& entry : *mine)
+        ForEachContactShape(*entry, [&](int j) {
+          if (j <= 0 || j >= static_cast<int>(original.size())) return;
+          TMyShape& q = *original[static_cast<std::size_t>(j)];
+          q.Pen().Width = 3;
+          q.Pen().Color = clAqua;
+          outlined = true;
+        });
   }
   NotifyChanged();
   if (!outlined) MessageDlg(kNoContact, mtInformation, {mbOK}, 0);

@@ -14,6 +14,11 @@ std::uint64_t& MeshComparisons() {
   return count;
 }
 
+std::uint64_t& MeshPlacementComparisons() {
+  thread_local std::uint64_t count = 0;
+  return count;
+}
+
 namespace {
 
 // Sizes below 2^-50 m (about 1e-15 m) share bucket 0: IsEqualRel takes all values below 1e-20 as

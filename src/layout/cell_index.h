@@ -16,6 +16,10 @@ namespace quelmar {
 // The cell pairs the mesher's lookups and clean-up compared on this thread so far: the work that
 // grows with the square of the cells where a lookup scans. Tests and benchmarks read it.
 std::uint64_t& MeshComparisons();
+// The line, vertex and shape pairs compared on this thread so far before any cell is made: in the
+// sort of the mesh lines, the search for pinch points of outlines and the search for touching
+// shapes. Tests and benchmarks read it.
+std::uint64_t& MeshPlacementComparisons();
 
 // The bucket of a finite coordinate: monotone in v, all values below 1e-15 in size in bucket 0.
 std::int64_t RelativeBucket(double v);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "layout/mesh_cleanup.h"
@@ -12,6 +14,7 @@
 #include "layout/mesh_rectangle.h"
 #include "layout/mesh_structure.h"
 #include "layout/state.h"
+#include "numerics/geometry.h"
 
 namespace quelmar {
 
@@ -111,14 +114,17 @@ TShapeGrid GridOf(const TMyShape& s, int index, const TContactLists& contacts, T
 }
 
 // A polygon's cells among those bounds: the grid cells whose middle lies inside it, as meshing
-// decides them.
-void CountInside(TShapeGrid& g) {
+// decides them, counted a column of the grid at a time; `counted` hears of each column's cells and
+// may stop the count (which then stands as far as it went: fewer cells than the polygon has).
+void CountInside(TShapeGrid& g, const std::function<bool(double)>& counted = {}) {
   if (g.counted || !g.known) return;
-  const std::vector<char> inside = GridCellsInside(*g.shape, g.lines, g.m, g.n);
-  const auto in = [&](int i, int j) {
-    return inside[static_cast<std::size_t>(i) * static_cast<std::size_t>(g.n) +
-                  static_cast<std::size_t>(j)] != 0;
-  };
+  std::vector<double> xs(static_cast<std::size_t>(g.m)), zs(static_cast<std::size_t>(g.n));
+  for (std::size_t i = 0; i < xs.size(); ++i)
+    xs[i] = (g.lines.x[i] + g.lines.x[i + 1]) / 2;
+  for (std::size_t j = 0; j < zs.size(); ++j)
+    zs[j] = (g.lines.z[j] + g.lines.z[j + 1]) / 2;
+  TGridInside grid(std::move(xs), std::move(zs), g.shape->RPoints.data(),
+                   static_cast<int>(g.shape->RPoints.size()));
   const auto apartX = [&](int i) {
     return i == 0 || g.xApart[static_cast<std::size_t>(i)] > g.xApart[static_cast<std::size_t>(i) - 1];
   };
@@ -126,15 +132,23 @@ void CountInside(TShapeGrid& g) {
     return j == 0 || g.zApart[static_cast<std::size_t>(j)] > g.zApart[static_cast<std::size_t>(j) - 1];
   };
   g.jx = g.jy = g.jz = 0;
-  for (int i = 0; i < g.m; ++i)
+  g.counted = true;
+  std::vector<char> in, next;
+  if (g.m > 0) grid.NextColumn(next);
+  for (int i = 0; i < g.m; ++i) {
+    in.swap(next);
+    if (i + 1 < g.m) grid.NextColumn(next);
+    const double before = g.jx + g.jy + g.jz;
     for (int j = 0; j < g.n; ++j) {
-      if (!in(i, j)) continue;
+      const auto u = static_cast<std::size_t>(j);
+      if (in[u] == 0) continue;
       g.jy += 1;
       if (!apartX(i) || !apartZ(j)) continue;
-      if (i + 1 < g.m && in(i + 1, j)) g.jx += 1;
-      if (j + 1 < g.n && in(i, j + 1)) g.jz += 1;
+      if (i + 1 < g.m && next[u] != 0) g.jx += 1;
+      if (j + 1 < g.n && in[u + 1] != 0) g.jz += 1;
     }
-  g.counted = true;
+    if (counted && counted(g.jx + g.jy + g.jz - before)) return;
+  }
 }
 
 // No vertical cell of another shape of its level can nest with one of g's.
@@ -206,8 +220,23 @@ std::string CheckMeshCellFloor(const TShapeList& shapes, const TContactLists& co
   if (!check) return {};
   std::vector<TShapeGrid> grids = Grids(shapes, contacts, ports, boxX, boxZ);
   if (check(FloorOf(grids)).empty()) return {};
+  // The polygons' inside cells, counted: until counted, a polygon counts none, so that the floor
+  // never exceeds what meshing keeps. Each time the cells counted have doubled the floor is held
+  // to the check, so that a structure refused is refused once a part of it is counted, not after
+  // a walk over every cell of a grid that may be far too large.
   for (TShapeGrid& g : grids)
-    CountInside(g);
+    if (!g.counted && g.known) g.jx = g.jy = g.jz = 0;
+  double total = 0, nextCheck = 1024;
+  bool refused = false;
+  for (TShapeGrid& g : grids) {
+    CountInside(g, [&](double cells) {
+      total += cells;
+      if (total < nextCheck) return false;
+      nextCheck = 2 * total;
+      return refused = !check(FloorOf(grids)).empty();
+    });
+    if (refused) break;
+  }
   return check(FloorOf(grids));
 }
 

@@ -17,17 +17,14 @@
 namespace quelmar {
 
 std::vector<char> GridCellsInside(const TMyShape& shape, const TMeshLines& lines, int m, int n) {
-  std::vector<char> inside;
-  if (m < 1 || n < 1) return inside;
-  inside.assign(static_cast<std::size_t>(m) * static_cast<std::size_t>(n), 0);
-  const auto x = [&](int i) { return lines.x[static_cast<std::size_t>(i)]; };
-  const auto z = [&](int j) { return lines.z[static_cast<std::size_t>(j)]; };
-  const int count = static_cast<int>(shape.RPoints.size());
-  for (int i = 0; i < m; ++i)
-    for (int j = 0; j < n; ++j)
-      inside[static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)] =
-          PointStrictlyInPolygon((x(i) + x(i + 1)) / 2, (z(j) + z(j + 1)) / 2, shape.RPoints.data(), count);
-  return inside;
+  if (m < 1 || n < 1) return {};
+  // The cells' middles, tested column by column rather than each against every edge.
+  std::vector<double> xs(static_cast<std::size_t>(m)), zs(static_cast<std::size_t>(n));
+  for (std::size_t i = 0; i < xs.size(); ++i)
+    xs[i] = (lines.x[i] + lines.x[i + 1]) / 2;
+  for (std::size_t j = 0; j < zs.size(); ++j)
+    zs[j] = (lines.z[j] + lines.z[j + 1]) / 2;
+  return GridStrictlyInPolygon(xs, zs, shape.RPoints.data(), static_cast<int>(shape.RPoints.size()));
 }
 
 TEdgePort* PortAt(TPortList& ports, int index) {
@@ -84,8 +81,18 @@ void RaiseSuggested(int* modes, double box, double len) {
 
 int IndexInShapeList(const TMyShape& shape) {
   const TShapeList& shapes = MeshedShapeList();
+  // The driver meshes the shapes in list order: the one after the last found comes first.
+  thread_local std::size_t next = 0;
+  for (const std::size_t i : {next, next - 1})
+    if (i < shapes.size() && shapes[i].get() == &shape) {
+      next = i + 1;
+      return static_cast<int>(i);
+    }
   for (std::size_t i = 0; i < shapes.size(); ++i)
-    if (shapes[i].get() == &shape) return static_cast<int>(i);
+    if (shapes[i].get() == &shape) {
+      next = i + 1;
+      return static_cast<int>(i);
+    }
   return -1;
 }
 

@@ -9,16 +9,28 @@ namespace quelmar {
 
 inline constexpr double MergedMeshLine = 100000.0;
 
+// Lines First .. First + Count - 1 of a half stand for themselves followed by Extra more copies
+// of them, in the order the sort reads the lines (the contact points of shapes drawn alike).
+struct TLineRepeat {
+  int First = 0, Count = 0, Extra = 0;
+};
+
 struct TMeshLines {
   std::vector<double> x;
   std::vector<double> z;
+  // Blocks given again, in the order of their lines; the next sort of the half reads and drops them.
+  std::vector<TLineRepeat> xRepeats{}, zRepeats{};
 };
 
 // Stores c at slot last + 1 of `half` and raises last.
 void AddMeshLine(std::vector<double>& half, int& last, double c);
+// Adds the block's lines `copies` times in a row, as one block and a repeat the sort reads.
+void AddRepeatedMeshLines(std::vector<double>& half, int& last, std::vector<TLineRepeat>& repeats,
+                          const std::vector<double>& block, int copies);
 
-// Bubble-sorts lines 0..nx (and 0..nz) ascending; of two neighbours closer than the gap the lower
-// one becomes the sentinel. The counts drop by the number of sentinels among lines 0..n.
+// Bubble-sorts lines 0..nx (and 0..nz) ascending, each repeated block in full; of two neighbours
+// closer than the gap the lower one becomes the sentinel. Each count becomes the last index of the
+// lines kept, the sentinels after them up to the count given.
 void SortMeshLines(TMeshLines& lines, int& nx, int& nz, double gapX, double gapZ);
 
 // Subdivides each interval k = 0..last-1 (as it stands at the call) to the target length fl:

@@ -15,22 +15,19 @@ namespace quelmar {
 void AddVertexLines(const TMyShape& shape, TMeshLines& lines, int& m, int& n) {
   const TRealPoint* poly = shape.RPoints.data();
   const int count = static_cast<int>(shape.RPoints.size());
+  const std::vector<char> pinches = SelfTouchVertices(poly, count);
   for (int k = 0; k < count; ++k) {
     // A vertex on the straight line between its neighbours, and both copies of a pinch point of
     // a merged outline, carry no edge of their own.
-    if (IsCollinearVertex(k, poly, count) || IsSelfTouchVertex(k, poly, count)) continue;
+    if (IsCollinearVertex(k, poly, count) || pinches[static_cast<std::size_t>(k)] != 0) continue;
     AddMeshLine(lines.x, m, poly[k].x);
     AddMeshLine(lines.z, n, poly[k].y);
   }
 }
 
 void AddContactPointLines(const TContactList* contacts, TMeshLines& lines, int& m, int& n) {
-  if (contacts == nullptr) return;
-  for (const auto& entry : *contacts)
-    for (const TRealPoint& p : entry->Points) {
-      AddMeshLine(lines.x, m, p.x);
-      AddMeshLine(lines.z, n, p.y);
-    }
+  AddContactLines(
+      contacts, [](const TRealPoint&) { return true; }, true, true, lines, m, n);
 }
 
 void RefineMeshIntervals(std::vector<double>& half, int& last, double bw, double minHalfLength,

@@ -44,11 +44,12 @@ void PlaceLines(const AxisSetup& a, const TMyShape& shape, const TContactList* c
   int& last = a.isX ? nx : nz;
   half.assign(1, a.pos);
   last = 0;
-  if (contacts != nullptr)
-    for (const auto& entry : *contacts)
-      for (const TRealPoint& p : entry->Points)
-        if (PointInPolygon(p.x, p.y, shape.RPoints.data(), static_cast<int>(shape.RPoints.size())))
-          AddMeshLine(half, last, a.isX ? p.x : p.y);
+  AddContactLines(
+      contacts,
+      [&](const TRealPoint& p) {
+        return PointInPolygon(p.x, p.y, shape.RPoints.data(), static_cast<int>(shape.RPoints.size()));
+      },
+      a.isX, !a.isX, lines, nx, nz);
   if (!standard && a.nearPlane > 1e-9 && a.nearPlane > a.pos && a.pos + a.dim > a.nearPlane)
     AddMeshLine(half, last, a.nearPlane);
   const double farPlane = a.box - a.farPlane;

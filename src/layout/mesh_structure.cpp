@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -10,6 +12,7 @@
 #include "layout/cell_index.h"
 #include "layout/cells.h"
 #include "layout/conductor_levels.h"
+#include "layout/contacts.h"
 #include "layout/layout_services.h"
 #include "layout/mesh_cleanup.h"
 #include "layout/mesh_drawing.h"
@@ -100,24 +103,69 @@ void BuildContactLists(const TShapeList& shapes, TContactLists& xLists, TContact
   }
 }
 
+// The stretching of touching rectangles, pair by pair in list order. Rectangles of two layers, and
+// two rectangles of the same extent, leave each other as they are: a run of twins on another layer
+// is passed over, and of a run still as drawn a shape of their extent meets only those stretched
+// since, so that shapes drawn over each other are not paired each with all the others.
 void ApplyContacts(TShapeList& shapes, const TContactLists& xLists, const TContactLists& zLists) {
   const bool legacy = FileVersion <= 4;
   const bool resize = FileVersion < 8 || CbAutoresizeChecked;
   if (!resize) return;
-  for (std::size_t i = 0; i < shapes.size() && i < xLists.size(); ++i) {
-    for (const auto& e : xLists[i]) {
-      if (legacy)
-        ApplyContactXV4(static_cast<int>(i), e->ShapeIndex, shapes);
-      else
-        ApplyContactX(static_cast<int>(i), e->ShapeIndex, shapes);
-    }
-    if (i >= zLists.size()) continue;
-    for (const auto& e : zLists[i]) {
-      if (legacy)
-        ApplyContactZV4(static_cast<int>(i), e->ShapeIndex, shapes);
-      else
-        ApplyContactZ(static_cast<int>(i), e->ShapeIndex, shapes);
-    }
+  const int count = static_cast<int>(shapes.size());
+  struct TExtent {
+    double x, z, dx, dz;
+  };
+  std::vector<TExtent> drawn;
+  for (const auto& s : shapes)
+    drawn.push_back({s->Posx, s->Posy, s->Dimx, s->Dimz});
+  const auto asDrawn = [&](int k, int as) { // shape k has the extent shape `as` was drawn with
+    const TMyShape& s = *shapes[static_cast<std::size_t>(k)];
+    const TExtent now{s.Posx, s.Posy, s.Dimx, s.Dimz};
+    return std::memcmp(&now, &drawn[static_cast<std::size_t>(as)], sizeof now) == 0;
+  };
+  std::set<int> stretched;
+  for (int i = 0; i < count && static_cast<std::size_t>(i) < xLists.size(); ++i) {
+    const auto apply = [&](const TContactEntry& e, bool alongX) {
+      const int runLength = 1 + e.Twins.Count();
+      const auto member = [&](int k) { return k == 0 ? e.ShapeIndex : e.Twins[k - 1]; };
+      // Twins share their layer and kind: a run on another layer, or of polygons (or met by one),
+      // is stretched by no pair.
+      if (runLength > 1 && e.ShapeIndex >= 0 && e.ShapeIndex < count) {
+        const TMyShape &p = *shapes[static_cast<std::size_t>(i)],
+                       &q = *shapes[static_cast<std::size_t>(e.ShapeIndex)];
+        const auto rect = [](const TMyShape& s) { return s.Shape() == TNewShapeType::stNRectangle; };
+        if (p.DLayer != q.DLayer || (!legacy && (!rect(p) || !rect(q)))) return;
+      }
+      for (int k = 0; k < runLength;) {
+        const int j = member(k);
+        const bool valid = j >= 0 && j < count;
+        if (valid && runLength > 1 && asDrawn(j, j) && asDrawn(i, j)) {
+          // Up to the next twin stretched since, each is as i is: nothing to do.
+          const auto first = e.Twins.Members->begin() + e.Twins.From - 1,
+                     last = e.Twins.Members->begin() + e.Twins.To;
+          int next = runLength;
+          for (auto it = stretched.upper_bound(j);
+               it != stretched.end() && *it <= *(last - 1) && next == runLength; ++it)
+            if (const auto at = std::lower_bound(first, last, *it); at != last && *at == *it)
+              next = static_cast<int>(at - first);
+          k = next;
+          continue;
+        }
+        ++MeshPlacementComparisons();
+        if (alongX)
+          legacy ? ApplyContactXV4(i, j, shapes) : ApplyContactX(i, j, shapes);
+        else
+          legacy ? ApplyContactZV4(i, j, shapes) : ApplyContactZ(i, j, shapes);
+        for (const int changed : {i, j})
+          if (changed >= 0 && changed < count && !asDrawn(changed, changed)) stretched.insert(changed);
+        ++k;
+      }
+    };
+    for (const auto& e : xLists[static_cast<std::size_t>(i)])
+      apply(*e, true);
+    if (static_cast<std::size_t>(i) < zLists.size())
+      for (const auto& e : zLists[static_cast<std::size_t>(i)])
+        apply(*e, false);
   }
 }
 

@@ -44,10 +44,8 @@ void PlaceLinesV7(const AxisV7& a, const TContactList* contacts, bool standard, 
   const double bw = a.box / a.borderRatio;
   const double w = a.borderHi - a.borderLo;
   if (a.drawBorder) AddMeshLine(half, last, a.borderLo + std::min(bw, w / 2));
-  if (contacts != nullptr)
-    for (const auto& entry : *contacts)
-      for (const TRealPoint& p : entry->Points)
-        AddMeshLine(half, last, a.isX ? p.x : p.y);
+  AddContactLines(
+      contacts, [](const TRealPoint&) { return true; }, a.isX, !a.isX, lines, nx, nz);
   // The near plane has no far-edge test: beyond the conductor it still extends its cells.
   if (!standard && a.nearPlane > 1e-9 && a.nearPlane > a.pos) AddMeshLine(half, last, a.nearPlane);
   const double farPlane = a.box - a.farPlane;

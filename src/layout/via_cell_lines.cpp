@@ -112,13 +112,6 @@ bool HoldsEveryLine(const TShapeLines& grid, const std::vector<TRealPoint>& poin
   });
 }
 
-TContactEntry& EntryFor(TContactList& list, int shapeIndex) {
-  for (auto& e : list)
-    if (e->ShapeIndex == shapeIndex) return *e;
-  list.push_back(std::make_unique<TContactEntry>(TContactEntry{shapeIndex, true, {}}));
-  return *list.back();
-}
-
 // One meshing's shapes, their contact entries and the lines their generators place.
 class TLineExchange {
 public:
@@ -147,10 +140,7 @@ public:
     if (std::all_of(taken.begin(), taken.end(),
                     [&](const auto& t) { return HoldsEveryLine(Lines(taker), t.second, gapX, gapZ); }))
       return;
-    for (auto& [g, points] : taken) {
-      TContactEntry& entry = EntryFor(contacts_[static_cast<std::size_t>(taker)], g);
-      entry.Points.insert(entry.Points.end(), points.begin(), points.end());
-    }
+    AppendContactPoints(contacts_[static_cast<std::size_t>(taker)], taken);
     lines_.erase(taker); // its generator now places others
   }
 
@@ -177,8 +167,16 @@ void AddViaCellLines(const TShapeList& shapes, TContactLists& contacts, TPortLis
     if (MakesVerticalCells(q) && MakesRooftops(p)) conductorsOf[b].insert(a), viasOf[a].insert(b);
   };
   for (int i = 0; i < count; ++i)
-    for (const auto& e : contacts[static_cast<std::size_t>(i)])
-      if (e->ShapeIndex >= 0 && e->ShapeIndex < count && e->ShapeIndex != i) link(i, e->ShapeIndex);
+    for (const auto& e : contacts[static_cast<std::size_t>(i)]) {
+      // Twins share their layer: a run on a layer that is not next to this one links nothing.
+      if (e->ShapeIndex >= 0 && e->ShapeIndex < count &&
+          std::abs(shapes[static_cast<std::size_t>(i)]->DLayer -
+                   shapes[static_cast<std::size_t>(e->ShapeIndex)]->DLayer) != 1)
+        continue;
+      ForEachContactShape(*e, [&](int j) {
+        if (j >= 0 && j < count && j != i) link(i, j);
+      });
+    }
   TLineExchange exchange(shapes, contacts, ports, boxX, boxZ);
   // First each conductor takes the lines of its vias, so that a via finer than the conductor
   // refines it (and a border line of the conductor's close to a via line gives way to it); then

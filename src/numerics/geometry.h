@@ -1,11 +1,13 @@
 // Planar geometry on polygon vertices in the layout plane: x is the layout's x, y holds the
 // layout's z. Routines work in the caller's length unit (the layout passes metres); every
-// tolerance is an absolute number in that unit or its square. All routines are stateless,
-// borrow their inputs and report through their result; none throws.
+// tolerance is an absolute number in that unit or its square. All routines are stateless (but
+// TGridInside, which keeps its place in a grid), borrow their inputs and report through their
+// result; none throws.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +67,25 @@ bool PointInPolygon(double px, double py, const TRealPoint* poly, int count);
 // Inside; on one edge or at a vertex is outside, but on an edge the outline covers twice (the
 // seam of a merged outline, away from its vertices) is inside.
 bool PointStrictlyInPolygon(double px, double py, const TRealPoint* poly, int count);
+// PointStrictlyInPolygon of the points (xs[i], ys[j]) of a grid, one column i after the other,
+// in about (points + edges within reach of a column) log points when xs and ys are finite and
+// rising (else point by point). The outline is borrowed for the object's life.
+class TGridInside {
+public:
+  TGridInside(std::vector<double> xs, std::vector<double> ys, const TRealPoint* poly, int count);
+  ~TGridInside();
+  TGridInside(const TGridInside&) = delete;
+  TGridInside& operator=(const TGridInside&) = delete;
+  // The next column's points, row by row: 1 inside.
+  void NextColumn(std::vector<char>& inside);
+
+private:
+  struct TState;
+  std::unique_ptr<TState> state_;
+};
+// All of the grid's points, at i * ys.size() + j.
+std::vector<char> GridStrictlyInPolygon(const std::vector<double>& xs, const std::vector<double>& ys,
+                                        const TRealPoint* poly, int count);
 // (px, py) equals some vertex (IsEqualRel on x and on y).
 bool IsPolygonVertex(double px, double py, const TRealPoint* poly, int count);
 
@@ -87,6 +108,9 @@ bool AllPointsCollinear(const TRealPoint* poly, int count);
 // Vertex k is a pinch point: another vertex has its coordinates and both copies are axis
 // corners (each neighbour shares x or y with the vertex).
 bool IsSelfTouchVertex(int k, const TRealPoint* poly, int count);
+// IsSelfTouchVertex of every vertex (1 where it holds), in count log count: each vertex is compared
+// only with the axis corners within IsEqualRel's reach of it.
+std::vector<char> SelfTouchVertices(const TRealPoint* poly, int count);
 // An axis-parallel rectangle, possibly with extra vertices along its sides.
 bool IsRectanglePolygon(const TRealPoint* poly, int count);
 // Removes collinear vertices one at a time, lowest index first, re-testing the shortened

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -76,22 +78,39 @@ TEST(IntervalsOverlapTest, EndToEndIsNoOverlap) {
 
 namespace quelmar {
 
-// The contact search only looks at shapes whose outline boxes meet; what it finds must be what
-// testing every pair finds, for shapes that touch, cross, nest, share an edge or a corner, lie far
-// apart, or have an edge shorter than a nanometre.
+// Each entry of a list for itself and each of its twins, in list order: shape, layer flag, points.
+using Expanded = std::vector<std::tuple<int, bool, std::vector<TRealPoint>>>;
+Expanded ExpandedList(const TContactList& list) {
+  Expanded all;
+  for (const auto& e : list)
+    ForEachContactShape(*e, [&](int j) { all.emplace_back(j, e->OtherLayer, e->Points); });
+  return all;
+}
+
+// The contact search only looks at shapes whose outline boxes meet, and finds the points of shapes
+// drawn exactly alike once; what it finds must be what testing every pair finds, for shapes that
+// touch, cross, nest, share an edge or a corner, lie far apart, have an edge shorter than a
+// nanometre, or are drawn again (next in the list or further on, or off by a hair).
 TEST_F(ContactsTest, OutlineContactsAreThoseOfEveryPair) {
   std::mt19937 gen(11);
-  std::uniform_int_distribution<int> cell(0, 11), span(1, 3), layer(2, 5);
+  std::uniform_int_distribution<int> cell(0, 11), span(1, 3), layer(2, 5), again(0, 9);
   for (int k = 0; k < 150; ++k) {
     // Corners on a 0.25 mm grid, so that shapes butt and share corners exactly.
     const double x = cell(gen) * 0.25e-3, z = cell(gen) * 0.25e-3;
     TMyShape& s = AddRectShape(x, z, span(gen) * 0.25e-3, span(gen) * 0.25e-3, layer(gen));
     s.noShadowMesh = k % 7 == 0;
+    if (again(gen) == 0) // the same shape again, once or a few times, at once or later
+      for (int copies = 1 + again(gen) % 3; copies > 0; --copies) {
+        const TMyShape& from = *ListaOggetti[static_cast<std::size_t>(again(gen) < 5 ? k : k / 2)];
+        TMyShape& copy = AddRectShape(from.Posx, from.Posy, from.Dimx, from.Dimz, from.DLayer);
+        copy.noShadowMesh = from.noShadowMesh;
+      }
   }
   TMyShape& sliver = AddRectShape(1e-3, 1e-3, 1e-3, 1e-3, 3);
   sliver.RPoints.insert(sliver.RPoints.begin() + 1,
                         TRealPoint{sliver.RPoints[1].x - 1e-12, sliver.RPoints[1].y});
-  AddRectShape(0.5, 0.5, 1e-3, 1e-3, 3); // far away
+  AddRectShape(0.5, 0.5, 1e-3, 1e-3, 3);           // far away
+  AddRectShape(1e-3, 1e-3, 1e-3, 1e-3 + 1e-18, 3); // the sliver's outline, off by a hair
 
   for (bool otherLayersOnly : {false, true}) {
     TContactLists lists;
@@ -124,16 +143,68 @@ TEST_F(ContactsTest, OutlineContactsAreThoseOfEveryPair) {
         }
         if (!pts.empty()) want.emplace_back(j, std::move(pts));
       }
-      ASSERT_EQ(lists[static_cast<std::size_t>(i)].size(), want.size()) << "shape " << i;
+      const Expanded got = ExpandedList(lists[static_cast<std::size_t>(i)]);
+      ASSERT_EQ(got.size(), want.size()) << "shape " << i;
       for (std::size_t e = 0; e < want.size(); ++e) {
-        const TContactEntry& got = *lists[static_cast<std::size_t>(i)][e];
-        EXPECT_EQ(got.ShapeIndex, want[e].first);
-        ASSERT_EQ(got.Points.size(), want[e].second.size());
-        for (std::size_t m = 0; m < got.Points.size(); ++m) {
-          EXPECT_EQ(got.Points[m].x, want[e].second[m].x);
-          EXPECT_EQ(got.Points[m].y, want[e].second[m].y);
+        const auto& [index, otherLayer, points] = got[e];
+        EXPECT_EQ(index, want[e].first);
+        EXPECT_EQ(otherLayer, p.DLayer != ListaOggetti[static_cast<std::size_t>(index)]->DLayer);
+        ASSERT_EQ(points.size(), want[e].second.size());
+        for (std::size_t m = 0; m < points.size(); ++m) {
+          EXPECT_EQ(points[m].x, want[e].second[m].x);
+          EXPECT_EQ(points[m].y, want[e].second[m].y);
         }
       }
+    }
+  }
+}
+
+// Points appended to the entries of shapes, some in runs of twins and some given the same points,
+// some with no entry yet, land as when they are appended entry by entry to the full lists: to each
+// shape's entry in place, and new entries at the end in the order given.
+TEST_F(ContactsTest, PointsAppendedToTwinsAreAppendedToEachOfThem) {
+  // Runs of twins of two kinds over and under two strips, a kind's runs apart in the list.
+  const auto twins = [](int copies, double x, int dLayer) {
+    for (int k = 0; k < copies; ++k)
+      AddRectShape(x, 1e-3, 1e-3, 1e-3, dLayer);
+  };
+  twins(4, 1e-3, 4);
+  twins(3, 2e-3, 3);
+  twins(2, 1e-3, 4);
+  AddRectShape(0, 1.5e-3, 5e-3, 1e-3, 3);
+  AddRectShape(0, 1.2e-3, 5e-3, 1e-3, 5);
+  twins(3, 2e-3, 3);
+  const int n = static_cast<int>(ListaOggetti.size());
+  std::mt19937 gen(3);
+  std::uniform_int_distribution<int> coin(0, 3);
+  for (int trial = 0; trial < 200; ++trial) {
+    SCOPED_TRACE(trial);
+    TContactLists lists;
+    BuildPolygonContactLists(ListaOggetti, lists, false);
+    const int owner = trial % n;
+    Expanded want = ExpandedList(lists[static_cast<std::size_t>(owner)]);
+    std::vector<std::pair<int, std::vector<TRealPoint>>> added;
+    for (int j = 0; j < n; ++j)
+      if (j != owner && coin(gen) != 0) // the same points to most, other points to some
+        added.emplace_back(j,
+                           std::vector<TRealPoint>(1 + coin(gen) / 3, TRealPoint{coin(gen) / 3 * 1e-4, 0}));
+    for (const auto& a : added) {
+      const auto at =
+          std::find_if(want.begin(), want.end(), [&](const auto& e) { return std::get<0>(e) == a.first; });
+      if (at == want.end())
+        want.emplace_back(a.first, true, a.second);
+      else
+        std::get<2>(*at).insert(std::get<2>(*at).end(), a.second.begin(), a.second.end());
+    }
+    AppendContactPoints(lists[static_cast<std::size_t>(owner)], added);
+    const Expanded got = ExpandedList(lists[static_cast<std::size_t>(owner)]);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t e = 0; e < want.size(); ++e) {
+      EXPECT_EQ(std::get<0>(got[e]), std::get<0>(want[e]));
+      EXPECT_EQ(std::get<1>(got[e]), std::get<1>(want[e]));
+      ASSERT_EQ(std::get<2>(got[e]).size(), std::get<2>(want[e]).size());
+      for (std::size_t m = 0; m < std::get<2>(want[e]).size(); ++m)
+        EXPECT_EQ(std::get<2>(got[e])[m].x, std::get<2>(want[e])[m].x);
     }
   }
 }

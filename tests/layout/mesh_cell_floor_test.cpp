@@ -4,6 +4,7 @@
 // makes most of the cells (or the refusal would come only after meshing).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,30 @@ TEST_F(MeshCellFloorTest, AStructureRefusedOnItsFloorMakesNoCellAndAsksNothing) 
   EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"too many cells"}));
   EXPECT_EQ(MeshComparisons(), 0u);
   EXPECT_TRUE(ListaJx.empty() && ListaJy.empty() && ListaJz.empty());
+}
+
+// A circle of 2,000 vertices whose lines do not merge (each x and z but the extremes twice): a grid
+// of a million cells over it, half of them inside. A check that refuses a tenth of a million cells
+// refuses it once a part of the grid is counted: the floor it last sees holds at most a few times
+// its limit, not the 499,000 a count of the whole grid finds (which cost the grid's cells times
+// the vertices).
+TEST_F(MeshCellFloorTest, AGridFarTooLargeIsRefusedOnAPartOfItsCells) {
+  BandMax = 10000000;
+  DisableMeshWarnings1Checked = true;
+  std::vector<TRealPoint> circle;
+  for (int k = 0; k < 2000; ++k)
+    circle.push_back(
+        {5 + 4 * std::cos(k * 3.141592653589793 / 1000), 5 + 4 * std::sin(k * 3.141592653589793 / 1000)});
+  Polygon(circle, 3, 0.5);
+  double seen = 0;
+  const TMeshResult r =
+      MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ, nullptr, false, [&](const TMeshCellFloor& f) {
+        seen = Sum(f.Jy);
+        return seen > 1e5 ? std::string("too many cells") : std::string();
+      });
+  EXPECT_EQ(r.Refusal, "too many cells");
+  EXPECT_GT(seen, 1e5);
+  EXPECT_LT(seen, 3e5);
 }
 
 } // namespace quelmar

@@ -289,4 +289,105 @@ TEST_F(MeshCleanupEquivalenceTest, LinesSortAndMergeAsByTheBubbleSort) {
   }
 }
 
+// Lines closer than the gap in long runs, where the bubble sort's merges depend on the order the
+// lines come in: dense random lines (some exactly a gap, or a fraction of one, apart; some equal,
+// some 0 and -0), the order the generators give (sorted lines, then an interval's subdivision
+// lines appended), a staircase's repeated coordinates, falling lines and blocks given again.
+TEST_F(MeshCleanupEquivalenceTest, LongRunsOfCloseLinesMergeAsByTheBubbleSort) {
+  const double gap = 1e-5;
+  for (unsigned seed = 1; seed <= 1500; ++seed) {
+    SCOPED_TRACE(seed);
+    Dice dice(seed);
+    const int count = dice.Int(2, 300);
+    const double span = dice.Int(1, 40) * gap;
+    std::vector<double> lines;
+    switch (seed % 5) {
+    case 0: // dense, on a grid that makes ties and exact gaps
+      for (int k = 0; k < count; ++k)
+        lines.push_back(dice.Chance(0.05) ? -0.0 : dice.Int(0, 70) * span / 70);
+      break;
+    case 1: { // kept lines, then each interval subdivided in cells finer than the gap
+      const double cell = gap / dice.Int(2, 9);
+      for (double c = 0; c < span; c += dice.Int(1, 30) * gap / 3)
+        lines.push_back(c);
+      const std::size_t kept = lines.size();
+      for (std::size_t k = 0; k + 1 < kept && static_cast<int>(lines.size()) < count; ++k) {
+        double prev = lines[k];
+        for (double c = lines[k] + cell; c < lines[k + 1] - 1e-12; c += cell)
+          lines.push_back(prev = c);
+        lines.push_back((prev + lines[k + 1]) / 2);
+      }
+      break;
+    }
+    case 2: // a staircase: each coordinate twice, rising by steps of a tenth to three gaps
+      for (double c = 0; static_cast<int>(lines.size()) < count; c += dice.Int(1, 30) * gap / 10) {
+        lines.push_back(c);
+        lines.push_back(c);
+      }
+      break;
+    case 3: // falling, with random steps
+      for (double c = span; static_cast<int>(lines.size()) < count; c -= dice.Int(0, 20) * gap / 8)
+        lines.push_back(c);
+      break;
+    default: { // a block of random lines given again and again, as many equal contacts give it
+      std::vector<double> block;
+      for (int k = dice.Int(1, 6); k > 0; --k)
+        block.push_back(dice.Int(0, 40) * span / 40);
+      for (int k = 0; k < count; ++k)
+        lines.push_back(dice.Chance(0.2) ? dice.Int(0, 40) * span / 40
+                                         : block[static_cast<std::size_t>(k) % block.size()]);
+    }
+    }
+    const int last = static_cast<int>(lines.size()) - 1;
+    int mineLast = last, theirLast = last, zLast = -1;
+    TMeshLines mine{lines, {}};
+    std::vector<double> theirs = lines;
+    SortMeshLines(mine, mineLast, zLast, gap, gap);
+    reference::SortMeshLines(theirs, theirLast, gap);
+    ASSERT_EQ(mineLast, theirLast);
+    ASSERT_EQ(mine.x.size(), theirs.size());
+    for (std::size_t k = 0; k < theirs.size(); ++k)
+      ASSERT_EQ(std::memcmp(&mine.x[k], &theirs[k], sizeof(double)), 0) << k;
+  }
+}
+
+// Blocks of lines given again many times (the contact points of shapes drawn alike) and handed to
+// the sort as one block and its count: the lines kept are those of the blocks given in full, in
+// long runs of close lines and short ones, falling or rising, not finite or near the parked value.
+TEST_F(MeshCleanupEquivalenceTest, BlocksGivenAgainMergeAsWhenGivenInFull) {
+  const double gap = 1e-5;
+  const double inf = std::numeric_limits<double>::infinity();
+  for (unsigned seed = 1; seed <= 1500; ++seed) {
+    SCOPED_TRACE(seed);
+    Dice dice(seed);
+    const double span = dice.Int(1, 30) * gap;
+    const auto line = [&] {
+      if (dice.Chance(0.01)) return dice.Pick(std::vector<double>{kNan, inf, MergedMeshLine - 1e-7});
+      return dice.Chance(0.03) ? -0.0 : dice.Int(0, 60) * span / 60;
+    };
+    TMeshLines mine;
+    int mineLast = -1, zLast = -1;
+    std::vector<double> full;
+    for (int part = dice.Int(1, 8); part > 0; --part) {
+      std::vector<double> block;
+      for (int k = dice.Int(1, 6); k > 0; --k)
+        block.push_back(line());
+      const int copies = dice.Chance(0.5) ? 1 : dice.Int(2, 40);
+      AddRepeatedMeshLines(mine.x, mineLast, mine.xRepeats, block, copies);
+      for (int k = 0; k < copies; ++k)
+        full.insert(full.end(), block.begin(), block.end());
+    }
+    int fullLast = static_cast<int>(full.size()) - 1;
+    SortMeshLines(mine, mineLast, zLast, gap, gap);
+    reference::SortMeshLines(full, fullLast, gap);
+    ASSERT_EQ(mineLast, fullLast);
+    for (int k = 0; k <= mineLast; ++k)
+      ASSERT_EQ(std::memcmp(&mine.x[static_cast<std::size_t>(k)], &full[static_cast<std::size_t>(k)],
+                            sizeof(double)),
+                0)
+          << k;
+    EXPECT_TRUE(mine.xRepeats.empty());
+  }
+}
+
 } // namespace quelmar

@@ -1,6 +1,8 @@
 // The meshes of varied structures, recorded: every cell, its order, its bits and the ports' cell
 // positions of each structure are held by one digest taken when the mesher's lookups and clean-up
-// were first made linear. Any change to what the mesher makes shows here.
+// were first made linear (those of close line runs, staircases, tall vias and shapes drawn over
+// each other when the lines were still sorted pass by pass and every pair of shapes searched for
+// contacts). Any change to what the mesher makes shows here.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -62,6 +64,20 @@ TEST_F(MeshIdentityTest, VariedStructuresMeshToTheirRecordedCells) {
       {"vias nested, version 9", ViasNested, 9, false, 4446, 12488326515485515356u},
       {"vias nested, version 5", ViasNested, 5, false, 2283, 1858115373323923128u},
       {"far via", FarVia, 15, false, 3917, 1056185866362262905u},
+      {"close line runs", CloseLineRuns, 15, false, 355, 10786154058915632185u},
+      {"close line runs, version 7", CloseLineRuns, 7, false, 672, 9276185138912828184u},
+      {"staircase", [] { Staircase(300, 2, 30); }, 15, false, 16036, 16262292701357859490u},
+      {"tall via", [] { TallVia(300); }, 15, false, 3, 3262716714339216952u},
+      {"shapes drawn over each other", [] { ShapesDrawnOverEachOther(3); }, 15, false, 2301,
+       17524543910978703455u},
+      {"shapes drawn over each other, version 7", [] { ShapesDrawnOverEachOther(3); }, 7, false, 2058,
+       5336169019563735043u},
+      {"shapes drawn over each other, stretched",
+       [] {
+         CbAutoresizeChecked = true;
+         ShapesDrawnOverEachOther(3);
+       },
+       15, false, 1613, 7615908855083214082u},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -4,6 +4,7 @@
 // and not, vias lined up, offset, nested and far from the origin, and the via example drawn long.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -153,6 +154,67 @@ inline void NestedVias(double side) {
   Rect(1, 1, side, side, 4, 0.6);
   Rect(1, 1, side, side, 4, 0.1);
   Rect(0, 0, side + 2, side + 2, 3, 0.6);
+}
+
+// Cells about as long as the merging gap (lines closer than 0.25 mm merge): a line with edge lines,
+// a via, a plate and a polygon whose lines lie closer than the gap in runs, long and short.
+inline void CloseLineRuns() {
+  TwoAndAHalfD();
+  BandMax = 40;
+  Rect(0, 4, 10, 2, 5, 0.3, true);
+  Rect(3, 4.2, 0.9, 1.3, 4, 0.13).ViaPort = NewPort();
+  Rect(1, 3, 8, 4, 3, 0.26, false, 0.22);
+  Polygon({{6, 4.1}, {7.5, 4.1}, {7.9, 4.8}, {7.2, 5.9}, {6, 5.9}}, 4, 0.2, true);
+}
+
+// Shapes drawn `copies` times over each other: rectangles over a strip and over each other, equal
+// vias under the strip, equal polygons on the plate below, each once more off by a hair.
+inline void ShapesDrawnOverEachOther(double copies) {
+  TwoAndAHalfD();
+  Rect(0, 4, 10, 2, 5, 0.3, true);
+  for (int k = 0; k < copies; ++k)
+    Rect(3, 3, 2.5, 3, 5, 0.4);
+  Rect(3, 3, 2.5, 3.000001, 5, 0.4);
+  for (int k = 0; k < copies; ++k)
+    Rect(6, 4.5, 0.6, 0.6, 4, 0.15);
+  Rect(1, 1, 8, 8, 3, 0.5);
+  for (int k = 0; k < copies; ++k)
+    Polygon({{2, 2}, {5, 2}, {5, 3}, {3.5, 4.5}, {2, 3}}, 3, 0.35);
+}
+
+// The via example with its box's z side typed 8 m (lines closer than 8 mm merge) and its via drawn
+// `lines` cells of 0.4 mm long along z, with edge lines: its lines lie in one long run.
+inline void TallVia(double lines) {
+  TwoAndAHalfD();
+  DisableMeshWarnings1Checked = true; // no question about its many cells
+  BoxDimZ = 8;
+  Rect(0, 3.7, 5, 0.6, 5, 0.4, true);
+  Rect(4.4, 3.7, 0.6, lines * 0.4, 4, 0.4, true);
+  Rect(4.4, 3.7, 5.6, 0.6, 3, 0.4, true);
+}
+
+// One staircase outline of `vertices` vertices with steps of `shortest` to `longest` um along x and
+// z in turn, closed by a corner (lines closer than 10 um merge), cells of 0.5 mm.
+inline void Staircase(double vertices, double shortest, double longest) {
+  DisableMeshWarnings1Checked = true;
+  std::uint64_t seed = 7;
+  const auto step = [&] { // from a fixed sequence, in mm
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return (shortest + (longest - shortest) * static_cast<double>(seed >> 11) / 9007199254740992.0) * 1e-3;
+  };
+  std::vector<TRealPoint> pts{{0.5, 0.5}};
+  for (int k = 1; k < vertices - 1; ++k) {
+    TRealPoint p = pts.back();
+    (k % 2 == 1 ? p.x : p.y) += step();
+    pts.push_back(p);
+  }
+  pts.push_back({pts.back().x, 0.5});
+  Polygon(std::move(pts), 3, 0.5);
+}
+
+// A staircase of vertices 0.1 to 2 um apart: all its lines lie in one long run.
+inline void StaircaseOutline(double vertices) {
+  Staircase(vertices, 0.1, 2);
 }
 
 } // namespace quelmar::mesh_structures

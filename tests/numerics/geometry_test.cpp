@@ -1,6 +1,11 @@
 #include "numerics/geometry.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -244,6 +249,78 @@ TEST(Geometry, SelfTouchVertex) {
   const TRealPointArray slanted = {{0, 0}, {2, 0}, {1, 1}, {2, 2}, {0, 2}, {1, 1}};
   EXPECT_FALSE(IsSelfTouchVertex(2, slanted.data(), Count(slanted)));
   EXPECT_FALSE(IsSelfTouchVertex(5, slanted.data(), Count(slanted)));
+}
+
+// The pinch points of a whole outline found at once are those of each vertex tested alone: on
+// outlines of axis steps that come back to their own corners, with corners a hair inside and
+// outside IsEqualRel's reach of each other, near 0, far from it, and not finite.
+TEST(Geometry, SelfTouchVerticesAreThoseOfEachVertex) {
+  std::mt19937 gen(5);
+  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(gen); };
+  const double scales[] = {1, 1e-3, 1e-21, 3e4};
+  const double hairs[] = {0, 0, 0, 0.99e-5, 1.01e-5, 3e-5, -0.99e-5};
+  const double odd[] = {std::nan(""), std::numeric_limits<double>::infinity()};
+  for (int trial = 0; trial < 3000; ++trial) {
+    SCOPED_TRACE(trial);
+    const double scale = scales[pick(4)];
+    TRealPointArray pts;
+    TRealPoint p{static_cast<double>(pick(4)), static_cast<double>(pick(4))};
+    for (int k = 0, n = 2 + pick(40); k < n; ++k) {
+      // Axis steps on a small grid, so that the outline meets its own corners.
+      (k % 2 == 0 ? p.x : p.y) = static_cast<double>(pick(4));
+      TRealPoint q{p.x * scale, p.y * scale};
+      q.x *= 1 + hairs[pick(7)];
+      if (pick(50) == 0) q.y = odd[pick(2)];
+      pts.push_back(q);
+    }
+    const std::vector<char> all = SelfTouchVertices(pts.data(), Count(pts));
+    ASSERT_EQ(all.size(), pts.size());
+    for (int k = 0; k < Count(pts); ++k)
+      EXPECT_EQ(all[static_cast<std::size_t>(k)] != 0, IsSelfTouchVertex(k, pts.data(), Count(pts))) << k;
+  }
+}
+
+// A grid's points inside an outline found column by column are those each point's own test finds:
+// outlines of axis steps whose edges and vertices the points lie on (once, twice along a seam, at
+// a pinch), slanted and self-crossing outlines, edges a nanometre long or a nanometre off the
+// points, points repeated, on rows and columns of every spacing, and not finite.
+TEST(Geometry, GridPointsInsideAreThoseOfEachPoint) {
+  std::mt19937 gen(9);
+  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(gen); };
+  const double nudges[] = {0, 0, 0, 0, 1e-9, -1e-9, 0.5e-9, 2e-9, 1e-12, 1e-6};
+  for (int trial = 0; trial < 2000; ++trial) {
+    SCOPED_TRACE(trial);
+    const double unit = pick(3) == 0 ? 1e-3 : 1.0;
+    TRealPointArray pts;
+    const int kind = trial % 4;
+    const int n = 3 + pick(kind == 3 ? 40 : 12);
+    TRealPoint p{static_cast<double>(pick(5)), static_cast<double>(pick(5))};
+    for (int k = 0; k < n; ++k) {
+      if (kind == 0 || kind == 3) // axis steps on the grid of the points (a staircase, seams)
+        (k % 2 == 0 ? p.x : p.y) = static_cast<double>(pick(6)) / 2;
+      else // anywhere, slanted
+        p = {pick(13) / 2.5, pick(13) / 2.5};
+      TRealPoint q{p.x * unit, p.y * unit};
+      q.x += nudges[pick(10)] * unit, q.y += nudges[pick(10)] * unit;
+      pts.push_back(q);
+    }
+    if (kind == 2) pts.push_back({pts[0].x + 1e-9 * unit, pts[0].y}); // an edge a nanometre long
+    std::vector<double> xs, ys;
+    for (std::vector<double>* axis : {&xs, &ys}) {
+      const int cells = 1 + pick(14);
+      for (int k = 0; k < cells; ++k)
+        axis->push_back((pick(2) == 0 ? k / 4.0 : pick(13) / 4.0) * unit + nudges[pick(10)] * unit);
+      std::sort(axis->begin(), axis->end());
+    }
+    if (pick(40) == 0) pts[0].x = std::nan("");
+    if (pick(40) == 0) xs.back() = std::numeric_limits<double>::infinity();
+    const std::vector<char> all = GridStrictlyInPolygon(xs, ys, pts.data(), Count(pts));
+    ASSERT_EQ(all.size(), xs.size() * ys.size());
+    for (std::size_t i = 0; i < xs.size(); ++i)
+      for (std::size_t j = 0; j < ys.size(); ++j)
+        ASSERT_EQ(all[i * ys.size() + j] != 0, PointStrictlyInPolygon(xs[i], ys[j], pts.data(), Count(pts)))
+            << i << " " << j;
+  }
 }
 
 TEST(Geometry, NearestOfTwoPrefersSecondOnTies) {
