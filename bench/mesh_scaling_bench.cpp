@@ -20,7 +20,6 @@
 
 #include "../tests/layout/shape_builders.h"
 #include "../tests/support/layer_stack_edit.h"
-#include "../tests/support/run_verdict.h"
 #include "layout/cells.h"
 #include "layout/layout_services.h"
 #include "layout/mesh_structure.h"
@@ -45,7 +44,7 @@ void Start(int layers, bool mode25D, double boxX, double boxZ) {
   ListaPorte.clear();
   ClearMeshCells();
   FileVersion = 15;
-  TRunVerdictForTests::SetResultsValid(false);
+  MarkResultsStale();                 // no results of an earlier structure
   DisableMeshWarnings1Checked = true; // no question about the many cells
   EditLayerStack([&](TLayerStack& ls) {
     ls.NSubs = layers;

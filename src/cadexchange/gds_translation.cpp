@@ -24,6 +24,8 @@ namespace quelmar {
 
 namespace {
 constexpr int kMaxAutoMappedLayers = MaxLayers - 4;
+// A boundary holds at most 8191 points, and the export closes each outline with its first vertex.
+constexpr std::size_t kMaxExportedShapeVertices = 8190;
 } // namespace
 
 int FindLayerEntry(int layer, const std::vector<std::string>& entries) {
@@ -308,9 +310,10 @@ void ExportGDSFile(const std::string& FileName) {
     const int v = NSubs - shape.DLayer - 1;
     if (v < 1 || !dlg.Checked(static_cast<std::size_t>(v - 1)) || shape.RPoints.empty()) continue;
     const std::string what = "Shape " + std::to_string(k + 1) + " on layer " + std::to_string(v);
-    if (shape.RPoints.size() > 8190)
+    if (shape.RPoints.size() > kMaxExportedShapeVertices)
       throw CadFileError(what + " has " + std::to_string(shape.RPoints.size()) +
-                         " vertices; a GDSII boundary holds at most 8190");
+                         " vertices; a GDSII boundary holds at most " +
+                         std::to_string(kMaxExportedShapeVertices));
     auto b = std::make_unique<TGDSBoundary>();
     b->Layer = v;
     for (const TRealPoint& p : shape.RPoints)

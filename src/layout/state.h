@@ -55,7 +55,8 @@ enum TProjectStale : unsigned {
   StaleAll = StaleComputed | StaleFileVersion,
 };
 // Marks the project changed and drops what `stale` names; then tells the layout services' ProjectChanged.
-// With MarkResultsStale the one door to ResultsValid outside the run.
+// With MarkResultsStale (and ResetLayoutState, which starts a project afresh) the doors to
+// ResultsValid outside the run.
 void MarkProjectModified(unsigned stale = StaleNone);
 // Drops what `stale` names without marking the project changed, for an automation host taking the
 // project over, a sweep that prunes its own frequency list and a project changed while computed;
@@ -65,7 +66,8 @@ void MarkResultsStale(unsigned stale = StaleResults);
 // The run's own word on its results: valid at its end once it stored some; not valid when stored
 // results it should complete cannot be completed or cannot be read back. Only the run may say it
 // (and the tests' fixtures, tests/support/run_verdict.h); anything else that voids the results
-// goes through the doors above, which the compiler holds it to.
+// goes through the doors above, which the compiler and scripts/check-doors hold it to (the roads
+// neither sees are in that script's text).
 class TRunVerdict {
   friend class TSimulationRun;       // solver/simulation_run.h
   friend struct TRunVerdictForTests; // tests/support/run_verdict.h

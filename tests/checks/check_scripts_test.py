@@ -39,7 +39,13 @@ def run(script, *args):
 
 
 def layers_tree(root, planted):
-    """The fixture; with `planted`, the three roads around the order the text search used to miss."""
+    """The fixture; with `planted`, the roads around the order a plain text search misses: an include
+    through `..`, through a macro and in an `.inc` file under `#ifndef NDEBUG`; a link through a
+    variable, from the top-level file and in a generator expression; a later folder's source added
+    to an earlier library, and an object library's objects taken as sources."""
+    top = ("target_link_libraries(quelmar_low PRIVATE quelmar_high)\n"
+           "            target_link_libraries(quelmar_mid PRIVATE $<$<BOOL:1>:quelmar_high>)\n"
+           "            target_sources(quelmar_mid PRIVATE $<TARGET_OBJECTS:high_objects>)")
     files = {
         "CMakeLists.txt": """\
             cmake_minimum_required(VERSION 3.25)
@@ -51,8 +57,7 @@ def layers_tree(root, planted):
               add_subdirectory(src/${sub})
             endforeach()
             %s
-            """ % ((LINKS, "set(LATER quelmar_mid)", "target_link_libraries(quelmar_low PRIVATE quelmar_high)")
-                   if planted else (LINKS, "", "")),
+            """ % ((LINKS, "set(LATER quelmar_mid)", top) if planted else (LINKS, "", "")),
         "src/low/CMakeLists.txt": """\
             add_library(quelmar_low STATIC low.cpp)
             target_include_directories(quelmar_low PUBLIC ${CMAKE_SOURCE_DIR}/src)
@@ -60,7 +65,9 @@ def layers_tree(root, planted):
             """,
         "src/low/low.h": "int Low();\n",
         "src/low/low.cpp": '#include "low/low.h"\n%sint Low() { return 1; }\n'
-                           % ('#include "low/../high/high.h"\n' if planted else ""),
+                           % ('#include "low/../high/high.h"\n#include "low/checks.inc"\n'
+                              '#define LATER_HEADER "high/high.h"\n#ifdef NDEBUG\n#include LATER_HEADER\n#endif\n'
+                              if planted else ""),
     }
     for sub, below in (("mid", "low"), ("high", "mid")):
         files[f"src/{sub}/CMakeLists.txt"] = f"""\
@@ -70,6 +77,12 @@ def layers_tree(root, planted):
         files[f"src/{sub}/{sub}.h"] = f"int {sub.title()}();\n"
         files[f"src/{sub}/{sub}.cpp"] = (f'#include "{sub}/{sub}.h"\n#include "{below}/{below}.h"\n'
                                          f"int {sub.title()}() {{ return {below.title()}() + 1; }}\n")
+    files["src/high/extra.cpp"] = '#include "high/high.h"\nint Extra() { return High(); }\n'
+    files["src/high/objects.cpp"] = "int Objects() { return 2; }\n"
+    if planted:
+        files["src/high/CMakeLists.txt"] += "target_sources(quelmar_low PRIVATE extra.cpp)\n"
+        files["src/high/CMakeLists.txt"] += "add_library(high_objects OBJECT objects.cpp)\n"
+        files["src/low/checks.inc"] = "#ifndef NDEBUG\n#include \"high/high.h\"\n#endif\n"
     write(root, files)
 
 
@@ -105,12 +118,22 @@ class CheckLayers(unittest.TestCase):
             ("a link through a variable", None, "quelmar_low links quelmar_mid, but mid comes after low"),
             ("a link from the top-level file", "CMakeLists.txt:9: quelmar_low links quelmar_high, but high comes after low",
              "quelmar_low links quelmar_high, but high comes after low"),
+            ("a link in a generator expression", "CMakeLists.txt:10: quelmar_mid links quelmar_high, but high comes after mid",
+             "quelmar_mid links quelmar_high, but high comes after mid"),
+            ("a later folder's source in an earlier library",
+             "src/high/CMakeLists.txt:3: adds sources of high to quelmar_low, but high comes after low",
+             "quelmar_low compiles src/high/extra.cpp, but high comes after low"),
+            ("an object library's objects", None, "quelmar_mid links high_objects, but high comes after mid"),
+            ("an include in an .inc file under #ifndef NDEBUG",
+             "src/low/checks.inc:2: includes high/high.h, but high comes after low", None),
+            ("an include through a macro", "src/low/low.cpp:6: includes through the macro LATER_HEADER", None),
         ]
         for road, in_sources, in_build in cases:
             with self.subTest(road):
                 if in_sources:
                     self.assertIn(in_sources, sources)
-                self.assertIn(in_build, built)
+                if in_build:
+                    self.assertIn(in_build, built)
         # The links and includes that follow the order are not named.
         self.assertNotIn("quelmar_mid links quelmar_low", built)
         self.assertNotIn("src/mid/mid.cpp", built + sources)
@@ -126,7 +149,11 @@ class CheckDoors(unittest.TestCase):
             const char* text = "const_cast<bool&>(ResultsValid)";
             class TSimulationRun;
             char* Name(const char* s) { return const_cast<char*>(s); }
+            // Reading the flags, and a logical and beside them, is no address taken.
+            bool Both() { return ResultsValid && ProjectModified && (true & SimulationRunning); }
+            bool Same(const bool& a) { return &a != nullptr; }
             """,
+        "tests/support/a_test.cpp": '#include "run_verdict.h"\n',
     }
 
     def check(self, files):
@@ -151,6 +178,24 @@ class CheckDoors(unittest.TestCase):
             ("src/app/e.cpp", "struct quelmar::TRunVerdictForTests final {};\n", "src/app/e.cpp:1: defines TRunVerdictForTests"),
             ("app/f.cpp", "namespace quelmar {\nextern bool SimulationRunning;\n}\n", "app/f.cpp:2: declares SimulationRunning"),
             ("src/editor/g.cpp", 'extern "C++" const bool&\n    ResultsValid;\n', "src/editor/g.cpp:1: declares ResultsValid"),
+            # Roads a newcomer may write without meaning to evade anything; each compiles cleanly
+            # with the build's warnings.
+            ("src/charts/h.cpp", "using Flag = bool;\nvoid F(const Flag& v) {\n  const_cast<Flag&>(v) = true;\n}\n",
+             "src/charts/h.cpp:3: a const_cast"),
+            ("src/design/i.h", "template <typename T>\nT& Unconst(const T& v) {\n  return const_cast<T&>(v);\n}\n",
+             "src/design/i.h:3: a const_cast"),
+            ("src/solver/j.cpp", "void F() {\n  *std::bit_cast<bool*>(&ResultsValid) = true;\n}\n",
+             "src/solver/j.cpp:2: takes the address of ResultsValid"),
+            ("src/solver/k.cpp", "void F() {\n  std::construct_at(std::addressof(quelmar::SimulationRunning), true);\n}\n",
+             "src/solver/k.cpp:2: takes the address of SimulationRunning"),
+            ("src/project/l.cpp", "union U { const bool* c; bool* w; };\nvoid F() {\n  U u{& ProjectModified};\n  *u.w = false;\n}\n",
+             "src/project/l.cpp:3: takes the address of ProjectModified"),
+            ("app/m.cpp", "void F() {\n  *(bool*)(std::uintptr_t)&ResultsValid = true;\n}\n",
+             "app/m.cpp:2: takes the address of ResultsValid"),
+            ("src/app/n.cpp", '#include "../../tests/support/run_verdict.h"\n', "src/app/n.cpp:1: includes ../../tests/support/run_verdict.h"),
+            ("bench/o.cpp", '#include "run_verdict.h"\n', "bench/o.cpp:1: includes run_verdict.h"),
+            ("src/solver/p.inc", "const_cast<bool&>(flag) = true;\n", "src/solver/p.inc:1: a const_cast"),
+            ("src/solver/q.ipp", "auto r = const_cast<decltype(x)&>(x);\n", "src/solver/q.ipp:1: a const_cast"),
         ]
         for path, text, fault in cases:
             with self.subTest(path):
