@@ -33,7 +33,8 @@ std::string ReadHelpFolder();
 // Where the default arrangement puts the standing children of a main window of outer size W x H:
 // the editor in the left three quarters, the 3D view in the top right third and the data browser
 // below it. The rendering view, when it is placed, takes the 3D view's geometry. The 15 and 70
-// pixels leave room for the frame's borders, menu and scroll bars.
+// pixels leave room for the frame's borders, menu and scroll bars. While other windows are shown
+// the editor ends higher, above the band that holds them (ArrangeOthers).
 struct DefaultArrangementGeometry {
   WindowGeometry View3D;
   WindowGeometry DataBrowser;

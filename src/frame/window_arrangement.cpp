@@ -166,12 +166,12 @@ std::vector<WindowSight> SightOf(const std::vector<WindowGeometry>& windows, int
     if (w.Width <= 0 || w.Height <= 0) continue;
     sight[k].Body = body[k] / (static_cast<double>(w.Width) * w.Height);
     // The title's start: its icon, a few pixels in, halfway down the bar.
-    const int x = w.Left + 4, y = w.Top + std::min(titleHeight, w.Height) / 2;
+    const int bar = std::max(1, std::min(titleHeight, w.Height));
+    const int x = w.Left + 4, y = w.Top + bar / 2;
     bool startSeen = x < areaWidth && y < areaHeight && x >= 0 && y >= 0;
     for (std::size_t above = k + 1; startSeen && above < n; ++above)
       startSeen = !covers(windows[above], x, y);
-    if (startSeen)
-      sight[k].Title = title[k] / (static_cast<double>(w.Width) * std::min(titleHeight, w.Height));
+    if (startSeen) sight[k].Title = std::min(1.0, title[k] / (static_cast<double>(w.Width) * bar));
   }
   return sight;
 }
