@@ -27,6 +27,7 @@
 #include "netdata/ui/data_browser_window.h"
 #include "platform/message_log.h"
 #include "project/project_commands.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {
@@ -146,8 +147,8 @@ TEST_F(StandingWindowsTest, EveryWindowShownAtStartShowsItsTitleAndMostOfItsBody
     if (smith) {
       ASSERT_TRUE(FmMainWindow.RunCommand("AddSmith1"));
     }
-    std::vector<const QMdiSubWindow*> others = {FrameOf("TFmEvents"), Titled("Graph 1"),
-                                                Titled("Current Density 1")};
+    std::vector<QMdiSubWindow*> others = {FrameOf("TFmEvents"), Titled("Graph 1"),
+                                          Titled("Current Density 1")};
     if (smith) others.push_back(Titled("Smith Chart 1"));
     for (const QSize size : {QSize(1000, 680), QSize(1000, 700), QSize(1280, 800), QSize(1400, 880),
                              QSize(1600, 1000), QSize(1920, 1080)}) {
@@ -205,7 +206,7 @@ TEST_F(StandingWindowsTest, EveryWindowShownAtStartShowsItsTitleAndMostOfItsBody
 
       // A click in the editor (on its title, while another window is the active one) brings it
       // to the front: a part of every other window stays in sight, to be clicked.
-      main.MdiArea()->setActiveSubWindow(const_cast<QMdiSubWindow*>(others.front()));
+      main.MdiArea()->setActiveSubWindow(others.front());
       QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(editor->width() / 2, 4));
       QApplication::processEvents();
       ASSERT_EQ(main.MdiArea()->subWindowList(QMdiArea::StackingOrder).back(), editor);
@@ -215,6 +216,23 @@ TEST_F(StandingWindowsTest, EveryWindowShownAtStartShowsItsTitleAndMostOfItsBody
       }
     }
   }
+}
+
+// Window > Default during a run: the charts keep their sizes (they draw at the run's pace) but
+// come in front of the editor the arrangement has just placed.
+TEST_F(StandingWindowsTest, DefaultDuringARunKeepsTheChartsSizesInFrontOfTheEditor) {
+  MainWindow& main = *frame_.Main();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.Sized(); }, 5000));
+  QMdiSubWindow* graph = Titled("Graph 1");
+  ASSERT_NE(graph, nullptr);
+  graph->setGeometry(40, 60, 500, 400); // over the editor
+  SetSimulationRunning(true);
+  main.Default1Click();
+  SetSimulationRunning(false);
+  QApplication::processEvents();
+  EXPECT_EQ(graph->geometry(), QRect(40, 60, 500, 400));
+  const QList<QMdiSubWindow*> stack = main.MdiArea()->subWindowList(QMdiArea::StackingOrder);
+  EXPECT_GT(stack.indexOf(graph), stack.indexOf(FrameOf("TFmEditShape"))) << "under the editor";
 }
 
 // A line logged while the log is closed brings it back, with the line in it.
