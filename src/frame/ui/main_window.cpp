@@ -525,7 +525,7 @@ void MainWindow::ArrangeTheOthers(const std::vector<QMdiSubWindow*>& placed, con
     if (window != nullptr && window != editorWindow && window->isVisible())
       input.Placed.push_back({window->width(), window->height(), window->x(), window->y()});
   for (QMdiSubWindow* window : others) {
-    window->showNormal();
+    if (!SimulationRunning) window->showNormal(); // during a run none changes size (below)
     if (window->widget()) input.TitleHeight = std::max(input.TitleHeight, window->widget()->geometry().top());
     // Its own width is the one it had when first arranged: a window narrowed to share the row
     // widens again when the row has room.
