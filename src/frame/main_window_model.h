@@ -1,5 +1,5 @@
 // The main window's model (FmMainWindow): the help folder, the default arrangement of the three
-// standing child windows (and of the shown windows it does not place), the tray items other code
+// standing child windows (the other shown windows: window_arrangement.h), the tray items other code
 // changes, and the commands the frame's menus run. Sizes in pixels; integer divisions truncate
 // toward zero.
 #pragma once
@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "frame/window_arrangement.h"
 
 namespace quelmar {
 
@@ -28,48 +30,17 @@ extern std::string ApplicationHelpFile;
 // the program's folder when the file is absent, unreadable or empty.
 std::string ReadHelpFolder();
 
-struct WindowGeometry {
-  int Width = 0;
-  int Height = 0;
-  int Left = 0;
-  int Top = 0;
-  bool operator==(const WindowGeometry&) const = default;
-};
-
 // Where the default arrangement puts the standing children of a main window of outer size W x H:
 // the editor in the left three quarters, the 3D view in the top right third and the data browser
 // below it. The rendering view, when it is placed, takes the 3D view's geometry. The 15 and 70
-// pixels leave room for the frame's borders, menu and scroll bars.
+// pixels leave room for the frame's borders, menu and scroll bars. While other windows are shown
+// the editor ends higher, above the band that holds them (ArrangeOthers).
 struct DefaultArrangementGeometry {
   WindowGeometry View3D;
   WindowGeometry DataBrowser;
   WindowGeometry Editor;
 };
 DefaultArrangementGeometry DefaultArrangement(int outerWidth, int outerHeight);
-
-// The shown windows the default arrangement does not place (the log, the charts, the field views)
-// would lie under the three it places, which leave no room free: they go in front, in a row along
-// the bottom of `row` (the editor's column), all as high as the row or as the tallest minimum
-// height among them. Each keeps its own width while the row has room, the row then ending at its
-// right (beside the data browser); else the wider ones narrow first, none below its minimum
-// width. When even their minimum widths do not fit, they overlap: the widest lies lowest,
-// starting at the row's left and reaching past the row's right (up to `rightLimit`, the area's
-// edge) when its minimum needs it, and the others lie over its right part in columns side by
-// side, one above the other in a column as far as their minimum heights allow, so that most of
-// every window and every title stay in sight. The result lists the windows in the order they are
-// brought to the front.
-struct RowWindow {
-  int Width = 0; // its own
-  int MinWidth = 0;
-  int MinHeight = 0;
-};
-struct RowPlace {
-  std::size_t Window = 0; // index into the windows given
-  WindowGeometry At;
-  bool operator==(const RowPlace&) const = default;
-};
-std::vector<RowPlace> ArrangeInRow(const std::vector<RowWindow>& windows, const WindowGeometry& row,
-                                   int rightLimit);
 
 class TFmMainWindow {
 public:

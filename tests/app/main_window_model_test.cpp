@@ -22,7 +22,7 @@ TEST(MainWindowModel, DefaultArrangementOfAThousandBySevenHundredFrame) {
   EXPECT_EQ(odd.Editor.Width, 737);
 }
 
-// The windows the arrangement does not place, in a row along the bottom of the editor's column
+// The windows the arrangement does not place, in a row along the bottom of the band it gives them
 // (the row), up to the area's right edge (1000 here) when they must.
 TEST(MainWindowModel, TheOtherWindowsShareARowAndEveryTitleShowsItsStart) {
   const struct {
@@ -42,29 +42,58 @@ TEST(MainWindowModel, TheOtherWindowsShareARowAndEveryTitleShowsItsStart) {
        {{480, 120, 117}, {900, 836, 285}, {560, 218, 224}},
        {1185, 390, 0, 587},
        {{0, {131, 390, 0, 587}}, {1, {836, 390, 131, 587}}, {2, {218, 390, 967, 587}}}},
-      // The minimums need 1174 of 945: the graph lowest at the left, the others side by side over
-      // its right part; the row's height grows to the graph's minimum.
+      // The minimums need 1174 of 945: from the widest to the narrowest, each over the one
+      // before; the narrowest whole at the row's right (825), the others showing the same share
+      // of the 825 left: the field view at 825 * 836 / (836 + 218) = 654. The row's height grows
+      // to the graph's minimum.
       {"overlapping when the minimums do not fit",
        {{480, 120, 117}, {900, 836, 285}, {560, 218, 224}},
        {945, 270, 0, 400},
-       {{1, {836, 285, 0, 385}}, {2, {218, 285, 607, 385}}, {0, {120, 285, 825, 385}}}},
-      // The graph's minimum is wider than the row (735): it reaches 101 past it, into the area.
+       {{1, {836, 285, 0, 385}}, {2, {218, 285, 654, 385}}, {0, {120, 285, 825, 385}}}},
+      // The graph's minimum is wider than the row (735): the windows reach to its right (836),
+      // the description at 716, the field view at 716 * 836 / 1054 = 567.
       {"a minimum wider than the row",
        {{480, 120, 117}, {900, 836, 285}, {560, 218, 224}},
        {735, 270, 0, 400},
-       {{1, {836, 285, 0, 385}}, {2, {218, 285, 498, 385}}, {0, {120, 285, 716, 385}}}},
+       {{1, {836, 285, 0, 385}}, {2, {218, 285, 567, 385}}, {0, {120, 285, 716, 385}}}},
       // The log as well: it and the description, one above the other (117 + 98 of the 285), share
       // a column by their minimum heights (155 and 130).
       {"the small ones one above the other",
        {{480, 120, 117}, {900, 836, 285}, {560, 218, 224}, {640, 120, 98}},
        {735, 270, 0, 400},
        {{1, {836, 285, 0, 385}},
-        {2, {218, 285, 498, 385}},
+        {2, {218, 285, 567, 385}},
         {0, {120, 155, 716, 385}},
         {3, {120, 130, 716, 540}}}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ArrangeInRow(c.windows, c.row, 1000), c.want) << c.what;
+}
+
+// What of each window (back to front) the windows in front of it and the area's edges leave in
+// sight; a title whose start is covered counts as unseen. Titles are 20 pixels high here.
+TEST(MainWindowModel, SightOfOverlappingWindows) {
+  const struct {
+    const char* what;
+    std::vector<WindowGeometry> windows;
+    std::vector<double> body, title;
+  } cases[] = {
+      {"the right half covered", {{100, 100, 0, 0}, {100, 100, 50, 0}}, {0.5, 1}, {0.5, 1}},
+      // 20 x 20 of the 100 x 100 covered, over the title's start.
+      {"the title's start covered", {{100, 100, 0, 0}, {20, 20, 0, 0}}, {0.96, 1}, {0, 1}},
+      // The front one covers the back one's body below its title: 100 x 80 of 100 x 100.
+      {"all but the title covered", {{100, 100, 0, 0}, {100, 80, 0, 20}}, {0.2, 1}, {1, 1}},
+      {"half past the area's right edge (1000)", {{200, 100, 900, 0}}, {0.5}, {0.5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<WindowSight> seen = SightOf(c.windows, 1000, 700, 20);
+    ASSERT_EQ(seen.size(), c.windows.size());
+    for (std::size_t k = 0; k < seen.size(); ++k) {
+      EXPECT_DOUBLE_EQ(seen[k].Body, c.body[k]) << k;
+      EXPECT_DOUBLE_EQ(seen[k].Title, c.title[k]) << k;
+    }
+  }
 }
 
 TEST(MainWindowModel, HelpFolderIsTheFirstLineOfHelpPathElseTheProgramFolder) {

@@ -16,9 +16,9 @@ namespace {
 constexpr int kEventsWidth = 640;
 constexpr int kEventsHeight = 240;
 
-// The log opens at its own size; the default arrangement (at the start, and Window > Default
-// outside a run) puts it in front, inside the frame's visible area, beside the other windows it
-// does not place.
+// The log opens at its own size; the default arrangement (at the start, and Window > Default)
+// puts it in front, inside the frame's visible area, in the band beside the other windows it
+// does not place (during a run it only comes in front where it is).
 void PlaceEventsWindow(MainWindow& main, EventsWindow& events) {
   QMdiSubWindow* frame = main.AddChild(&events);
   frame->resize(kEventsWidth, kEventsHeight);

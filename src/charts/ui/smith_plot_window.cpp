@@ -36,6 +36,8 @@ namespace quelmar {
 
 namespace {
 
+constexpr int kReadableChartSide = 160;
+
 QString Q(const std::string& s) {
   return QString::fromStdString(s);
 }
@@ -80,6 +82,9 @@ SmithPlotWindow::SmithPlotWindow(bool polar, QWidget* parent) : QWidget(parent),
   group_->setPalette(white);
   group_->setContextMenuPolicy(Qt::CustomContextMenu);
   chart_ = new SmithChartWidget(model_.SmithChart, group_);
+  // Below this side the circles' labels run into each other and the chart cannot be read: no
+  // arrangement or drag squeezes it further.
+  chart_->setMinimumSize(kReadableChartSide, kReadableChartSide);
   auto* groupLayout = new QVBoxLayout(group_);
   groupLayout->setContentsMargins(2, 2, 2, 2);
   groupLayout->addWidget(chart_);

@@ -503,10 +503,7 @@ void MainWindow::Default1Click() {
   }
   place(placed[1], g.DataBrowser);
   place(placed[2], g.Editor);
-  // While a run goes its charts redraw at the run's pace with the frequencies they took: resized
-  // now they would redraw between paces with fewer. They keep their places; Window > Default
-  // after the run arranges them.
-  if (!SimulationRunning) ArrangeTheOthers(placed, g.Editor);
+  ArrangeTheOthers(placed, g.Editor);
 }
 
 void MainWindow::ArrangeTheOthers(const std::vector<QMdiSubWindow*>& placed, const WindowGeometry& editor) {
@@ -516,16 +513,20 @@ void MainWindow::ArrangeTheOthers(const std::vector<QMdiSubWindow*>& placed, con
         std::find(placed.begin(), placed.end(), window) == placed.end())
       others.push_back(window);
   if (others.empty()) return;
-  // The row: the bottom two fifths of the area across the editor's column, below its tool bar.
   const QRect area = mdi_->viewport()->rect();
-  const QRect column = QRect(editor.Left, area.top(), editor.Width, area.height()).intersected(area);
+  OthersInput input;
+  input.AreaWidth = area.width();
+  input.AreaHeight = area.height();
+  input.Editor = editor;
   const QRect bars = EditorBars(*this);
-  const int barsBottom = bars.isEmpty() ? area.top() : bars.bottom() + 1;
-  const int top = std::max(area.bottom() + 1 - area.height() * 2 / 5, barsBottom);
-  const WindowGeometry row{column.width(), area.bottom() + 1 - top, column.left(), top};
-  std::vector<RowWindow> sizes;
+  input.EditorBars = bars.isEmpty() ? 0 : bars.height();
+  QMdiSubWindow* editorWindow = StandingChildWindow(StandingChild::Editor);
+  for (QMdiSubWindow* window : placed)
+    if (window != nullptr && window != editorWindow && window->isVisible())
+      input.Placed.push_back({window->width(), window->height(), window->x(), window->y()});
   for (QMdiSubWindow* window : others) {
-    window->showNormal();
+    if (!SimulationRunning) window->showNormal(); // during a run none changes size (below)
+    if (window->widget()) input.TitleHeight = std::max(input.TitleHeight, window->widget()->geometry().top());
     // Its own width is the one it had when first arranged: a window narrowed to share the row
     // widens again when the row has room.
     QVariant own = window->property(kOwnWidth);
@@ -534,12 +535,20 @@ void MainWindow::ArrangeTheOthers(const std::vector<QMdiSubWindow*>& placed, con
       window->setProperty(kOwnWidth, own);
     }
     const QSize minimum = window->minimumSizeHint().expandedTo(window->minimumSize());
-    sizes.push_back({own.toInt(), minimum.width(), minimum.height()});
+    input.Others.push_back({own.toInt(), minimum.width(), minimum.height()});
   }
-  for (const RowPlace& place : ArrangeInRow(sizes, row, area.right() + 1)) {
+  const OthersArrangement arranged = ArrangeOthers(input);
+  if (editorWindow != nullptr && editorWindow->isVisible() && editorWindow->height() != arranged.EditorHeight)
+    editorWindow->resize(editorWindow->width(), arranged.EditorHeight);
+  for (const RowPlace& place : arranged.Places) {
     QMdiSubWindow* window = others[place.Window];
-    const WindowGeometry& at = place.At;
-    window->setGeometry(FitRectInside(QRect(at.Left, at.Top, at.Width, at.Height), area));
+    // While a run goes its charts redraw at the run's pace with the frequencies they took:
+    // resized now they would redraw between paces with fewer. They keep their places, in front
+    // of the editor; Window > Default after the run arranges them.
+    if (!SimulationRunning) {
+      const WindowGeometry& at = place.At;
+      window->setGeometry(FitRectInside(QRect(at.Left, at.Top, at.Width, at.Height), area));
+    }
     window->raise();
     for (QObject* o : window->children())
       if (auto* keep = dynamic_cast<KeepInsideOnShow*>(o)) keep->Arranged(*window);

@@ -63,8 +63,8 @@ public:
 
   // Tray and menu handlers, named as the model names them.
   // The default arrangement: the 3D view, the data browser and the editor where the model says;
-  // the other shown windows in front of them, side by side along the bottom of the editor's
-  // column (ArrangeInRow), where their titles and most of their bodies show.
+  // the other shown windows in front of them in a band along the bottom of the area, the editor
+  // ending above it (ArrangeOthers), where their titles and most of their bodies show.
   void Default1Click();
   // "&Tile": the shown children side by side in a grid filling the area, every one inside it.
   void TileChildren();

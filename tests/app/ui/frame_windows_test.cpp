@@ -269,14 +269,18 @@ TEST_F(FrameWindowsTest, StartupArrangementWaitsForTheFinalSizeAndPutsTheLogInFr
   ASSERT_TRUE(QTest::qWaitFor([&] { return main.Sized(); }, 5000));
   const DefaultArrangementGeometry g =
       DefaultArrangement(main.frameGeometry().width(), main.frameGeometry().height());
-  EXPECT_EQ((WindowGeometry{editor->width(), editor->height(), editor->x(), editor->y()}), g.Editor);
+  // The editor in its column of the final size, ending above the log.
+  EXPECT_EQ((WindowGeometry{editor->width(), 0, editor->x(), editor->y()}),
+            (WindowGeometry{g.Editor.Width, 0, g.Editor.Left, g.Editor.Top}));
+  EXPECT_LE(editor->height(), g.Editor.Height);
 
-  // The log, which the arrangement does not place, in front of the editor at the bottom of the
-  // editor's column, inside the area.
+  // The log, which the arrangement does not place, in front at the bottom of the editor's
+  // column, below the editor, inside the area.
   const QRect area = main.MdiArea()->viewport()->rect();
   EXPECT_TRUE(area.contains(log->geometry()));
   EXPECT_EQ(log->geometry().bottom(), area.bottom());
   EXPECT_LE(log->geometry().right(), editor->geometry().right());
+  EXPECT_GT(log->geometry().top(), editor->geometry().bottom());
   EXPECT_EQ(main.MdiArea()->subWindowList(QMdiArea::StackingOrder).back(), log);
   // A line longer than the window stays one row, read by scrolling sideways from its start.
   auto* memo = frame.WindowAs<EventsWindow>("TFmEvents")->Memo1;

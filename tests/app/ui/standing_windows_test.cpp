@@ -27,6 +27,7 @@
 #include "netdata/ui/data_browser_window.h"
 #include "platform/message_log.h"
 #include "project/project_commands.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {
@@ -116,10 +117,11 @@ TEST_F(StandingWindowsTest, TheCloseBoxHidesAStandingWindowItsEntryAndDefaultBri
   }
 }
 
-// At start and from Window > Default, on main windows from 1000 x 700 up: the 3D view, the data
-// browser and the editor where the model says, and every window shown at start (the log, Graph 1
-// and Current Density 1 besides them) inside the area with its title bar and most of its body in
-// sight, none under another.
+// At start and from Window > Default, on main windows from 1000 x 680 up, with the windows shown
+// at start (the log, Graph 1 and Current Density 1) and with a Smith chart besides: the 3D view
+// and the data browser where the model says, the editor in its column; every window inside the
+// area with its title bar and most of its body in sight, none under another, each chart with a
+// body it can be read in; and a click in the editor leaves a part of every one in sight.
 TEST_F(StandingWindowsTest, EveryWindowShownAtStartShowsItsTitleAndMostOfItsBodyAtEverySize) {
   MainWindow& main = *frame_.Main();
   // Started: the frame at its size, the start's arrangement made; a line logged shows the log.
@@ -132,45 +134,105 @@ TEST_F(StandingWindowsTest, EveryWindowShownAtStartShowsItsTitleAndMostOfItsBody
       n += static_cast<long long>(r.width()) * r.height();
     return n;
   };
-  for (const QSize size : {QSize(1000, 700), QSize(1280, 800), QSize(1600, 1000), QSize(1920, 1080)}) {
-    SCOPED_TRACE(QString("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
-    main.setGeometry(QRect(QPoint(0, 0), size - (main.frameGeometry().size() - main.size())));
-    QApplication::processEvents();
-    ASSERT_EQ(main.frameGeometry().size(), size);
-    main.Default1Click();
-    QApplication::processEvents();
-    const DefaultArrangementGeometry g = DefaultArrangement(size.width(), size.height());
-    const auto at = [](const QMdiSubWindow* w) {
-      return WindowGeometry{w->width(), w->height(), w->x(), w->y()};
-    };
-    EXPECT_EQ(at(FrameOf("TFmView3D")), g.View3D);
-    EXPECT_EQ(at(FrameOf("TFmDataBrowser")), g.DataBrowser);
-    EXPECT_EQ(at(FrameOf("TFmEditShape")), g.Editor);
-
-    const QRect area = main.MdiArea()->viewport()->rect();
+  QMdiSubWindow* const editor = FrameOf("TFmEditShape");
+  // What of `w` the shown windows above it leave in sight, inside the area.
+  const auto seenOf = [&](const QMdiSubWindow* w) {
     const QList<QMdiSubWindow*> stack = main.MdiArea()->subWindowList(QMdiArea::StackingOrder);
-    std::vector<const QMdiSubWindow*> seenWindows;
-    for (qsizetype k = 0; k < stack.size(); ++k) {
-      const QMdiSubWindow* w = stack[k];
-      if (!Shown(w)) continue;
-      seenWindows.push_back(w);
-      SCOPED_TRACE(w->windowTitle().toStdString());
-      QRegion seen = QRegion(w->geometry()).intersected(area);
-      for (qsizetype above = k + 1; above < stack.size(); ++above)
-        if (Shown(stack[above])) seen -= stack[above]->geometry();
-      // The title bar, from the window's top to its contents: its start (icon and caption) and
-      // at least half of it in sight; and more than half of the whole window.
-      const QRect title(w->geometry().topLeft(), QSize(w->width(), w->widget()->geometry().top()));
-      ASSERT_GT(title.height(), 0);
-      EXPECT_TRUE(seen.contains(title.topLeft() + QPoint(4, title.height() / 2)));
-      EXPECT_GE(2 * pixels(seen.intersected(title)), pixels(title));
-      EXPECT_GT(2 * pixels(seen), pixels(w->geometry()));
+    QRegion seen = QRegion(w->geometry()).intersected(main.MdiArea()->viewport()->rect());
+    for (qsizetype above = stack.indexOf(w) + 1; above < stack.size(); ++above)
+      if (Shown(stack[above])) seen -= stack[above]->geometry();
+    return seen;
+  };
+  for (const bool smith : {false, true}) {
+    if (smith) {
+      ASSERT_TRUE(FmMainWindow.RunCommand("AddSmith1"));
     }
-    for (const QMdiSubWindow* w : {FrameOf("TFmView3D"), FrameOf("TFmDataBrowser"), FrameOf("TFmEditShape"),
-                                   FrameOf("TFmEvents"), Titled("Graph 1"), Titled("Current Density 1")})
-      EXPECT_NE(std::find(seenWindows.begin(), seenWindows.end(), w), seenWindows.end())
-          << (w ? w->windowTitle().toStdString() : "a window") << " not in sight";
+    std::vector<QMdiSubWindow*> others = {FrameOf("TFmEvents"), Titled("Graph 1"),
+                                          Titled("Current Density 1")};
+    if (smith) others.push_back(Titled("Smith Chart 1"));
+    for (const QSize size : {QSize(1000, 680), QSize(1000, 700), QSize(1280, 800), QSize(1400, 880),
+                             QSize(1600, 1000), QSize(1920, 1080)}) {
+      SCOPED_TRACE(QString("%1 x %2%3")
+                       .arg(size.width())
+                       .arg(size.height())
+                       .arg(smith ? ", a Smith chart" : "")
+                       .toStdString());
+      main.setGeometry(QRect(QPoint(0, 0), size - (main.frameGeometry().size() - main.size())));
+      QApplication::processEvents();
+      ASSERT_EQ(main.frameGeometry().size(), size);
+      main.Default1Click();
+      QApplication::processEvents();
+      const DefaultArrangementGeometry g = DefaultArrangement(size.width(), size.height());
+      const auto at = [](const QMdiSubWindow* w) {
+        return WindowGeometry{w->width(), w->height(), w->x(), w->y()};
+      };
+      EXPECT_EQ(at(FrameOf("TFmView3D")), g.View3D);
+      EXPECT_EQ(at(FrameOf("TFmDataBrowser")), g.DataBrowser);
+      // The editor in its column, ending above the others.
+      EXPECT_EQ(at(editor).Left, g.Editor.Left);
+      EXPECT_EQ(at(editor).Top, g.Editor.Top);
+      EXPECT_EQ(at(editor).Width, g.Editor.Width);
+      EXPECT_LE(at(editor).Height, g.Editor.Height);
+
+      const QRect area = main.MdiArea()->viewport()->rect();
+      std::vector<const QMdiSubWindow*> seenWindows;
+      for (const QMdiSubWindow* w : main.MdiArea()->subWindowList(QMdiArea::StackingOrder)) {
+        if (!Shown(w)) continue;
+        seenWindows.push_back(w);
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        const QRegion seen = seenOf(w);
+        // The title bar, from the window's top to its contents: its start (icon and caption) and
+        // at least half of it in sight; and more than half of the whole window.
+        const QRect title(w->geometry().topLeft(), QSize(w->width(), w->widget()->geometry().top()));
+        ASSERT_GT(title.height(), 0);
+        EXPECT_TRUE(seen.contains(title.topLeft() + QPoint(4, title.height() / 2)));
+        EXPECT_GE(2 * pixels(seen.intersected(title)), pixels(title));
+        EXPECT_GT(2 * pixels(seen), pixels(w->geometry()));
+        EXPECT_TRUE(area.contains(w->geometry()));
+        // A body a chart can be read in.
+        EXPECT_GE(w->height() - title.height(), 200);
+      }
+      for (const QMdiSubWindow* w : {FrameOf("TFmView3D"), FrameOf("TFmDataBrowser"), editor})
+        EXPECT_NE(std::find(seenWindows.begin(), seenWindows.end(), w), seenWindows.end())
+            << (w ? w->windowTitle().toStdString() : "a window") << " not in sight";
+      for (const QMdiSubWindow* w : others)
+        EXPECT_NE(std::find(seenWindows.begin(), seenWindows.end(), w), seenWindows.end())
+            << (w ? w->windowTitle().toStdString() : "a window") << " not in sight";
+      if (smith) {
+        const QWidget* chart = Titled("Smith Chart 1")->findChild<QWidget*>("SmithChart");
+        ASSERT_NE(chart, nullptr);
+        EXPECT_GE(std::min(chart->width(), chart->height()), 150) << "the Smith chart squeezed";
+      }
+
+      // A click in the editor (on its title, while another window is the active one) brings it
+      // to the front: a part of every other window stays in sight, to be clicked.
+      main.MdiArea()->setActiveSubWindow(others.front());
+      QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(editor->width() / 2, 4));
+      QApplication::processEvents();
+      ASSERT_EQ(main.MdiArea()->subWindowList(QMdiArea::StackingOrder).back(), editor);
+      for (const QMdiSubWindow* w : others) {
+        SCOPED_TRACE(w->windowTitle().toStdString() + " after a click in the editor");
+        EXPECT_GT(20 * pixels(seenOf(w)), pixels(w->geometry()));
+      }
+    }
   }
+}
+
+// Window > Default during a run: the charts keep their sizes (they draw at the run's pace) but
+// come in front of the editor the arrangement has just placed.
+TEST_F(StandingWindowsTest, DefaultDuringARunKeepsTheChartsSizesInFrontOfTheEditor) {
+  MainWindow& main = *frame_.Main();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.Sized(); }, 5000));
+  QMdiSubWindow* graph = Titled("Graph 1");
+  ASSERT_NE(graph, nullptr);
+  graph->setGeometry(40, 60, 500, 400); // over the editor
+  SetSimulationRunning(true);
+  main.Default1Click();
+  SetSimulationRunning(false);
+  QApplication::processEvents();
+  EXPECT_EQ(graph->geometry(), QRect(40, 60, 500, 400));
+  const QList<QMdiSubWindow*> stack = main.MdiArea()->subWindowList(QMdiArea::StackingOrder);
+  EXPECT_GT(stack.indexOf(graph), stack.indexOf(FrameOf("TFmEditShape"))) << "under the editor";
 }
 
 // A line logged while the log is closed brings it back, with the line in it.
