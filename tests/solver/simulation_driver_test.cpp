@@ -803,6 +803,96 @@ TEST_F(SimulationDriverTest, StandardsThatDoNotFitAreReportedAndNothingDeembedde
   }
 }
 
+// Reference planes of opposite sides, both with ports, that meet or cross leave nothing between
+// them: the de-embedding is refused before any standard is computed, whatever round-off would make
+// of it. The raw results are written, the log names the planes, the store withholds the
+// de-embedding, and a rebuild from the files says the same without looking for a standard file.
+// A gap between the planes, or planes of a side without ports, de-embed as before.
+TEST_F(SimulationDriverTest, ReferencePlanesThatMeetRefuseTheDeembeddingBeforeAnyStandard) {
+  const std::string tail = "): no structure is left between them; no de-embedded results are exported";
+  struct Case {
+    const char* name;
+    std::array<bool, 4> ports;
+    std::array<double, 4> planes; // [m]
+    std::string error;            // "": de-embedded as before
+  };
+  const Case cases[] = {
+      {"left and right meet",
+       {true, true, false, false},
+       {0.005, 0.005, 0, 0},
+       "log Error: the reference planes of the left and right sides meet (0.005 m and 0.005 m from their "
+       "walls, the box being 0.01 m wide" +
+           tail},
+      {"left and right meet within round-off",
+       {true, true, false, false},
+       {0.004, 0.006 * (1 - 1e-9), 0, 0},
+       "log Error: the reference planes of the left and right sides meet (0.004 m and 0.006 m from their "
+       "walls, the box being 0.01 m wide" +
+           tail},
+      {"left and right cross",
+       {true, true, false, false},
+       {0.007, 0.005, 0, 0},
+       "log Error: the reference planes of the left and right sides cross (0.007 m and 0.005 m from their "
+       "walls, the box being 0.01 m wide" +
+           tail},
+      {"the top plane reaches the bottom wall",
+       {false, false, true, true},
+       {0, 0, 0.008, 0},
+       "log Error: the reference planes of the top and bottom sides meet (0.008 m and 0 m from their walls, "
+       "the box being 0.008 m deep" +
+           tail},
+      {"a gap between them", {true, true, false, false}, {0.0049, 0.005, 0, 0}, ""},
+      {"no ports on the other side", {true, false, false, false}, {0.01, 0, 0, 0}, ""},
+  };
+  BoxDimX = 0.01;
+  BoxDimZ = 0.008;
+  const auto savedPlanes = DeEmbDistance;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events.clear();
+    store.freqs.clear();
+    store.raw.clear();
+    store.standards = {};
+    store.withheld = false;
+    fs::remove(folder / "Y.Y2p");
+    SideHasPorts = c.ports;
+    DeEmbDistance = c.planes;
+    for (std::size_t s = 0; s < 4; ++s)
+      StdLength[s] = 2 * c.planes[s];
+    const TRunResult result = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
+    EXPECT_EQ(result.end, TRunEnd::Done);
+    EXPECT_EQ(store.freqs, (std::vector<double>{1.0, 1.5, 2.0}));
+    EXPECT_TRUE(fs::exists(folder / "Y.Y2p"));
+    const std::vector<std::string> errors = Only("log Error");
+    if (c.error.empty()) {
+      EXPECT_TRUE(errors.empty()) << errors.front();
+      EXPECT_FALSE(Only("deembed").empty());
+      EXPECT_FALSE(result.DeembeddingFailed);
+      continue;
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{c.error});
+    EXPECT_TRUE(Only("fill standard").empty());
+    EXPECT_TRUE(Only("deembed").empty());
+    EXPECT_TRUE(Only("export").empty());
+    EXPECT_TRUE(result.DeembeddingFailed);
+    EXPECT_EQ(result.DeembeddingFailure, c.error.substr(11, c.error.find(" (") - 11));
+    EXPECT_TRUE(store.withheld);
+    for (const TRunOutputFile& standard : result.outputs.Standards)
+      EXPECT_TRUE(standard.Hidden.empty()) << standard.Hidden;
+    // The rebuild from the run's files.
+    events.clear();
+    store.freqs.clear();
+    store.raw.clear();
+    store.withheld = false;
+    ResultFrequencyCount = 3;
+    const TRunResult rebuilt = RunEmSimulation(RebuildInput(), ProgramRunPresentation(), ProgramCancel());
+    EXPECT_TRUE(rebuilt.DeembeddingFailed);
+    EXPECT_TRUE(store.withheld);
+    EXPECT_EQ(Only("log "), std::vector<std::string>{c.error});
+  }
+  DeEmbDistance = savedPlanes;
+}
+
 TEST_F(SimulationDriverTest, ResultsFromFileReportsAMissingStandardOnceAndStopsOnUnreadableCurrents) {
   ResultFrequencyCount = 3;
   RunEmSimulation(RebuildInput(), ProgramRunPresentation(), ProgramCancel());
