@@ -161,17 +161,19 @@ bool TSimulationRun::DeembeddingHolds() {
   }
   if (active.empty()) return true;
   fail("the de-embedded results are not passive at " + FrequenciesText(active),
-       " (largest singular value of S " + ValueText(worst) +
-           "): the de-embedding standards do not fit the structure; no de-embedded results are exported");
+       " (largest singular value of S " + ValueText(worst) + "): no de-embedded results are exported");
   return false;
 }
 
-void TSimulationRun::ReportFailedFrequencies(int written) const {
+void TSimulationRun::ReportFailedFrequencies(int written, bool rawWritten) const {
   if (result_.FailedFrequencies.empty()) return;
   const std::string raw = RawResultsFileName("", out_, ports_);
+  // A raw file that could not be written has a line of its own.
+  const std::string others = written == 0 ? ": no results are exported in " + raw
+                             : rawWritten ? ": " + raw + " holds those of the other frequencies"
+                                          : "";
   LogAdd("Error: the network parameters at " + FrequenciesText(result_.FailedFrequencies) +
-         " could not be computed: " +
-         (written > 0 ? raw + " holds those of the other frequencies" : "no results are exported in " + raw));
+         " could not be computed" + others);
 }
 
 } // namespace quelmar

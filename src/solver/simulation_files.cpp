@@ -252,9 +252,13 @@ void TSimulationRun::Finish(bool rawWritten) {
   // run whose save is to place them are not where the lines would say yet.
   if (aborted_ && input_.StageOutputs) reports_.ExportsWaitForSave();
   if (!fromFile_) {
-    reports_.ComputationTime(RunClockMs() - runStart_, out_, ports_,
-                             rawWritten ? std::string() : RawResultsFileName(folder_, out_, ports_));
-    ReportFailedFrequencies(CompleteFrequencyCount());
+    reports_.ComputationTime(RunClockMs() - runStart_);
+    // With no frequency computed, the failed frequencies' line says that nothing was exported.
+    const int written = CompleteFrequencyCount();
+    if (written > 0 || result_.FailedFrequencies.empty())
+      reports_.RawExport(out_, ports_,
+                         rawWritten ? std::string() : RawResultsFileName(folder_, out_, ports_));
+    ReportFailedFrequencies(written, rawWritten);
   }
   if (DeembeddingAsked() || store_.DeembedAvailable()) {
     // Judged afresh on everything the store holds, whatever an earlier run's verdict was.

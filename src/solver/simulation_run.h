@@ -225,8 +225,9 @@ private:
   // After the sweep: whether the de-embedding of everything the store holds holds (its standards,
   // then its results); when not, the log says why.
   bool DeembeddingHolds();
-  // The frequencies whose solve failed, in the log with what holds the others.
-  void ReportFailedFrequencies(int written) const;
+  // The frequencies whose solve failed, in the log with what holds the others (`written`
+  // frequencies, in the raw results file when it was written).
+  void ReportFailedFrequencies(int written, bool rawWritten) const;
   // After the checks: the de-embedded export, or the de-embedding withheld with the reason logged.
   void JudgeDeembedding();
   void Finish(bool rawWritten);

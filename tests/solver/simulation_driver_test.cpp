@@ -585,7 +585,8 @@ TEST_F(SimulationDriverTest, AbortDuringAStandardKeepsEachStandardAtItsFrequency
 }
 
 // A frequency whose solve failed keeps nothing, and the result and the log name it with the file
-// that holds the others; when no frequency is left, nothing is exported and the log says so.
+// that holds the others; when no frequency is left, nothing is exported and the log says so. One
+// line says what became of the raw results: a raw file that cannot be written has its own.
 TEST_F(SimulationDriverTest, FailedSolveStoresNothingForItsFrequency) {
   const std::string oneOfThree = "log Error: the network parameters at 1.5 GHz could not be computed: Y.Y2p "
                                  "holds those of the other frequencies";
@@ -596,6 +597,7 @@ TEST_F(SimulationDriverTest, FailedSolveStoresNothingForItsFrequency) {
     int workers;
     std::vector<double> stored;
     std::string line;
+    bool rawBlocked = false; // a folder stands at the raw file's name
   } cases[] = {
       {"one of three", 1.5, 3, 1, {1.0, 2.0}, oneOfThree},
       {"one of three, side by side", 1.5, 3, 3, {1.0, 2.0}, oneOfThree},
@@ -605,6 +607,13 @@ TEST_F(SimulationDriverTest, FailedSolveStoresNothingForItsFrequency) {
        1,
        {},
        "log Error: the network parameters at 1 GHz could not be computed: no results are exported in Y.Y2p"},
+      {"one of three, the raw file not written",
+       1.5,
+       3,
+       1,
+       {1.0, 2.0},
+       "log Error: the network parameters at 1.5 GHz could not be computed",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -612,7 +621,8 @@ TEST_F(SimulationDriverTest, FailedSolveStoresNothingForItsFrequency) {
     store.freqs.clear();
     store.raw.clear();
     store.standards = {};
-    fs::remove(folder / "Y.Y2p");
+    fs::remove_all(folder / "Y.Y2p");
+    if (c.rawBlocked) fs::create_directory(folder / "Y.Y2p");
     EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.NStep = c.steps; });
     kernel.failSolveAt = c.failAt;
     RunServices.Kernel = kernel.Make();
@@ -624,11 +634,11 @@ TEST_F(SimulationDriverTest, FailedSolveStoresNothingForItsFrequency) {
     EXPECT_EQ(store.standards[0].size(), c.stored.size());
     EXPECT_EQ(ResultFrequencyCount, static_cast<int>(c.stored.size()));
     EXPECT_EQ(Only("log Error"), std::vector<std::string>{c.line});
-    EXPECT_EQ(fs::exists(folder / "Y.Y2p"), !c.stored.empty());
+    EXPECT_EQ(fs::is_regular_file(folder / "Y.Y2p"), !c.stored.empty() && !c.rawBlocked);
     const std::vector<std::string> raw = Only("log Raw Results");
     const std::vector<std::string> unable = Only("log Unable to export raw results");
-    EXPECT_EQ(raw.size(), c.stored.empty() ? 0u : 1u);
-    EXPECT_EQ(unable.size(), c.stored.empty() ? 1u : 0u);
+    EXPECT_EQ(raw.size(), c.stored.empty() || c.rawBlocked ? 0u : 1u);
+    EXPECT_EQ(unable.size(), c.rawBlocked ? 1u : 0u);
   }
 }
 
@@ -722,8 +732,7 @@ TEST_F(SimulationDriverTest, StandardsThatDoNotFitAreReportedAndNothingDeembedde
   const std::string failedStandard = "log Error: the de-embedding standard of the left side could not be "
                                      "computed at 1.5 GHz: no de-embedded results are exported";
   const std::string activeResults = "log Error: the de-embedded results are not passive at 2 GHz (largest "
-                                    "singular value of S 1.41): the de-embedding standards do not fit the "
-                                    "structure; no de-embedded results are exported";
+                                    "singular value of S 1.41): no de-embedded results are exported";
   const std::string failedResults =
       "log Error: the de-embedded results could not be computed at 1.5 GHz (a "
       "matrix of their de-embedding cannot be inverted): no de-embedded results "
