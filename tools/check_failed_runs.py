@@ -8,6 +8,9 @@ and no file of an earlier computation.
 - Two projects of one name, one after the other in one folder: the second's de-embedded results
   are refused (a stub with gain makes them active). Its raw results are saved with it, and the
   first one's de-embedded file goes.
+- A through line whose left and right reference planes meet in the middle of the box: nothing is
+  left to de-embed to. No standard is computed and nothing de-embedded is exported; the raw
+  results are saved with the project.
 
 usage: check_failed_runs.py <quelmar-run> <examples folder> <work folder>
 """
@@ -90,6 +93,24 @@ def refused_after_good(program, examples, work, failures):
         failures.append("refused project: its raw results were not saved")
 
 
+def planes_meet(program, examples, work, failures):
+    folder = os.path.join(work, "planes_meet")
+    os.makedirs(folder)
+    # Lines 120 and 121: the left and right reference planes, 5 mm each in a box 10 mm wide.
+    text = edited(read(os.path.join(examples, "microstrip_through.kvx")),
+                  {119: b"/DEMBL= 5.00000000000000E-0003", 120: b"/DEMBR= 5.00000000000000E-0003"})
+    with open(os.path.join(folder, "p.kvx"), "wb") as f:
+        f.write(text)
+    status, errors = run(program, "p.kvx", folder)
+    present = sorted(os.listdir(folder))
+    meet = "the reference planes of the left and right sides meet"
+    if status in (None, 0) or "Error: " + meet not in errors or \
+            "have not been exported in DeembYp.y2p: " + meet not in errors:
+        failures.append("planes meet: status %s\n%s" % (status, errors))
+    if present != ["Yp.Y2p", "p.dat", "p.kvx"]:
+        failures.append("planes meet: files %s" % present)
+
+
 def main():
     program, examples, work = sys.argv[1:4]
     shutil.rmtree(work, ignore_errors=True)
@@ -97,6 +118,7 @@ def main():
     failures = []
     nothing_computed(program, examples, work, failures)
     refused_after_good(program, examples, work, failures)
+    planes_meet(program, examples, work, failures)
     for failure in failures:
         print(failure)
     sys.exit(1 if failures else 0)

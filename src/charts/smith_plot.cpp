@@ -274,22 +274,12 @@ TIndexSetup TSmithPlot::PanelSetup(const TIndexSetup& base) const {
   return s;
 }
 
-bool TSmithPlot::DeembAvailable() const {
-  bool any = false;
-  for (std::size_t s = 0; s < 4; ++s) {
-    if (!SideHasPorts[s]) continue;
-    any = true;
-    if (StdYMatrices[s].empty()) return false;
-  }
-  return any;
-}
-
 void TSmithPlot::SetSettingToTrace() {
   const int k = Selected();
   if (k < 0 || k >= static_cast<int>(SettingToTrace.size())) return;
   TIndexSetup& s = SettingToTrace[static_cast<std::size_t>(k)];
   s = PanelSetup(s);
-  CkDeEmbEnabled = CDataSource == 0 && DeembAvailable();
+  CkDeEmbEnabled = CDataSource == 0 && deembAvailable();
   EditTracePropertiesCaption = "Edit Trace Properties (" + ComboTraces[static_cast<std::size_t>(k)] + ")";
 }
 
@@ -314,7 +304,7 @@ void TSmithPlot::GetSettingToTrace() {
   cbMacroModel = s.useMacroModel;
   AvoidUpdate = false;
   EditTracePropertiesCaption = "Edit Trace Properties (" + ComboTraces[static_cast<std::size_t>(k)] + ")";
-  CkDeEmbEnabled = CDataSource == 0 && DeembAvailable();
+  CkDeEmbEnabled = CDataSource == 0 && deembAvailable();
 }
 
 void TSmithPlot::AddTrace1Click(bool withDialog) {

@@ -94,7 +94,6 @@ public:
   void PlotData();
   void DeleteAllTrace();
   void CheckDEembedAvailability();
-  bool DeembAvailable() const;
   void SetSettingToTrace();
   void GetSettingToTrace();
   void AddTrace1Click(bool withDialog);

@@ -27,6 +27,7 @@ namespace {
 bool resultsValid = false;
 bool projectModified = false;
 std::uint64_t projectEdits = 0;
+std::uint64_t resultsVoidingEdits = 0;
 } // namespace
 const bool& ResultsValid = resultsValid;
 const bool& ProjectModified = projectModified;
@@ -60,6 +61,7 @@ void DropStale(unsigned stale) {
 void MarkProjectModified(unsigned stale) {
   projectModified = true;
   ++projectEdits;
+  if (stale & (StaleResults | StaleResultFrequencies)) ++resultsVoidingEdits;
   DropStale(stale);
   ProgramLayoutServices().ProjectChanged();
 }
@@ -86,6 +88,10 @@ bool ResultsOutOfDate() {
 
 std::uint64_t ProjectEditCount() {
   return projectEdits;
+}
+
+std::uint64_t ResultsVoidingEditCount() {
+  return resultsVoidingEdits;
 }
 
 void ClearProjectModified() {

@@ -91,6 +91,9 @@ inline constexpr const char* StructureLockedText =
 // How many times MarkProjectModified ran since the program started: equal counts at two moments
 // mean nothing was edited between them, whether or not the project was saved meanwhile.
 std::uint64_t ProjectEditCount();
+// How many of those edits voided the results (StaleResults or StaleResultFrequencies): equal counts
+// at two moments mean the results computed before the first still belong to the project.
+std::uint64_t ResultsVoidingEditCount();
 void ClearProjectModified();
 extern bool AutoResizeRects;
 

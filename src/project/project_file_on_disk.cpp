@@ -1,9 +1,11 @@
 #include "project/project_file_on_disk.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
+#include "layout/state.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
@@ -18,6 +20,8 @@ struct TNoted {
   std::size_t Size = 0, Sum = 0;
 };
 std::optional<TNoted> Noted;
+// ResultsVoidingEditCount when the project file's named results were last those of its structure.
+std::optional<std::uint64_t> NamedResultsEdits;
 
 std::size_t Sum(std::string_view bytes) {
   return std::hash<std::string_view>{}(bytes);
@@ -31,6 +35,15 @@ void NoteProjectFileBytes(const std::string& path, std::string_view bytes) {
 
 void ForgetProjectFile() {
   Noted.reset();
+  NamedResultsEdits.reset();
+}
+
+void NoteNamedResultsCurrent() {
+  NamedResultsEdits = ResultsVoidingEditCount();
+}
+
+bool NamedResultsVoidedSince() {
+  return NamedResultsEdits && *NamedResultsEdits != ResultsVoidingEditCount();
 }
 
 bool IsProjectsOwnFile(const std::string& path) {

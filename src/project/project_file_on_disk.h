@@ -14,6 +14,12 @@ void NoteProjectFileBytes(const std::string& path, std::string_view bytes);
 // A new project: it was read from no file.
 void ForgetProjectFile();
 
+// The result files the project file names (with their sums) hold the results of the structure it
+// was read or written with. Noted when an open or a save is complete; an edit that voided the
+// results since (ResultsVoidingEditCount) makes those files another structure's.
+void NoteNamedResultsCurrent();
+bool NamedResultsVoidedSince();
+
 // Whether `path` names the file the open project was read from or last saved to, however its name
 // is spelt: a new project offered under a name already taken has no file of its own.
 bool IsProjectsOwnFile(const std::string& path);

@@ -279,6 +279,7 @@ OpenDepth ReadProjectFile(const std::string& fileName, TProjectServices& service
   LogForeignResultFiles(fileName);
   ClearProjectModified();
   FinishLayout(fileName, services);
+  NoteNamedResultsCurrent();
   return FileErrorText.empty() ? OpenDepth::Complete : OpenDepth::GeometryOnly;
 }
 

@@ -246,6 +246,42 @@ void RemoveEarlierOutputs(const std::string& name, const TClaimedOutputs& claime
   }
 }
 
+// The project saved under its own name without results, because its structure changed since the
+// results its file names were computed: each file it named that still holds exactly what it named
+// (the sum it recorded, the results file's stamp) holds another structure's results and goes, kept
+// aside until the project without them is in place. A file it did not name, one whose bytes changed
+// since, one this save placed, and a link at such a name stay.
+void RemoveResultsOfAnEarlierStructure(const std::string& name, const TClaimedOutputs& claimed,
+                                       TResultReplacement& replacement) {
+  const auto regular = [](const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  };
+  const auto remove = [&](const std::string& what, const std::string& path) {
+    if (const int code = replacement.Remove(path); code != 0) {
+      LogAdd("Error: the " + what + " " + path +
+             " of the structure before its last changes could not be removed: " + IOErrorMessage(code));
+      SaveSideFilesComplete = false;
+    } else {
+      LogAdd("The " + what + " " + path + " of the structure before its last changes has been removed: " +
+             ExtractFileName(name) + " is saved without results");
+    }
+  };
+  TResultFileStamps named;
+  for (const std::string& text : ProjectSolverData.ResultsFiles)
+    if (const auto stamp = ParseResultFileStamp(text)) named.push_back(*stamp);
+  // Only the project's own output names: a project file cannot make a save remove anything else.
+  const std::string folder = ExtractFilePath(name);
+  for (const auto& output : StampProjectOutputs(name))
+    if (!claimed.contains(output.first) && std::find(named.begin(), named.end(), output) != named.end() &&
+        regular(folder + output.first))
+      remove("result file", folder + output.first);
+  const std::string dat = ChangeFileExt(name, ".dat");
+  if (ProjectSolverData.ResultsStamp != 0 && regular(dat) &&
+      ReadResultsStamp(dat) == ProjectSolverData.ResultsStamp)
+    remove("results file", dat);
+}
+
 // Returns whether the ".~mp" beside `name` now holds this project's asymptotic information.
 bool SaveAsymptoticFile(const std::string& name, TProjectSideFiles& sideFiles) {
   if (!(AsymptoticOn && KeepAsymptoticInfo && AsymptoticAvailable)) return false;
@@ -391,9 +427,12 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   TClaimedOutputs claimed;
   // Results of the structure before the last edits stay out of the saved project, and none of
   // their files goes beside it: reopened, they would be shown as the results of a structure they
-  // were never computed for.
-  const bool keepResults = !ResultsOutOfDate() && !resultsReplaced;
-  if (ResultsOutOfDate())
+  // were never computed for. That holds for results held in the program and for those the project
+  // file names without their being loaded.
+  const bool outOfDate =
+      ResultsOutOfDate() || (!ProjectResultsExist() && ResultFrequencyCount > 0 && NamedResultsVoidedSince());
+  const bool keepResults = !outOfDate && !resultsReplaced;
+  if (outOfDate)
     LogAdd("The results of the last computation do not match the changed structure: " + name +
            " is saved without them");
   else if (resultsReplaced)
@@ -413,6 +452,9 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   // A run that could not write its set staged none: the files beside the project stay as they were.
   if (keepResults && runResults && !ProjectRunOutputs.Staged.empty())
     RemoveEarlierOutputs(name, claimed, replacement);
+  if (!saveAs && !(keepResults && ResultFrequencyCount > 0) && IsProjectsOwnFile(name) &&
+      NamedResultsVoidedSince())
+    RemoveResultsOfAnEarlierStructure(name, claimed, replacement);
   // Nor its standards (one kept read-only, say): the whole set goes back.
   if (outputSet && !SaveSideFilesComplete) return fail();
   services.SaveDescription(ChangeFileExt(name, ".des"));
@@ -457,6 +499,7 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   ProjectFileName = name;
   DataForm.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(name), "");
   ClearProjectModified();
+  NoteNamedResultsCurrent();
   return true;
 }
 

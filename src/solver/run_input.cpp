@@ -49,6 +49,7 @@ TRunInput ProgramRunInput() {
   in.BoxDimX = BoxDimX;
   in.BoxDimZ = BoxDimZ;
   in.StdLength = StdLength;
+  in.DeEmbDistance = DeEmbDistance;
   in.NumConductorLevels = ConductorLevelsOf(ListaOggetti, in.stack.NSubs);
   in.Mode25D = Mode25D;
   in.SenseLayerOn = SenseLayerOn;

@@ -200,12 +200,14 @@ void TRunReports::TitleDone() {
   view_.SetApplicationTitle("Orlix: Done");
 }
 
-void TRunReports::ComputationTime(std::int64_t elapsedMs, const std::string& out, int ports,
-                                  const std::string& rawFailedFile) {
+void TRunReports::ComputationTime(std::int64_t elapsedMs) {
   LogAdd("Time for Computation: " + std::to_string(elapsedMs / MsPerHour) + " h " +
          std::to_string(elapsedMs % MsPerHour / MsPerMinute) + " min " +
          std::to_string(elapsedMs % MsPerMinute / MsPerSecond) + " sec " +
          std::to_string(elapsedMs % MsPerSecond) + " msec");
+}
+
+void TRunReports::RawExport(const std::string& out, int ports, const std::string& rawFailedFile) {
   if (!rawFailedFile.empty())
     LogAdd("Unable to export raw results in " + rawFailedFile);
   else

@@ -151,9 +151,9 @@ public:
   void SavingFiles();
   void Done();
   void TitleDone();
+  void ComputationTime(std::int64_t elapsedMs);
   // rawFailedFile: the raw results file that could not be written, else empty.
-  void ComputationTime(std::int64_t elapsedMs, const std::string& out, int ports,
-                       const std::string& rawFailedFile);
+  void RawExport(const std::string& out, int ports, const std::string& rawFailedFile);
   void DeembeddedExport(const std::string& folder, const std::string& out, int ports, bool exported);
   // The de-embedding failed its checks (the log has said why): nothing was exported in `file`.
   void DeembeddedNotExported(const std::string& file);

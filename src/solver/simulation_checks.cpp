@@ -7,7 +7,9 @@
 // frequencies), or one that fails either check does not give the structure's de-embedded results:
 // the run exports none, says why, and the store withholds them. The verdict is reached on
 // everything the store holds, by a run and a rebuild from its files alike. Active bricks make a
-// structure hand out power by design: with them passivity is not checked.
+// structure hand out power by design: with them passivity is not checked. Reference planes of
+// opposite sides that meet leave nothing between them to de-embed to: the run computes no standard
+// and refuses the de-embedding, whatever the round-off of a conversion would make of it.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "netdata/passivity.h"
+#include "numerics/geometry.h"
 #include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "solver/simulation_run.h"
@@ -44,10 +47,31 @@ std::string ValueText(double sigma) {
   return FloatToStrF(sigma, FloatFormat::General, 4, 0);
 }
 
+// [m] A side's reference plane from its wall; 0 without one (the plane is the wall).
+double PlaneDistance(const TRunInput& input, int side) {
+  const double d = input.DeEmbDistance[static_cast<std::size_t>(side)];
+  return d > 1e-9 ? d : 0.0;
+}
+
+std::string LengthText(double metres) {
+  return FloatToStrF(metres, FloatFormat::General, 8, 0) + " m";
+}
+
 } // namespace
 
+bool ReferencePlanesMeet(const TRunInput& input, int pair) {
+  const int a = 2 * pair, b = a + 1;
+  const double side = pair == 0 ? input.BoxDimX : input.BoxDimZ; // [m]
+  if (!input.settings.options.DeembedOn || !input.SideHasPorts[static_cast<std::size_t>(a)] ||
+      !input.SideHasPorts[static_cast<std::size_t>(b)] || !(side > 0))
+    return false;
+  const double reach = PlaneDistance(input, a) + PlaneDistance(input, b);
+  return reach > side || IsEqualRel(reach, side);
+}
+
 bool TSimulationRun::DeembeddingAsked() const {
-  return std::any_of(std_.begin(), std_.end(), [](const TRunStandard& sd) { return sd.present; });
+  return planesMeet_ ||
+         std::any_of(std_.begin(), std_.end(), [](const TRunStandard& sd) { return sd.present; });
 }
 
 bool TSimulationRun::StandardsInStep(int s) const {
@@ -63,6 +87,18 @@ bool TSimulationRun::DeembeddingHolds() {
     if (holds) result_.DeembeddingFailure = failure;
     holds = false;
   };
+  for (int pair = 0; pair < 2; ++pair) {
+    if (!ReferencePlanesMeet(input_, pair)) continue;
+    const int a = 2 * pair, b = a + 1;
+    const double side = pair == 0 ? input_.BoxDimX : input_.BoxDimZ;
+    const double reach = PlaneDistance(input_, a) + PlaneDistance(input_, b);
+    fail(std::string("the reference planes of the ") + kSideWords[a] + " and " + kSideWords[b] + " sides " +
+             (IsEqualRel(reach, side) ? "meet" : "cross"),
+         " (" + LengthText(PlaneDistance(input_, a)) + " and " + LengthText(PlaneDistance(input_, b)) +
+             " from their walls, the box being " + LengthText(side) + (pair == 0 ? " wide" : " deep") +
+             "): no structure is left between them; no de-embedded results are exported");
+  }
+  if (!holds) return false;
   const int count = store_.FrequencyCount();
   for (std::size_t s = 0; s < 4; ++s) {
     const TRunStandard& sd = std_[s];
@@ -125,17 +161,19 @@ bool TSimulationRun::DeembeddingHolds() {
   }
   if (active.empty()) return true;
   fail("the de-embedded results are not passive at " + FrequenciesText(active),
-       " (largest singular value of S " + ValueText(worst) +
-           "): the de-embedding standards do not fit the structure; no de-embedded results are exported");
+       " (largest singular value of S " + ValueText(worst) + "): no de-embedded results are exported");
   return false;
 }
 
-void TSimulationRun::ReportFailedFrequencies(int written) const {
+void TSimulationRun::ReportFailedFrequencies(int written, bool rawWritten) const {
   if (result_.FailedFrequencies.empty()) return;
   const std::string raw = RawResultsFileName("", out_, ports_);
+  // A raw file that could not be written has a line of its own.
+  const std::string others = written == 0 ? ": no results are exported in " + raw
+                             : rawWritten ? ": " + raw + " holds those of the other frequencies"
+                                          : "";
   LogAdd("Error: the network parameters at " + FrequenciesText(result_.FailedFrequencies) +
-         " could not be computed: " +
-         (written > 0 ? raw + " holds those of the other frequencies" : "no results are exported in " + raw));
+         " could not be computed" + others);
 }
 
 } // namespace quelmar

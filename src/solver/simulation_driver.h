@@ -264,6 +264,8 @@ struct TRunInput {
   std::array<bool, 4> StdUseMainModes{};
   double BoxDimX = 0, BoxDimZ = 0;   // [m] the box: a along x, b along z
   std::array<double, 4> StdLength{}; // [m] per side: its standard's length
+  // [m] per side: its reference plane's distance from its wall (not above 1e-9: none).
+  std::array<double, 4> DeEmbDistance{};
   // The conductor levels the structure occupies (ConductorLevelsOf of its shapes and the stack),
   // and whether planar levels alternate with via levels (2.5D).
   int NumConductorLevels = 1;
@@ -391,6 +393,13 @@ std::string WrittenStandardFileName(const std::string& folder, const std::string
 std::string ReadStandardFileName(const std::string& folder, const std::string& out, int side, int ports);
 // folder + "Deemb" + out + ".y" + P + "p": the de-embedded export.
 std::string DeembeddedFileName(const std::string& folder, const std::string& out, int ports);
+
+// The reference planes of the two opposite sides of `pair` (0: left and right across the box's x
+// side, 1: top and bottom across its z side), both with ports and de-embedded, meet or cross: their
+// distances from their walls add up to the side (within IsEqualRel) or more. Nothing is left
+// between them to de-embed to, so no standard of the run is computed and its de-embedding is
+// refused.
+bool ReferencePlanesMeet(const TRunInput& input, int pair);
 
 // The fewest modes a standard is solved with along its line.
 inline constexpr int StandardMinimumModes = 16;

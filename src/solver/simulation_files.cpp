@@ -84,7 +84,7 @@ int TSimulationRun::CompleteFrequencyCount() const {
   // files of an aborted run then stop at the last frequency every one of them holds.
   int complete = count;
   for (int s = 0; s < 4; ++s)
-    if (input_.SideHasPorts[static_cast<std::size_t>(s)] && settings_.options.DeembedOn)
+    if (std_[static_cast<std::size_t>(s)].present)
       complete = std::min(complete, store_.DeembedMatrixCount(s));
   return complete;
 }
@@ -159,8 +159,7 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
       rawWhole = false;
     for (int s = 0; s < 4; ++s) {
       const auto u = static_cast<std::size_t>(s);
-      if (!input_.SideHasPorts[u] || !settings_.options.DeembedOn || i >= store_.DeembedMatrixCount(s))
-        continue;
+      if (!std_[u].present || i >= store_.DeembedMatrixCount(s)) continue;
       if (const OwnedComplexMatrix* yd = store_.DeembedMatrix(s, i); HasOrder(yd, std_[u].Q))
         AppendTouchstoneFrequency(sides[u], !sideUsed[u], 'Y', yd->Get(), std_[u].Q, f);
       else
@@ -253,9 +252,13 @@ void TSimulationRun::Finish(bool rawWritten) {
   // run whose save is to place them are not where the lines would say yet.
   if (aborted_ && input_.StageOutputs) reports_.ExportsWaitForSave();
   if (!fromFile_) {
-    reports_.ComputationTime(RunClockMs() - runStart_, out_, ports_,
-                             rawWritten ? std::string() : RawResultsFileName(folder_, out_, ports_));
-    ReportFailedFrequencies(CompleteFrequencyCount());
+    reports_.ComputationTime(RunClockMs() - runStart_);
+    // With no frequency computed, the failed frequencies' line says that nothing was exported.
+    const int written = CompleteFrequencyCount();
+    if (written > 0 || result_.FailedFrequencies.empty())
+      reports_.RawExport(out_, ports_,
+                         rawWritten ? std::string() : RawResultsFileName(folder_, out_, ports_));
+    ReportFailedFrequencies(written, rawWritten);
   }
   if (DeembeddingAsked() || store_.DeembedAvailable()) {
     // Judged afresh on everything the store holds, whatever an earlier run's verdict was.

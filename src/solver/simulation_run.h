@@ -216,7 +216,8 @@ private:
   // The structure the de-embedded export pairs the run's results with: the run's own.
   TRunExportStructure ExportStructure() const;
   // The checks of the run's outcome (simulation_checks.cpp).
-  // De-embedding was asked for: some side's standard is built and DeembedOn was set.
+  // De-embedding was asked for: some side's standard is built (or refused because its reference
+  // planes meet) and DeembedOn was set.
   bool DeembeddingAsked() const;
   // Entry i of side s's list in the store is frequency i's standard: none failed in this run and,
   // unless the sweep was stopped (which leaves the list short at its end), none is missing.
@@ -224,8 +225,9 @@ private:
   // After the sweep: whether the de-embedding of everything the store holds holds (its standards,
   // then its results); when not, the log says why.
   bool DeembeddingHolds();
-  // The frequencies whose solve failed, in the log with what holds the others.
-  void ReportFailedFrequencies(int written) const;
+  // The frequencies whose solve failed, in the log with what holds the others (`written`
+  // frequencies, in the raw results file when it was written).
+  void ReportFailedFrequencies(int written, bool rawWritten) const;
   // After the checks: the de-embedded export, or the de-embedding withheld with the reason logged.
   void JudgeDeembedding();
   void Finish(bool rawWritten);
@@ -287,6 +289,9 @@ private:
   // Per side: the frequencies [GHz] whose standard could not be computed (or read back) in this
   // run, though their Y was stored: the side's list in the store lacks them.
   std::array<std::vector<double>, 4> failedStandardsGHz_;
+  // The reference planes of some pair of opposite sides meet (ReferencePlanesMeet): no standard
+  // is computed or read, and the de-embedding is refused.
+  bool planesMeet_ = false;
   AsymptoticMatrix noM3_; // standards carry no active-brick tail
   TRunResult result_;
 };

@@ -357,5 +357,48 @@ TEST_F(PlotFormTest, DeembeddingIsCheckedOnlyWhenEverySideWithPortsHasStandards)
   SideHasPorts = saved;
 }
 
+// The "De-Embedded" box of either chart kind follows the store's verdict: after a trace edit, or
+// with a trace chosen again, it is enabled while the de-embedding is available and stays disabled
+// while the store withholds it (the run refused it), however complete the standards' lists are.
+TEST_F(PlotFormTest, DeembeddedBoxOfEveryChartKindStaysDisabledWhileTheDeembeddingIsWithheld) {
+  const auto saved = SideHasPorts;
+  SideHasPorts = {true, false, false, false};
+  OwnedComplexMatrix s(2, 2);
+  InsertDeembedMatrix(1, 0, s.Get(), 2, 0);
+  TSmithPlot smith;
+  const struct {
+    const char* chart;
+    std::function<bool()> editTrace, chooseTrace; // each returns the box's enabled state
+  } charts[] = {
+      {"x-y",
+       [&] {
+         form.SetSettingToTrace();
+         return form.CkDeEmbEnabled;
+       },
+       [&] {
+         form.GetSettingToTrace();
+         return form.CkDeEmbEnabled;
+       }},
+      {"Smith",
+       [&] {
+         smith.SetSettingToTrace();
+         return smith.CkDeEmbEnabled;
+       },
+       [&] {
+         smith.GetSettingToTrace();
+         return smith.CkDeEmbEnabled;
+       }},
+  };
+  for (const auto& c : charts)
+    for (const bool withheld : {false, true, false}) {
+      SCOPED_TRACE(std::string(c.chart) + (withheld ? ", withheld" : ", available"));
+      WithholdDeembedding(withheld);
+      EXPECT_EQ(c.editTrace(), !withheld);
+      EXPECT_EQ(c.chooseTrace(), !withheld);
+    }
+  WithholdDeembedding(false);
+  SideHasPorts = saved;
+}
+
 } // namespace
 } // namespace quelmar

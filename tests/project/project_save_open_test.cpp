@@ -806,6 +806,204 @@ TEST_F(SaveOpen, SaveAsAfterARunPlacesItsResultsUnderTheNewNameOnly) {
   }
 }
 
+// The result files of a computed and saved project "rich.kvx", each named by the project file
+// with its sum (the results file by its stamp).
+const std::vector<std::string> kNamedResults = {"DLYrich.y2p", "DeembYrich.y2p", "Yrich.Y2p", "rich.dat"};
+
+// A project saved without results because its structure changed since the results its file names
+// were computed keeps none of their files beside it: each file it named that still holds what it
+// named goes, the log names it, and the project reopens without results and without a word of files
+// missing or foreign; a project whose results were not loaded is saved without them too. A change
+// that voids nothing (a dialog closed without a change), a run of the unchanged structure that kept
+// no results, and a Save As (the files stay with the project that names them) keep every file;
+// a file whose bytes changed since it was named, or one never named, stays.
+TEST_F(SaveOpen, ResultsOfAnEarlierStructureDoNotStayBesideTheProjectSavedWithoutThem) {
+  const std::string offer = "A previously computed data file, linked to the structure being opened, does "
+                            "exist:Load simulation from file?";
+  const auto bytesOf = [&](const std::string& file) {
+    return file == "rich.dat" ? ResultsFile(4242) : "! " + file + "\r\n";
+  };
+  const auto computeAndSave = [&] {
+    Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
+    ASSERT_TRUE(OpenFile(Path("rich.kvx")));
+    EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
+    StageOutput(Path("Yrich.Y2p"), bytesOf("Yrich.Y2p"));
+    StageOutput(Path("DeembYrich.y2p"), bytesOf("DeembYrich.y2p"));
+    ProjectRunOutputs.Standards[0].Hidden = Path(".TmpDLYrich.Y2p.~run30000001");
+    Write(ProjectRunOutputs.Standards[0].Hidden, bytesOf("DLYrich.y2p"));
+    ProjectResults.ResultsAvailable = true; // as a finished run leaves them
+    TRunVerdictForTests::SetResultsValid(true);
+    ResultFrequencyCount = 3;
+    ProjectRunOutputs.ResultsStamp = 4242;
+    ProjectRunOutputs.Current.Hidden = Path(".rich.tmp.~run31");
+    Write(ProjectRunOutputs.Current.Hidden, bytesOf("rich.dat"));
+    ASSERT_TRUE(SaveFile(Path("rich.kvx")));
+    const std::string saved = Read(Path("rich.kvx"));
+    for (const std::string& file : kNamedResults)
+      ASSERT_NE(saved.find(file == "rich.dat" ? "//RESULTSSTAMP=4242" : " " + file + "\r\n"),
+                std::string::npos)
+          << file;
+  };
+  // A run that kept no results (every frequency failed, or it was stopped before the first).
+  const auto runKeepsNothing = [] {
+    ProjectResults.ResultsAvailable = false;
+    ResultFrequencyCount = 0;
+    KeepRunOutputs(TRunOutputs{});
+  };
+  struct Case {
+    const char* road;
+    std::function<void()> change;
+    std::string savedAs;              // relative to the test folder
+    std::vector<std::string> removed; // of kNamedResults
+    std::vector<std::string> changed; // of kNamedResults, written over by another program since
+    bool offered;                     // reopened, "rich.kvx" offers its results
+  };
+  const Case cases[] = {
+      {"edited", [] { MarkProjectModified(StaleAll); }, "rich.kvx", kNamedResults, {}, false},
+      {"edited while its results were not loaded",
+       [&] {
+         ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx"))); // the offer of its results declined
+         ASSERT_GT(ResultFrequencyCount, 0);
+         MarkProjectModified(StaleResults | StaleFileVersion); // as a stack edit marks it
+       },
+       "rich.kvx",
+       kNamedResults,
+       {},
+       false},
+      {"edited, then a run that kept no results",
+       [&] {
+         MarkProjectModified(StaleAll);
+         runKeepsNothing();
+       },
+       "rich.kvx",
+       kNamedResults,
+       {},
+       false},
+      {"edited, one file written over since and one never named",
+       [&] {
+         Write(Path("DeembYrich.y2p"), "! another run\r\n");
+         Write(Path("DRYrich.y2p"), "! never named\r\n");
+         MarkProjectModified(StaleAll);
+       },
+       "rich.kvx",
+       {"Yrich.Y2p", "DLYrich.y2p", "rich.dat"},
+       {"DeembYrich.y2p"},
+       false},
+      {"a dialog closed without a change", [] { MarkProjectModified(); }, "rich.kvx", {}, {}, true},
+      // Its files stay; the project saved with no results does not name them.
+      {"a run of the unchanged structure that kept no results", runKeepsNothing, "rich.kvx", {}, {}, false},
+      {"saved as another project after an edit",
+       [] { MarkProjectModified(StaleAll); },
+       "other/copy.kvx",
+       {},
+       {},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.road);
+    std::filesystem::remove_all(Path("other"));
+    std::filesystem::create_directory(Path("other"));
+    std::remove(Path("DRYrich.y2p").c_str());
+    computeAndSave();
+    c.change();
+    FmEvents.Memo1.Lines.Clear();
+    ASSERT_TRUE(SaveFile(Path(c.savedAs)));
+    EXPECT_TRUE(SaveSideFilesComplete);
+    std::vector<std::string> told;
+    for (const std::string& line : FmEvents.Memo1.Lines.All())
+      if (line.find("has been removed") != std::string::npos) told.push_back(line);
+    std::vector<std::string> want;
+    for (const std::string& file : kNamedResults) {
+      const auto listed = [&](const std::vector<std::string>& l) {
+        return std::find(l.begin(), l.end(), file) != l.end();
+      };
+      EXPECT_EQ(FileExists(Path(file)), !listed(c.removed)) << file;
+      if (listed(c.removed)) {
+        want.push_back(std::string(file == "rich.dat" ? "The results file " : "The result file ") +
+                       Path(file) +
+                       " of the structure before its last changes has been removed: rich.kvx is saved "
+                       "without results");
+      } else {
+        EXPECT_EQ(Read(Path(file)), listed(c.changed) ? "! another run\r\n" : bytesOf(file)) << file;
+      }
+    }
+    EXPECT_EQ(told, want);
+    if (FileExists(Path("DRYrich.y2p"))) {
+      EXPECT_EQ(Read(Path("DRYrich.y2p")), "! never named\r\n");
+    }
+    // Reopened, a project offers results only while it names them, and nothing it names is missing
+    // or foreign.
+    for (const std::string& project : {Path("rich.kvx"), Path(c.savedAs)}) {
+      dialogs_.Clear();
+      FmEvents.Memo1.Lines.Clear();
+      ASSERT_TRUE(ToolBOpenClick(project)) << project;
+      const bool offered = project == Path("rich.kvx") && c.offered;
+      EXPECT_EQ(dialogs_.Texts(), offered ? std::vector<std::string>{offer} : std::vector<std::string>{})
+          << project;
+      for (const std::string& line : FmEvents.Memo1.Lines.All())
+        EXPECT_EQ(line.find("result"), std::string::npos) << project << ": " << line;
+    }
+  }
+}
+
+// The same save killed at any of its renames: the folder reopens either as the project before the
+// save, with every file it names as it named it, or as the project saved without results, with none
+// of them; nothing of the save is left over.
+TEST_F(SaveOpen, SaveWithoutTheResultsOfAnEarlierStructureKilledAtAnyRename) {
+  bool completed = false;
+  for (int k = 1; !completed && k < 20; ++k) {
+    SCOPED_TRACE("killed at rename " + std::to_string(k));
+    Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
+    ASSERT_TRUE(OpenFile(Path("rich.kvx")));
+    EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
+    for (const std::string file : {"Yrich.Y2p", "DeembYrich.y2p"})
+      StageOutput(Path(file), "! " + file + "\r\n");
+    ProjectResults.ResultsAvailable = true; // as a finished run leaves them
+    TRunVerdictForTests::SetResultsValid(true);
+    ResultFrequencyCount = 3;
+    ProjectRunOutputs.ResultsStamp = 4242;
+    ProjectRunOutputs.Current.Hidden = Path(".rich.tmp.~run" + std::to_string(k));
+    Write(ProjectRunOutputs.Current.Hidden, ResultsFile(4242));
+    ASSERT_TRUE(SaveFile(Path("rich.kvx")));
+    const std::string before = Read(Path("rich.kvx"));
+    MarkProjectModified(StaleAll);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      RenamesBeforeKill = k;
+      SetRenameFaultHook(KillAtRename);
+      SaveFile(Path("rich.kvx"));
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    completed = WIFEXITED(status);
+    // What this process holds went with the killed one's save.
+    DiscardProjectRunOutputs();
+    ClearProjectModified();
+    dialogs_.Clear();
+    FmEvents.Memo1.Lines.Clear();
+    ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx")));
+    const bool old = Read(Path("rich.kvx")) == before;
+    EXPECT_EQ(old, !completed);
+    EXPECT_EQ(dialogs_.Texts().size(), old ? 1u : 0u); // the offer of its results
+    for (const std::string file : {"Yrich.Y2p", "DeembYrich.y2p"}) {
+      EXPECT_EQ(FileExists(Path(file)), old) << file;
+      if (old) {
+        EXPECT_EQ(Read(Path(file)), "! " + file + "\r\n") << file;
+      }
+    }
+    EXPECT_EQ(FileExists(Path("rich.dat")), old);
+    for (const std::string& line : FmEvents.Memo1.Lines.All()) {
+      EXPECT_EQ(line.find("missing"), std::string::npos) << line;
+      EXPECT_EQ(line.find("does not belong"), std::string::npos) << line;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      EXPECT_EQ(entry.path().filename().string().find(".~old"), std::string::npos) << entry.path();
+  }
+  EXPECT_TRUE(completed);
+}
+
 TEST_F(SaveOpen, LoadCommandsOfTheFileAreKeptAndMissingDocumentsReported) {
   // Without the windows that own them, every side document the project names stays named.
   std::string text = RichProjectFile(Path("rich.kvx"));

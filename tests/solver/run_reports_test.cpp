@@ -155,8 +155,10 @@ TEST(RunReports, AfterTheRun) {
   RecordingView view;
   TRunReports reports(view);
   FmEvents.Memo1.Lines.Clear();
-  reports.ComputationTime(((1 * 60 + 2) * 60 + 3) * 1000LL + 45, "out", 2, "");
-  reports.ComputationTime(0, "out", 2, "/p/out.Y2p");
+  reports.ComputationTime(((1 * 60 + 2) * 60 + 3) * 1000LL + 45);
+  reports.RawExport("out", 2, "");
+  reports.ComputationTime(0);
+  reports.RawExport("out", 2, "/p/out.Y2p");
   reports.DeembeddedExport("/p/", "out", 2, true);
   reports.DeembeddedExport("/p/", "out", 2, false);
   reports.StandardFileMissing(TDeembedSide::Bottom, "out");

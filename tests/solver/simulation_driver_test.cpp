@@ -585,7 +585,8 @@ TEST_F(SimulationDriverTest, AbortDuringAStandardKeepsEachStandardAtItsFrequency
 }
 
 // A frequency whose solve failed keeps nothing, and the result and the log name it with the file
-// that holds the others; when no frequency is left, nothing is exported and the log says so.
+// that holds the others; when no frequency is left, nothing is exported and the log says so. One
+// line says what became of the raw results: a raw file that cannot be written has its own.
 TEST_F(SimulationDriverTest, FailedSolveStoresNothingForItsFrequency) {
   const std::string oneOfThree = "log Error: the network parameters at 1.5 GHz could not be computed: Y.Y2p "
                                  "holds those of the other frequencies";
@@ -596,6 +597,7 @@ TEST_F(SimulationDriverTest, FailedSolveStoresNothingForItsFrequency) {
     int workers;
     std::vector<double> stored;
     std::string line;
+    bool rawBlocked = false; // a folder stands at the raw file's name
   } cases[] = {
       {"one of three", 1.5, 3, 1, {1.0, 2.0}, oneOfThree},
       {"one of three, side by side", 1.5, 3, 3, {1.0, 2.0}, oneOfThree},
@@ -605,6 +607,13 @@ TEST_F(SimulationDriverTest, FailedSolveStoresNothingForItsFrequency) {
        1,
        {},
        "log Error: the network parameters at 1 GHz could not be computed: no results are exported in Y.Y2p"},
+      {"one of three, the raw file not written",
+       1.5,
+       3,
+       1,
+       {1.0, 2.0},
+       "log Error: the network parameters at 1.5 GHz could not be computed",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -612,7 +621,8 @@ TEST_F(SimulationDriverTest, FailedSolveStoresNothingForItsFrequency) {
     store.freqs.clear();
     store.raw.clear();
     store.standards = {};
-    fs::remove(folder / "Y.Y2p");
+    fs::remove_all(folder / "Y.Y2p");
+    if (c.rawBlocked) fs::create_directory(folder / "Y.Y2p");
     EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.NStep = c.steps; });
     kernel.failSolveAt = c.failAt;
     RunServices.Kernel = kernel.Make();
@@ -624,11 +634,11 @@ TEST_F(SimulationDriverTest, FailedSolveStoresNothingForItsFrequency) {
     EXPECT_EQ(store.standards[0].size(), c.stored.size());
     EXPECT_EQ(ResultFrequencyCount, static_cast<int>(c.stored.size()));
     EXPECT_EQ(Only("log Error"), std::vector<std::string>{c.line});
-    EXPECT_EQ(fs::exists(folder / "Y.Y2p"), !c.stored.empty());
+    EXPECT_EQ(fs::is_regular_file(folder / "Y.Y2p"), !c.stored.empty() && !c.rawBlocked);
     const std::vector<std::string> raw = Only("log Raw Results");
     const std::vector<std::string> unable = Only("log Unable to export raw results");
-    EXPECT_EQ(raw.size(), c.stored.empty() ? 0u : 1u);
-    EXPECT_EQ(unable.size(), c.stored.empty() ? 1u : 0u);
+    EXPECT_EQ(raw.size(), c.stored.empty() || c.rawBlocked ? 0u : 1u);
+    EXPECT_EQ(unable.size(), c.rawBlocked ? 1u : 0u);
   }
 }
 
@@ -722,8 +732,7 @@ TEST_F(SimulationDriverTest, StandardsThatDoNotFitAreReportedAndNothingDeembedde
   const std::string failedStandard = "log Error: the de-embedding standard of the left side could not be "
                                      "computed at 1.5 GHz: no de-embedded results are exported";
   const std::string activeResults = "log Error: the de-embedded results are not passive at 2 GHz (largest "
-                                    "singular value of S 1.41): the de-embedding standards do not fit the "
-                                    "structure; no de-embedded results are exported";
+                                    "singular value of S 1.41): no de-embedded results are exported";
   const std::string failedResults =
       "log Error: the de-embedded results could not be computed at 1.5 GHz (a "
       "matrix of their de-embedding cannot be inverted): no de-embedded results "
@@ -801,6 +810,96 @@ TEST_F(SimulationDriverTest, StandardsThatDoNotFitAreReportedAndNothingDeembedde
     ASSERT_EQ(Only("log Error").size(), 1u);
     EXPECT_EQ(Only("log Error")[0].substr(0, c.error.size()), c.error);
   }
+}
+
+// Reference planes of opposite sides, both with ports, that meet or cross leave nothing between
+// them: the de-embedding is refused before any standard is computed, whatever round-off would make
+// of it. The raw results are written, the log names the planes, the store withholds the
+// de-embedding, and a rebuild from the files says the same without looking for a standard file.
+// A gap between the planes, or planes of a side without ports, de-embed as before.
+TEST_F(SimulationDriverTest, ReferencePlanesThatMeetRefuseTheDeembeddingBeforeAnyStandard) {
+  const std::string tail = "): no structure is left between them; no de-embedded results are exported";
+  struct Case {
+    const char* name;
+    std::array<bool, 4> ports;
+    std::array<double, 4> planes; // [m]
+    std::string error;            // "": de-embedded as before
+  };
+  const Case cases[] = {
+      {"left and right meet",
+       {true, true, false, false},
+       {0.005, 0.005, 0, 0},
+       "log Error: the reference planes of the left and right sides meet (0.005 m and 0.005 m from their "
+       "walls, the box being 0.01 m wide" +
+           tail},
+      {"left and right meet within round-off",
+       {true, true, false, false},
+       {0.004, 0.006 * (1 - 1e-9), 0, 0},
+       "log Error: the reference planes of the left and right sides meet (0.004 m and 0.006 m from their "
+       "walls, the box being 0.01 m wide" +
+           tail},
+      {"left and right cross",
+       {true, true, false, false},
+       {0.007, 0.005, 0, 0},
+       "log Error: the reference planes of the left and right sides cross (0.007 m and 0.005 m from their "
+       "walls, the box being 0.01 m wide" +
+           tail},
+      {"the top plane reaches the bottom wall",
+       {false, false, true, true},
+       {0, 0, 0.008, 0},
+       "log Error: the reference planes of the top and bottom sides meet (0.008 m and 0 m from their walls, "
+       "the box being 0.008 m deep" +
+           tail},
+      {"a gap between them", {true, true, false, false}, {0.0049, 0.005, 0, 0}, ""},
+      {"no ports on the other side", {true, false, false, false}, {0.01, 0, 0, 0}, ""},
+  };
+  BoxDimX = 0.01;
+  BoxDimZ = 0.008;
+  const auto savedPlanes = DeEmbDistance;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events.clear();
+    store.freqs.clear();
+    store.raw.clear();
+    store.standards = {};
+    store.withheld = false;
+    fs::remove(folder / "Y.Y2p");
+    SideHasPorts = c.ports;
+    DeEmbDistance = c.planes;
+    for (std::size_t s = 0; s < 4; ++s)
+      StdLength[s] = 2 * c.planes[s];
+    const TRunResult result = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
+    EXPECT_EQ(result.end, TRunEnd::Done);
+    EXPECT_EQ(store.freqs, (std::vector<double>{1.0, 1.5, 2.0}));
+    EXPECT_TRUE(fs::exists(folder / "Y.Y2p"));
+    const std::vector<std::string> errors = Only("log Error");
+    if (c.error.empty()) {
+      EXPECT_TRUE(errors.empty()) << errors.front();
+      EXPECT_FALSE(Only("deembed").empty());
+      EXPECT_FALSE(result.DeembeddingFailed);
+      continue;
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{c.error});
+    EXPECT_TRUE(Only("fill standard").empty());
+    EXPECT_TRUE(Only("deembed").empty());
+    EXPECT_TRUE(Only("export").empty());
+    EXPECT_TRUE(result.DeembeddingFailed);
+    EXPECT_EQ(result.DeembeddingFailure, c.error.substr(11, c.error.find(" (") - 11));
+    EXPECT_TRUE(store.withheld);
+    for (const TRunOutputFile& standard : result.outputs.Standards)
+      EXPECT_TRUE(standard.Hidden.empty()) << standard.Hidden;
+    // The rebuild from the run's files.
+    events.clear();
+    store.freqs.clear();
+    store.raw.clear();
+    store.withheld = false;
+    ResultFrequencyCount = 3;
+    const TRunResult rebuilt = RunEmSimulation(RebuildInput(), ProgramRunPresentation(), ProgramCancel());
+    EXPECT_TRUE(rebuilt.DeembeddingFailed);
+    EXPECT_TRUE(store.withheld);
+    EXPECT_EQ(Only("log "), std::vector<std::string>{c.error});
+  }
+  DeEmbDistance = savedPlanes;
 }
 
 TEST_F(SimulationDriverTest, ResultsFromFileReportsAMissingStandardOnceAndStopsOnUnreadableCurrents) {
