@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -136,8 +137,9 @@ void OverlappingRectangles(int shapes) {
     Rect(2.5 * mm, 4 * mm, 5 * mm, 2 * mm, 3, 0.5 * mm);
 }
 
-// Meshing time per unit of the structure's size (its Arg): a line, a vertex or a shape.
-void MeshPer(benchmark::State& state, void (*structure)(int), const char* unit) {
+// Meshes the structure of size Arg once per iteration, timing the mesher alone; returns the cells
+// of the last mesh. The shapes go after each mesh, so that a large case holds one structure at once.
+std::size_t TimedMeshes(benchmark::State& state, void (*structure)(int)) {
   InitSolverUnit();
   SetUnattended(true);
   InstallProgramLayoutServices(nullptr);
@@ -157,30 +159,20 @@ void MeshPer(benchmark::State& state, void (*structure)(int), const char* unit) 
     state.ResumeTiming();
   }
   state.counters["cells"] = static_cast<double>(cells);
+  return cells;
+}
+
+// Meshing time per unit of the structure's size (its Arg): a line, a vertex or a shape.
+void MeshPer(benchmark::State& state, void (*structure)(int), const char* unit) {
+  TimedMeshes(state, structure);
   state.counters[unit] =
       benchmark::Counter(static_cast<double>(state.range(0)),
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Meshing time per cell made.
 void Mesh(benchmark::State& state, void (*structure)(int)) {
-  InitSolverUnit();
-  SetUnattended(true);
-  InstallProgramLayoutServices(nullptr);
-  std::size_t cells = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    structure(static_cast<int>(state.range(0)));
-    FmEvents.Memo1.Lines.Clear();
-    state.ResumeTiming();
-    TMeshResult r = MeshStructure(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
-    state.PauseTiming();
-    const TMesh& m = r.Mesh;
-    cells = m.ListaJx.size() + m.ListaJy.size() + m.ListaJz.size() + m.ListaSpecialJx.size() +
-            m.ListaSpecialJz.size();
-    r = {};
-    state.ResumeTiming();
-  }
-  state.counters["cells"] = static_cast<double>(cells);
+  const std::size_t cells = TimedMeshes(state, structure);
   state.counters["per_cell"] =
       benchmark::Counter(static_cast<double>(cells),
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
