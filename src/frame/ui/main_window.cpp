@@ -503,6 +503,10 @@ void MainWindow::Default1Click() {
   }
   place(placed[1], g.DataBrowser);
   place(placed[2], g.Editor);
+  // The editor becomes the active window before the others are stacked in front of it. Left on
+  // another window, the frame would bring that one forward again at the first click in the editor,
+  // over the neighbours the arrangement placed in front of it.
+  if (placed[2] != nullptr && placed[2]->isVisible()) mdi_->setActiveSubWindow(placed[2]);
   ArrangeTheOthers(placed, g.Editor);
 }
 

@@ -160,6 +160,8 @@ TEST_F(StandingWindowsTest, EveryWindowShownAtStartShowsItsTitleAndMostOfItsBody
       main.setGeometry(QRect(QPoint(0, 0), size - (main.frameGeometry().size() - main.size())));
       QApplication::processEvents();
       ASSERT_EQ(main.frameGeometry().size(), size);
+      // Graph 1 the active window when Default is chosen, as after a look at its chart.
+      main.MdiArea()->setActiveSubWindow(Titled("Graph 1"));
       main.Default1Click();
       QApplication::processEvents();
       const DefaultArrangementGeometry g = DefaultArrangement(size.width(), size.height());
@@ -203,6 +205,22 @@ TEST_F(StandingWindowsTest, EveryWindowShownAtStartShowsItsTitleAndMostOfItsBody
         ASSERT_NE(chart, nullptr);
         EXPECT_GE(std::min(chart->width(), chart->height()), 150) << "the Smith chart squeezed";
       }
+
+      // A click in the editor's drawing area right after Default brings none of the others
+      // forward: they stay in the order the arrangement stacked them.
+      const auto othersInOrder = [&] {
+        std::vector<const QMdiSubWindow*> order;
+        for (const QMdiSubWindow* w : main.MdiArea()->subWindowList(QMdiArea::StackingOrder))
+          if (Shown(w) && w != editor) order.push_back(w);
+        return order;
+      };
+      const std::vector<const QMdiSubWindow*> arrangedOrder = othersInOrder();
+      QWidget* drawing = editor->widget()->childAt(editor->widget()->rect().center());
+      ASSERT_NE(drawing, nullptr);
+      QTest::mouseClick(drawing, Qt::LeftButton, {},
+                        drawing->mapFrom(editor->widget(), editor->widget()->rect().center()));
+      QApplication::processEvents();
+      EXPECT_EQ(othersInOrder(), arrangedOrder) << "a window came forward with the editor";
 
       // A click in the editor (on its title, while another window is the active one) brings it
       // to the front: a part of every other window stays in sight, to be clicked.
