@@ -447,6 +447,11 @@ int main(int argc, char** argv) {
   frame.Main()->setGeometry(0, 0, 1280, 1000);
   frame.Main()->show();
   InstallDesktopWiring();
+  // The frame's own arrangement at its settled size comes first: made later, in the middle of a
+  // session on a quick machine, it would lay the editor out afresh and redraw the outlines shown.
+  for (int i = 0; i < 200 && !frame.Main()->Sized(); ++i)
+    screenshot::Settle(10);
+  if (!frame.Main()->Sized()) return Fail("the main window never settled at its size");
   frame.Main()->Default1Click();
   auto* editor = frame.WindowAs<EditForm>("TFmEditShape");
   if (editor == nullptr) return Fail("the frame made no editor");
