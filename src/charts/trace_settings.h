@@ -120,7 +120,6 @@ template <class Chart, class Load> void RefreshCurrentSimulationTracesOf(Chart& 
 class TRecomputationHold {
 public:
   TRecomputationHold() : held_(newCharts_ > 0) {}
-  bool Held() const { return held_; }
   // True: the computation of `trace` asked for now waits for the end of the hold.
   bool Defer(int trace) {
     if (!held_) return false;

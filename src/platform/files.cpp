@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include "platform/confined_path.h"
+#include "platform/fnv1a.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -121,16 +122,7 @@ constexpr std::size_t kKeptTail = 40; // [B] of a shortened name: its extensions
 // 64-bit FNV-1a: the same on every machine and in every run, as a shortened private name must be
 // made again from the name it was made for.
 std::string NameHash(std::string_view name) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : name) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  static const char kHex[] = "0123456789abcdef";
-  std::string s(16, '0');
-  for (int i = 15; i >= 0; --i, h >>= 4)
-    s[static_cast<std::size_t>(i)] = kHex[h & 15];
-  return s;
+  return Hex16(Fnv1a(name));
 }
 
 bool Utf8Continuation(char c) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -34,6 +35,15 @@ inline std::uint64_t Fnv1a(std::string_view bytes) {
   TFnv1a h;
   h.Add(bytes);
   return h.Value();
+}
+
+// A sum as 16 lowercase hexadecimal digits, the most significant first.
+inline std::string Hex16(std::uint64_t sum) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text(16, '0');
+  for (int i = 15; i >= 0; --i, sum >>= 4)
+    text[static_cast<std::size_t>(i)] = kHex[sum & 15];
+  return text;
 }
 
 } // namespace quelmar

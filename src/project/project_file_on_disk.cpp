@@ -51,7 +51,7 @@ bool IsProjectsOwnFile(const std::string& path) {
 }
 
 bool MayOverwriteProjectFile(const std::string& path, const std::string& consequence) {
-  if (!Noted || !SameCanonicalName(Noted->Path, path)) return true;
+  if (!IsProjectsOwnFile(path)) return true;
   std::string now;
   // Gone, or not a file that can be read: nothing of another program's is written over.
   if (ReadFileBytes(path, now) != 0) return true;

@@ -5,8 +5,6 @@
 #include <optional>
 #include <set>
 
-#include <sys/stat.h>
-
 #include "layout/solver_values.h"
 #include "layout/state.h"
 #include "netdata/network_store.h"
@@ -221,6 +219,19 @@ void SaveStandardFiles(const std::string& name, TResultReplacement& replacement,
   }
 }
 
+// Removes the output `path` through the save's replacement, and logs what it held (`whose`) and what
+// the saved project holds instead; one that stays fails the save's side files.
+void RemoveOutput(TResultReplacement& replacement, const std::string& what, const std::string& path,
+                  const std::string& whose, const std::string& instead) {
+  if (const int code = replacement.Remove(path); code != 0) {
+    LogAdd("Error: the " + what + " " + path + " of " + whose +
+           " could not be removed: " + IOErrorMessage(code));
+    SaveSideFilesComplete = false;
+  } else {
+    LogAdd("The " + what + " " + path + " of " + whose + " has been removed: " + instead);
+  }
+}
+
 // The results of a run are the project's whole set: once its Touchstone outputs are placed, a file
 // under one of its output names beside `name` that the save did not place (the de-embedded results or a
 // standard an earlier computation wrote, which this run refused or did not compute; a raw file of another
@@ -229,21 +240,10 @@ void SaveStandardFiles(const std::string& name, TResultReplacement& replacement,
 void RemoveEarlierOutputs(const std::string& name, const TClaimedOutputs& claimed,
                           TResultReplacement& replacement) {
   const std::string folder = ExtractFilePath(name);
-  for (const auto& output : StampProjectOutputs(name)) {
-    const std::string& leaf = output.first;
-    struct stat st;
-    const std::string path = folder + leaf;
-    if (claimed.contains(leaf) || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (const int code = replacement.Remove(path); code != 0) {
-      LogAdd("Error: the result file " + path +
-             " of an earlier computation could not be removed: " + IOErrorMessage(code));
-      SaveSideFilesComplete = false;
-    } else {
-      LogAdd("The result file " + path +
-             " of an earlier computation has been removed: the results saved with " + ExtractFileName(name) +
-             " do not include it");
-    }
-  }
+  for (const auto& output : StampProjectOutputs(name))
+    if (!claimed.contains(output.first) && RegularFile(folder + output.first))
+      RemoveOutput(replacement, "result file", folder + output.first, "an earlier computation",
+                   "the results saved with " + ExtractFileName(name) + " do not include it");
 }
 
 // The project saved under its own name without results, because its structure changed since the
@@ -253,20 +253,8 @@ void RemoveEarlierOutputs(const std::string& name, const TClaimedOutputs& claime
 // since, one this save placed, and a link at such a name stay.
 void RemoveResultsOfAnEarlierStructure(const std::string& name, const TClaimedOutputs& claimed,
                                        TResultReplacement& replacement) {
-  const auto regular = [](const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  };
-  const auto remove = [&](const std::string& what, const std::string& path) {
-    if (const int code = replacement.Remove(path); code != 0) {
-      LogAdd("Error: the " + what + " " + path +
-             " of the structure before its last changes could not be removed: " + IOErrorMessage(code));
-      SaveSideFilesComplete = false;
-    } else {
-      LogAdd("The " + what + " " + path + " of the structure before its last changes has been removed: " +
-             ExtractFileName(name) + " is saved without results");
-    }
-  };
+  const std::string whose = "the structure before its last changes";
+  const std::string instead = ExtractFileName(name) + " is saved without results";
   TResultFileStamps named;
   for (const std::string& text : ProjectSolverData.ResultsFiles)
     if (const auto stamp = ParseResultFileStamp(text)) named.push_back(*stamp);
@@ -274,12 +262,12 @@ void RemoveResultsOfAnEarlierStructure(const std::string& name, const TClaimedOu
   const std::string folder = ExtractFilePath(name);
   for (const auto& output : StampProjectOutputs(name))
     if (!claimed.contains(output.first) && std::find(named.begin(), named.end(), output) != named.end() &&
-        regular(folder + output.first))
-      remove("result file", folder + output.first);
+        RegularFile(folder + output.first))
+      RemoveOutput(replacement, "result file", folder + output.first, whose, instead);
   const std::string dat = ChangeFileExt(name, ".dat");
-  if (ProjectSolverData.ResultsStamp != 0 && regular(dat) &&
+  if (ProjectSolverData.ResultsStamp != 0 && RegularFile(dat) &&
       ReadResultsStamp(dat) == ProjectSolverData.ResultsStamp)
-    remove("results file", dat);
+    RemoveOutput(replacement, "results file", dat, whose, instead);
 }
 
 // Returns whether the ".~mp" beside `name` now holds this project's asymptotic information.

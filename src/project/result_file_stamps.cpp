@@ -95,11 +95,7 @@ std::vector<std::string> ForeignResultFiles(const std::string& projectFile, cons
 }
 
 std::string ResultFileStampText(const std::pair<std::string, std::uint64_t>& stamp) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string text(16, '0');
-  for (int i = 0; i < 16; ++i)
-    text[static_cast<std::size_t>(15 - i)] = kHex[(stamp.second >> (4 * i)) & 0xF];
-  return text + " " + stamp.first;
+  return Hex16(stamp.second) + " " + stamp.first;
 }
 
 std::optional<std::pair<std::string, std::uint64_t>> ParseResultFileStamp(const std::string& text) {

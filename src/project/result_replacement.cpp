@@ -19,11 +19,6 @@ namespace {
 
 constexpr std::string_view kBackupTag = ".~old";
 
-bool RegularFile(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // Whether a link to the file at target could be removed by this process again: in a sticky
 // folder (/tmp) only the file's owner, the folder's owner or a privileged process may remove a
 // name, and a link to another user's file would be left behind.
@@ -62,6 +57,11 @@ bool SameBytes(const std::string& a, const std::string& b) {
 }
 
 } // namespace
+
+bool RegularFile(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 TResultReplacement::TResultReplacement(const std::string& projectFile) : project_(projectFile) {
   if (RegularFile(project_)) projectBackup_ = MakeBackup(project_);

@@ -51,6 +51,10 @@ private:
   bool done_ = false;
 };
 
+// Whether `path` names a regular file itself, not a link or anything else: only such a file under
+// an output name is the project's own.
+bool RegularFile(const std::string& path);
+
 // After a save that was killed: when the project file is still the one kept before the save,
 // every backup beside it goes back over its name; otherwise (the new project is in place) the
 // backups are removed. Only backups of the project's own outputs and of the project file are

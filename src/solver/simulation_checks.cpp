@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,14 +60,33 @@ std::string LengthText(double metres) {
 
 } // namespace
 
-bool ReferencePlanesMeet(const TRunInput& input, int pair) {
+namespace {
+
+// The reference planes of `pair` when they meet or cross (ReferencePlanesMeet): their distances
+// from their walls and the side across the box between those walls [m].
+struct TMeetingPlanes {
+  double a = 0, b = 0, side = 0;
+};
+std::optional<TMeetingPlanes> MeetingPlanes(const TRunInput& input, int pair) {
   const int a = 2 * pair, b = a + 1;
-  const double side = pair == 0 ? input.BoxDimX : input.BoxDimZ; // [m]
+  const double side = pair == 0 ? input.BoxDimX : input.BoxDimZ;
   if (!input.settings.options.DeembedOn || !input.SideHasPorts[static_cast<std::size_t>(a)] ||
       !input.SideHasPorts[static_cast<std::size_t>(b)] || !(side > 0))
-    return false;
-  const double reach = PlaneDistance(input, a) + PlaneDistance(input, b);
-  return reach > side || IsEqualRel(reach, side);
+    return std::nullopt;
+  const TMeetingPlanes planes{PlaneDistance(input, a), PlaneDistance(input, b), side};
+  const double reach = planes.a + planes.b;
+  if (reach > side || IsEqualRel(reach, side)) return planes;
+  return std::nullopt;
+}
+
+} // namespace
+
+bool ReferencePlanesMeet(const TRunInput& input, int pair) {
+  return MeetingPlanes(input, pair).has_value();
+}
+
+bool AnyReferencePlanesMeet(const TRunInput& input) {
+  return ReferencePlanesMeet(input, 0) || ReferencePlanesMeet(input, 1);
 }
 
 bool TSimulationRun::DeembeddingAsked() const {
@@ -88,14 +108,14 @@ bool TSimulationRun::DeembeddingHolds() {
     holds = false;
   };
   for (int pair = 0; pair < 2; ++pair) {
-    if (!ReferencePlanesMeet(input_, pair)) continue;
+    const std::optional<TMeetingPlanes> planes = MeetingPlanes(input_, pair);
+    if (!planes) continue;
     const int a = 2 * pair, b = a + 1;
-    const double side = pair == 0 ? input_.BoxDimX : input_.BoxDimZ;
-    const double reach = PlaneDistance(input_, a) + PlaneDistance(input_, b);
     fail(std::string("the reference planes of the ") + kSideWords[a] + " and " + kSideWords[b] + " sides " +
-             (IsEqualRel(reach, side) ? "meet" : "cross"),
-         " (" + LengthText(PlaneDistance(input_, a)) + " and " + LengthText(PlaneDistance(input_, b)) +
-             " from their walls, the box being " + LengthText(side) + (pair == 0 ? " wide" : " deep") +
+             (IsEqualRel(planes->a + planes->b, planes->side) ? "meet" : "cross"),
+         " (" + LengthText(planes->a) + " and " + LengthText(planes->b) +
+             " from their walls, the box being " + LengthText(planes->side) +
+             (pair == 0 ? " wide" : " deep") +
              "): no structure is left between them; no de-embedded results are exported");
   }
   if (!holds) return false;

@@ -187,7 +187,7 @@ std::string RunMemoryRefusal(const TRunInput& input, std::uint64_t availableByte
                              (mesh.ActiveBrickPresent ? 1 : 0) * n * n;
   double bytes = (normal ? 1 : 0) * kComplex * n * n + (tail ? kComplex * tailEntries : 0);
   double perFrequency = kComplex * (ports * n + ports * ports) + 48 * (1 + ports * ports);
-  const bool planesMeet = ReferencePlanesMeet(input, 0) || ReferencePlanesMeet(input, 1);
+  const bool planesMeet = AnyReferencePlanesMeet(input);
   for (int side = 0; side < 4; ++side) {
     if (!input.SideHasPorts[static_cast<std::size_t>(side)] || !run.options.DeembedOn || planesMeet) continue;
     const TPortList* wall = nullptr;
@@ -247,7 +247,7 @@ void TSimulationRun::NumberStructure(TRunStructure& st, const TStructureCells& c
 
 void TSimulationRun::SetUpStandards() {
   // Nothing de-embedded can come of standards whose planes meet: none is computed or read.
-  planesMeet_ = ReferencePlanesMeet(input_, 0) || ReferencePlanesMeet(input_, 1);
+  planesMeet_ = AnyReferencePlanesMeet(input_);
   for (int s = 0; s < 4; ++s) {
     TRunStandard& sd = std_[static_cast<std::size_t>(s)];
     sd.present =

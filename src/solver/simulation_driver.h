@@ -400,6 +400,8 @@ std::string DeembeddedFileName(const std::string& folder, const std::string& out
 // between them to de-embed to, so no standard of the run is computed and its de-embedding is
 // refused.
 bool ReferencePlanesMeet(const TRunInput& input, int pair);
+// Those of either pair meet.
+bool AnyReferencePlanesMeet(const TRunInput& input);
 
 // The fewest modes a standard is solved with along its line.
 inline constexpr int StandardMinimumModes = 16;
