@@ -68,8 +68,18 @@ void TFmBatchPlanner::CBOptimizationClick(bool checked) {
   NotifyChanged();
 }
 
+// Opening a project, or starting a batch, while a computation runs would replace the project it
+// computes and throw its results away.
+static bool RefusedDuringARun() {
+  if (!StructureLocked()) return false;
+  Beep();
+  LogAdd(StructureLockedText);
+  return true;
+}
+
 void TFmBatchPlanner::fileListDblClick(TBatchHost& host) {
   if (Selected.empty() || Selected.front() >= static_cast<int>(fileList.size())) return;
+  if (RefusedDuringARun()) return;
   // A Yes whose save did not go through keeps the work, as Cancel does.
   if (ProjectModified && AskSaveModifiedProject() != SavePromptResult::GoOn) return;
   ClearProjectModified();
@@ -91,6 +101,7 @@ void TFmBatchPlanner::BRunClick(TBatchHost& host) {
     MessageDlg(EmptyFileListText, mtError, {mbOK}, 0);
     return;
   }
+  if (RefusedDuringARun()) return;
   quit = false;
   // The bar counts the projects done: it reaches its end with the last one, not while the last
   // one still runs.

@@ -335,6 +335,14 @@ bool ReopenChosenProject(const std::string& name, const std::function<void()>& b
 }
 
 bool ToolBOpenClick(const std::string& chosenName, TProjectServices& services) {
+  // Another project read in during a computation would throw the run's results away: the Open
+  // command refuses then, whatever road reaches it (the menu's entry is off, the batch planner's
+  // Add File is not).
+  if (StructureLocked()) {
+    Beep();
+    LogAdd(StructureLockedText);
+    return false;
+  }
   // Work is only given up when the user says No or the save went through.
   const SavePromptResult prompt = AskSaveModifiedProject(services);
   if (prompt == SavePromptResult::NotSaved) return false;

@@ -8,6 +8,9 @@
 #include "design/parametric_window.h"
 #include "design_fixture.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
+#include "project/project_commands.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {
@@ -206,6 +209,30 @@ TEST_F(DesignTest, BatchSkipsAnUnreadableProjectAndLeavesItUntouched) {
   FmBatchPlanner.fileList.clear();
   FmBatchPlanner.BRunClick(stopped);
   EXPECT_EQ(dialogs_.Texts().back(), EmptyFileListText);
+}
+
+// While a computation runs, neither the planner nor the Open command it calls for Add File reads
+// another project in: the run's project stays, and the log says why.
+TEST_F(DesignTest, BatchPlannerOpensNothingDuringARun) {
+  FmBatchPlanner = TFmBatchPlanner{};
+  FmBatchPlanner.fileList = {"/p/one.kvx", "/p/two.kvx"};
+  FmBatchPlanner.fileListClick({1});
+  ProjectFileName = "/p/running.kvx";
+  SetSimulationRunning(true);
+  RecordingBatch batch;
+  FmBatchPlanner.fileListDblClick(batch);           // open an entry
+  FmBatchPlanner.BRunClick(batch);                  // start the batch
+  const bool opened = ToolBOpenClick("/p/two.kvx"); // Add File's Open
+  SetSimulationRunning(false);
+  EXPECT_FALSE(opened);
+  EXPECT_TRUE(batch.opened.empty());
+  EXPECT_EQ(batch.computations, 0);
+  EXPECT_FALSE(BatchRunning);
+  EXPECT_EQ(ProjectFileName, "/p/running.kvx");
+  int refusals = 0;
+  for (const std::string& line : FmEvents.Memo1.Lines.All())
+    if (line == StructureLockedText) ++refusals;
+  EXPECT_EQ(refusals, 3);
 }
 
 } // namespace
