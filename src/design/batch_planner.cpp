@@ -81,8 +81,8 @@ void TFmBatchPlanner::fileListDblClick(TBatchHost& host) {
   if (Selected.empty() || Selected.front() >= static_cast<int>(fileList.size())) return;
   if (RefusedDuringARun()) return;
   // A Yes whose save did not go through keeps the work, as Cancel does.
+  // A file that is not opened leaves the project as it was, unsaved work marked as such.
   if (ProjectModified && AskSaveModifiedProject() != SavePromptResult::GoOn) return;
-  ClearProjectModified();
   host.OpenFile(fileList[static_cast<std::size_t>(Selected.front())]);
   NotifyChanged();
 }

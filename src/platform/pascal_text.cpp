@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/number_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -64,6 +65,26 @@ PascalTextReader& PascalTextReader::operator=(PascalTextReader&& other) noexcept
 
 PascalTextReader::~PascalTextReader() {
   if (file_) std::fclose(file_);
+}
+
+PascalTextReader PascalTextReader::Copy() const {
+  PascalTextReader r;
+  if (file_) {
+    r.error_ = IoCode::kReadError;
+    return r;
+  }
+  r.buffer_ = buffer_;
+  r.pos_ = pos_;
+  r.error_ = error_;
+  return r;
+}
+
+std::size_t PascalTextReader::LineNumber() const {
+  if (file_) return 0;
+  const auto read = buffer_.begin() + static_cast<std::ptrdiff_t>(pos_);
+  // A line end read last belongs to the line it ends.
+  const auto before = pos_ > 0 ? read - 1 : read;
+  return static_cast<std::size_t>(std::count(buffer_.begin(), before, '\n')) + 1;
 }
 
 // Makes `ahead` + 1 bytes visible when the file has them; returns the byte at pos_ + ahead.

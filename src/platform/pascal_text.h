@@ -55,6 +55,13 @@ public:
 
   // Takes the pending I/O result code (0 when none) and clears it.
   int IOResult();
+  // A second reader over the same text held in memory, at the same place and with the same pending
+  // code, so that a part can be read twice. A reader over a file cannot be copied: the copy is at
+  // its end with kReadError pending.
+  PascalTextReader Copy() const;
+  // The number (from 1) of the line that holds the last byte read, for a message that names the
+  // line; 0 for a reader over a file.
+  std::size_t LineNumber() const;
   // The pending code without clearing it.
   int Error() const { return error_; }
 

@@ -383,13 +383,15 @@ int RunCommandLine(const std::vector<std::string>& args, TCommandLineHost& host)
   if (plan.Embedding) return 0;
   bool ok = true;
   bool batchFailed = false;
+  bool openFailed = false;
   for (const TCommandStep& step : plan.Steps) {
     switch (step.Op) {
     case TCommandOp::OpenProject:
       FileErrorText.clear();
       if (!host.OpenFile(step.File)) {
         ok = false;
-        if (FileErrorText.empty()) LogAdd("Error: unable to open " + step.File);
+        openFailed = true;
+        if (!ShowFileError()) LogAdd("Error: unable to open " + step.File);
       }
       break;
     case TCommandOp::OpenNetlist:
@@ -425,7 +427,8 @@ int RunCommandLine(const std::vector<std::string>& args, TCommandLineHost& host)
   // A failed unattended computation ends here: the tail would rebuild results beside a project
   // that was not saved, and nothing else is left to do before the program exits.
   if (batchFailed) return 1;
-  if (plan.Tail && !RunTail(plan.TailFile, host)) ok = false;
+  // Nothing beside a project that was not opened is loaded into the project that stays.
+  if (plan.Tail && !openFailed && !RunTail(plan.TailFile, host)) ok = false;
   if (plan.RunScripts) host.RunAutoRunScripts();
   return ok ? 0 : 1;
 }

@@ -5,8 +5,8 @@
 // files. Every function reports to the user through the platform's dialogs, reaches the windows
 // and side files through the services handed in (the program's by default) and returns whether
 // it succeeded. A project is never lost: the file is replaced only once the new one is complete,
-// ProjectModified is cleared only after that, and a file whose geometry cannot be read leaves
-// the open project as it was.
+// ProjectModified is cleared only after that, and a file that cannot be read whole leaves the
+// open project as it was.
 #pragma once
 
 #include <functional>
@@ -70,10 +70,10 @@ enum class SavePromptResult { GoOn, Cancelled, NotSaved };
 SavePromptResult AskSaveModifiedProject(TProjectServices& services = ProgramProjectServices());
 
 // Reads the project `fileName`; true only when it was read completely. A file that cannot be
-// opened, has an unknown tag (FileErrorText "Not loaded") or a geometry that cannot be read
-// leaves the open project as it was. A solver-settings section that fails leaves the geometry in
-// place and its reason in FileErrorText, for the caller to show: nothing may be computed or
-// saved from such a project without the user's say.
+// opened, has an unknown tag (FileErrorText "Not loaded"), a geometry or a solver-settings
+// section that cannot be read (an expression that cannot be evaluated is named with its line)
+// leaves the open project as it was: the section is tried before anything is replaced, so that
+// no project read in part can be computed or saved over its file.
 bool OpenFile(const std::string& fileName, TProjectServices& services = ProgramProjectServices());
 // The same for a project file the caller read (a script's file, read beneath its folder without
 // following links): `text` is its content, or `readCode` the I/O code of the read that failed;

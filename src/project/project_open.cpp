@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "layout/layout_services.h"
 #include "layout/shape.h"
@@ -27,8 +28,10 @@
 #include "project/side_files_load.h"
 #include "project/solver_section_link.h"
 #include "project/substrate_window.h"
+#include "project/variable_models.h"
 #include "solver/current_file.h"
 #include "solver/settings_section.h"
+#include "solver_settings/expression.h"
 
 namespace quelmar {
 
@@ -217,6 +220,31 @@ void LogForeignResultFiles(const std::string& fileName) {
     LogAdd(line);
 }
 
+// Why the solver-settings section that follows the geometry `g` cannot be read ("" when it can),
+// found before the open project is touched: the section is tried with the file's variables and
+// ports, and everything it changes is put back.
+std::string SolverSectionFaultOf(const PascalTextReader& r, const std::string& fileName, ProjectGeometry& g) {
+  const TParser parser = ExprParser;
+  // The variables as opening evaluates them, row by row until the first that fails (opening shows
+  // that error and goes on).
+  if (g.HasVariablesTable) try {
+      for (const VariableTableRow& row : g.Table.Rows) {
+        const std::string name = TFmVariables::RowName(row.SheetRow);
+        const std::string value = TFmVariables::RowValue(row.SheetRow);
+        if (name.empty() || value.empty()) continue;
+        ExprParser.SetVar(name, EvaluateExpression(value));
+      }
+    } catch (const std::exception&) {
+    }
+  std::swap(ListaPorte, g.Ports);
+  PascalTextReader section = r.Copy();
+  SolverSectionHost host;
+  const std::string fault = SolverSectionFault(section, fileName, g.FileVersion, g.Header.NSubs, host);
+  std::swap(ListaPorte, g.Ports);
+  ExprParser = parser;
+  return fault;
+}
+
 // How far a project file was read: not at all (the open project is untouched), its geometry
 // only (the solver-settings section failed, FileErrorText says why), or completely.
 enum class OpenDepth { NotRead, GeometryOnly, Complete };
@@ -265,6 +293,13 @@ OpenDepth ReadProjectFile(const std::string& fileName, TProjectServices& service
   ProjectGeometry g;
   if (ReadProjectGeometry(r, version, g) != 0) {
     ShowProjectError("Error encountered while reading " + fileName + (g.Fault.empty() ? "" : ": " + g.Fault));
+    return OpenDepth::NotRead;
+  }
+  // A section that fails would leave a project read in part, which a save would write over the
+  // file: such a file is refused as an unattended run refuses it.
+  if (const std::string fault = SolverSectionFaultOf(r, fileName, g); !fault.empty()) {
+    Beep();
+    ShowProjectError(fault);
     return OpenDepth::NotRead;
   }
 

@@ -181,6 +181,14 @@ bool ReadLayerThickness(const std::string& key, double realValue, const std::str
 // again keeps every one of them.
 void ReadSolverSection(PascalTextReader& file, const std::string& fileName, SolverSectionData& data,
                        SolverSectionHost& host);
+// Why reading the section would fail (FileErrorText, or the message of an expression that cannot be
+// evaluated), or "" when it would not, with nothing changed: what the reader writes in place is put
+// back, but for the excitations of the ports in ListaPorte, which a caller trying the section of
+// another project swaps for that project's ports. `fileVersion` and `nSubs` are the format and the
+// layer count of the project the section belongs to; the expressions see the parser's variables
+// as they are.
+std::string SolverSectionFault(PascalTextReader& file, const std::string& fileName, int fileVersion,
+                               int nSubs, SolverSectionHost& host);
 // Appends the section to the project text; the caller saves the whole file (atomically) and
 // reports a failed save. A name or expression with an LF in it cannot be a key's line:
 // std::invalid_argument, and the caller saves nothing. A lone CR, a NUL or another control byte

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -8,6 +9,7 @@
 #include "platform/files.h"
 #include "solver/asymptotic_matrices.h"
 #include "solver/settings_section.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -213,6 +215,20 @@ bool SolverSectionHost::FileExists(const std::string& name) {
 
 namespace {
 
+// A layer key; an expression that cannot be evaluated is reported with the line that holds it.
+bool ReadLayerValue(const PascalTextReader& file, const std::string& fileName, const KeyLine& line,
+                    SolverSectionHost& host, TLayerStack& stack, double fMinGHz) {
+  try {
+    return ReadLayerParameter(line.key, line.real, line.integer, line.value, host, stack, fMinGHz) ||
+           ReadLayerThickness(line.key, line.real, line.value, host, stack);
+  } catch (const EExpressionError& e) {
+    const std::size_t number = file.LineNumber();
+    throw EExpressionError(e.Kind(), std::string(e.what()) + " in " +
+                                         (number > 0 ? "line " + std::to_string(number) + " of " : "") +
+                                         fileName + ": " + line.key + line.value);
+  }
+}
+
 void ReadSection(PascalTextReader& file, const std::string& fileName, SolverSectionData& data,
                  SolverSectionHost& host, TLayerStack& stack, TRunSettings& run) {
   FileErrorText.clear();
@@ -265,8 +281,7 @@ void ReadSection(PascalTextReader& file, const std::string& fileName, SolverSect
         FileErrorText = "file " + fileName + ": wrong format; Unknown parameter " + key;
     } else if (key == "//USELISTOFFREQ=") {
       data.CbUseFreqList = true;
-    } else if (ReadLayerParameter(key, line.real, line.integer, line.value, host, stack, run.plan.FMinGHz)) {
-    } else if (ReadLayerThickness(key, line.real, line.value, host, stack)) {
+    } else if (ReadLayerValue(file, fileName, line, host, stack, run.plan.FMinGHz)) {
     } else if (key.empty() || (key[0] != '*' && key[0] != '/')) {
       // Newer files may carry more keys, always behind "*" or "/"; anything else is damage.
       FileErrorText = "file " + fileName + ": wrong format; Unknown parameter " + key;
@@ -308,6 +323,54 @@ void ReadSection(PascalTextReader& file, const std::string& fileName, SolverSect
 }
 
 } // namespace
+
+std::string SolverSectionFault(PascalTextReader& file, const std::string& fileName, int fileVersion,
+                               int nSubs, SolverSectionHost& host) {
+  // What the reader writes in place, put back whatever the read gives.
+  struct InPlace {
+    int FileVersion, BandMax, RadioCalibrationIndex, GridX, GridZ;
+    bool FitInGrid, FitInGridChoice, AutoResizeRects, CbAutoresizeChecked, Mode25D, SenseLayerOn;
+    std::array<double, 4> DeEmbDistance;
+    double FAsymp, HStdBoxSize, VStdBoxSize;
+    TParser Parser;
+    std::string FileErrorText;
+  };
+  const InPlace before{FileVersion,     BandMax,         RadioCalibrationIndex, GridX,
+                       GridZ,           FitInGrid,       FitInGridChoice,       AutoResizeRects,
+                       CbAutoresizeChecked, Mode25D,     SenseLayerOn,          DeEmbDistance,
+                       ProjectTailCache.FAsymp, HStdBoxSize, VStdBoxSize,     ExprParser,
+                       FileErrorText};
+  FileVersion = fileVersion;
+  TLayerStack stack = LayerStack;
+  stack.NSubs = nSubs;
+  TRunSettings run = RunSettings;
+  SolverSectionData data;
+  std::string fault;
+  try {
+    ReadSection(file, fileName, data, host, stack, run);
+    fault = FileErrorText;
+  } catch (const std::exception& e) {
+    fault = e.what();
+  }
+  FileVersion = before.FileVersion;
+  BandMax = before.BandMax;
+  RadioCalibrationIndex = before.RadioCalibrationIndex;
+  GridX = before.GridX;
+  GridZ = before.GridZ;
+  FitInGrid = before.FitInGrid;
+  FitInGridChoice = before.FitInGridChoice;
+  AutoResizeRects = before.AutoResizeRects;
+  CbAutoresizeChecked = before.CbAutoresizeChecked;
+  Mode25D = before.Mode25D;
+  SenseLayerOn = before.SenseLayerOn;
+  DeEmbDistance = before.DeEmbDistance;
+  ProjectTailCache.FAsymp = before.FAsymp;
+  HStdBoxSize = before.HStdBoxSize;
+  VStdBoxSize = before.VStdBoxSize;
+  ExprParser = before.Parser;
+  FileErrorText = before.FileErrorText;
+  return fault;
+}
 
 void ReadSolverSection(PascalTextReader& file, const std::string& fileName, SolverSectionData& data,
                        SolverSectionHost& host) {

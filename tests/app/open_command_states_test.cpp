@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/automation_open_project.h"
 #include "app/program_project_services.h"
 #include "design/batch_planner.h"
 #include "editor/edit_shape_window.h"
@@ -23,6 +24,7 @@
 #include "project/project_services.h"
 #include "project/project_state.h"
 #include "project/recent_files.h"
+#include "solver_settings/dielectric_stack.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -139,6 +141,78 @@ TEST_F(OpenCommandStates, OpenThatRebuildsStoredResultsEndsTitledWithTheFile) {
     EXPECT_EQ(FmMainWindow.TrayHint, " ORLIX: two.kvx");
     EXPECT_EQ(ProjectView.ApplicationTitle, " ORLIX: two.kvx");
     dialogs_.Clear();
+  }
+}
+
+// A file that fails to read (an expression that cannot be evaluated at the first frequency, a
+// slip in one, a file cut short) is opened on no road: the error names the line,
+// the earlier project stays as it was, its unsaved work still marked, and the save writes it
+// under its own name, never over the refused file.
+TEST_F(OpenCommandStates, AFileThatFailsToReadIsOpenedOnNoRoad) {
+  const std::string earlier = Folder() + "earlier.kvx", damaged = Folder() + "p.kvx";
+  std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx",
+                             earlier);
+  std::string good;
+  ASSERT_EQ(ReadFileBytes(earlier, good), 0);
+  const auto with = [&good](const std::string& from, const std::string& to) {
+    std::string text = good;
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  const std::string eps2 = "eps2= 1.02000000000000E+0001";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string message;
+  } files[] = {
+      {"undefined at the first frequency", with(eps2, "eps2= 10.2+0*ln(f-3.5e9)"),
+       "Invalid floating point operation in line 91 of " + damaged + ": EPS2= 10.2+0*ln(f-3.5e9)"},
+      {"a slip", with(eps2, "eps2= 10.2)"),
+       "Missing brackets in expression in line 91 of " + damaged + ": EPS2= 10.2)"},
+      {"cut short inside the layers", good.substr(0, good.find("mu4=")), "Wrong or missing data in " + damaged},
+  };
+  const auto doubleClick = [](const std::string& file) {
+    FmBatchPlanner.fileList = {file};
+    FmBatchPlanner.Selected = {0};
+    TBatchHost host;
+    FmBatchPlanner.fileListDblClick(host);
+    return ProjectFileName == file;
+  };
+  const auto reopen = [](const std::string& file) {
+    UpdateListUsedFiles(file); // opened before it was damaged
+    return Reopen(file);
+  };
+  const std::pair<const char*, std::function<bool(const std::string&)>> roads[] = {
+      {"open", Open},
+      {"reopen", reopen},
+      {"command line", CommandLine},
+      {"unattended run", [](const std::string& file) { return FrameRunCommandLine({file, "/R"}) == 0; }},
+      {"batch", [](const std::string& file) { return TBatchHost().OpenFile(file); }},
+      {"batch entry", doubleClick},
+      {"automation host", [](const std::string& file) { return TOpenProject().OpenProject(file); }},
+  };
+  for (const auto& file : files) {
+    ASSERT_EQ(SaveFileAtomically(damaged, file.text), 0);
+    for (const auto& [road, openBy] : roads) {
+      SCOPED_TRACE(std::string(file.name) + ", " + road);
+      ASSERT_TRUE(ToolBOpenClick(earlier));
+      MarkProjectModified(); // unsaved work of the earlier project
+      const std::string before = ProjectFileText();
+      dialogs_.Clear();
+      dialogs_.QueueAnswer(mrNo); // not saved before the open
+      EXPECT_FALSE(openBy(damaged));
+      const std::vector<std::string> shown = dialogs_.Texts();
+      EXPECT_NE(std::find(shown.begin(), shown.end(), file.message), shown.end());
+      EXPECT_EQ(ProjectFileName, earlier);
+      EXPECT_TRUE(ProjectModified);
+      EXPECT_EQ(ProjectFileText(), before);
+      dialogs_.Clear();
+      ASSERT_TRUE(Save2Click());
+      std::string after;
+      ASSERT_EQ(ReadFileBytes(damaged, after), 0);
+      EXPECT_EQ(after, file.text);
+    }
   }
 }
 
