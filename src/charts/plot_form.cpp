@@ -7,6 +7,7 @@
 #include "charts/chart_export.h"
 #include "charts/chart_services.h"
 #include "layout/port.h"
+#include "layout/port_excitation.h"
 #include "layout/state.h"
 #include "netdata/meas_editor_window.h"
 #include "netdata/network_store.h"
@@ -593,15 +594,19 @@ void TPlotForm1::ComboPortListChange() {
 
 void TPlotForm1::EExVoltageExit() {
   EvaluateExpression(EExVoltage); // refuses a text that does not evaluate
-  if (ComboPortList >= 0 && ComboPortList < static_cast<int>(ListaPorte.size()))
-    ListaPorte[static_cast<std::size_t>(ComboPortList)]->ExpAmplitude = EExVoltage;
+  if (ComboPortList >= 0 && ComboPortList < static_cast<int>(ListaPorte.size())) {
+    TEdgePort& port = *ListaPorte[static_cast<std::size_t>(ComboPortList)];
+    SetPortExcitation(port, EExVoltage, port.ExpPhase);
+  }
   CAntennaTypeMChange();
 }
 
 void TPlotForm1::EPhaseExit() {
   EvaluateExpression(EPhase);
-  if (ComboPortList >= 0 && ComboPortList < static_cast<int>(ListaPorte.size()))
-    ListaPorte[static_cast<std::size_t>(ComboPortList)]->ExpPhase = EPhase;
+  if (ComboPortList >= 0 && ComboPortList < static_cast<int>(ListaPorte.size())) {
+    TEdgePort& port = *ListaPorte[static_cast<std::size_t>(ComboPortList)];
+    SetPortExcitation(port, port.ExpAmplitude, EPhase);
+  }
   CAntennaTypeMChange();
 }
 

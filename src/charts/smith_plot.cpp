@@ -11,6 +11,7 @@
 #include "charts/measurements.h"
 #include "charts/small_matrix_kernels.h"
 #include "layout/port.h"
+#include "layout/port_excitation.h"
 #include "layout/state.h"
 #include "netdata/net_reports.h"
 #include "netdata/network_store.h"
@@ -579,15 +580,19 @@ void TSmithPlot::ComboPortListChange() {
 
 void TSmithPlot::EExVoltageExit() {
   EvaluateExpression(EExVoltage);
-  if (ComboPortList >= 0 && ComboPortList < static_cast<int>(ListaPorte.size()))
-    ListaPorte[static_cast<std::size_t>(ComboPortList)]->ExpAmplitude = EExVoltage;
+  if (ComboPortList >= 0 && ComboPortList < static_cast<int>(ListaPorte.size())) {
+    TEdgePort& port = *ListaPorte[static_cast<std::size_t>(ComboPortList)];
+    SetPortExcitation(port, EExVoltage, port.ExpPhase);
+  }
   CAntennaTypeMChange();
 }
 
 void TSmithPlot::EPhaseExit() {
   EvaluateExpression(EPhase);
-  if (ComboPortList >= 0 && ComboPortList < static_cast<int>(ListaPorte.size()))
-    ListaPorte[static_cast<std::size_t>(ComboPortList)]->ExpPhase = EPhase;
+  if (ComboPortList >= 0 && ComboPortList < static_cast<int>(ListaPorte.size())) {
+    TEdgePort& port = *ListaPorte[static_cast<std::size_t>(ComboPortList)];
+    SetPortExcitation(port, port.ExpAmplitude, EPhase);
+  }
   CAntennaTypeMChange();
 }
 

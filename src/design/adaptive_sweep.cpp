@@ -116,6 +116,28 @@ void TFmInterpolate::ErelErrExit() {
   if (TryStrToFloat(ErelErr, v)) ErelErr = FloatToStrF(std::max(v, 1e-6), FloatFormat::General, 8, 0);
 }
 
+void TFmInterpolate::SetEnumInterpPInSF(int points) {
+  if (points == EnumInterpPInSF) return;
+  EnumInterpPInSF = points;
+  MarkProjectModified();
+}
+
+void TFmInterpolate::SetEMaxIterToFit(int passes) {
+  if (passes == EMaxIterToFit) return;
+  EMaxIterToFit = passes;
+  MarkProjectModified();
+}
+
+void TFmInterpolate::SetCbFaster(bool checked) {
+  if (checked == CbFaster) return;
+  CbFaster = checked;
+  MarkProjectModified();
+}
+
+void TFmInterpolate::ErelErrEdited() {
+  MarkProjectModified();
+}
+
 int TFmInterpolate::Fit(int ports, const std::vector<double>& grid,
                         const std::vector<PComplexMatrix>& fitted) {
   // The fit works on what the store holds: de-embedded when standards exist for the ports' sides.

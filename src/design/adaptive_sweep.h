@@ -85,6 +85,12 @@ public:
   // The tolerance field's exit: a number is written back as max(value, 1e-6), 8 significant
   // digits; other text stays as typed.
   void ErelErrExit();
+  // The user's changes of the values the project file keeps: a change marks the project modified
+  // and keeps its results (the settings act on the next sweep).
+  void SetEnumInterpPInSF(int points);
+  void SetEMaxIterToFit(int passes);
+  void SetCbFaster(bool checked);
+  void ErelErrEdited();
   // "Save Coefficients": the last fit's coefficients appended to a.txt and b.txt in the
   // project's folder; a failure is reported in a message box.
   using TRationalFit::SaveCoeff;

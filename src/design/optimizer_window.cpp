@@ -380,7 +380,19 @@ void TOptimizerWindow::BRevertClick() {
   NotifyChanged();
 }
 
+void TOptimizerWindow::EditStored(const std::function<void()>& edit) {
+  const VariableTable before = CollectVariableTable();
+  const bool macroModel = ProjectSolverData.CbOnMacroModel;
+  edit();
+  if (CollectVariableTable() != before || ProjectSolverData.CbOnMacroModel != macroModel) MarkProjectModified();
+}
+
 void TOptimizerWindow::BaddGoalClick() {
+  EditStored([this] { AddGoal(); });
+  NotifyChanged();
+}
+
+void TOptimizerWindow::AddGoal() {
   TGoalEditorFields g;
   g.CheckDB = FmOptimizer.CheckDB;
   g.PartQuantityGroup = FmOptimizer.PartQuantityGroup;
@@ -399,11 +411,10 @@ void TOptimizerWindow::BaddGoalClick() {
   g.CkDeEmb = FmOptimizer.CkDeEmb;
   g.CkDeembedToPort = FmOptimizer.CkDeembedToPort;
   FmOptimizer.ListGoals.push_back(WriteGoalLine(g));
-  NotifyChanged();
 }
 
 void TOptimizerWindow::BDeleteClick() {
-  EraseSelected(FmOptimizer.ListGoals, SelectedGoals);
+  EditStored([this] { EraseSelected(FmOptimizer.ListGoals, SelectedGoals); });
   SelectedGoals.clear();
   BDeleteEnabled = false;
   NotifyChanged();

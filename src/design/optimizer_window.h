@@ -81,6 +81,10 @@ public:
   void BRevertClick();
   void BaddGoalClick();
   void BDeleteClick();
+  // A change by the user of what the project file keeps of the optimizer (its goals and settings,
+  // the macro-model box): `edit` makes it, and the project is marked modified when it changed
+  // anything (the results stay valid).
+  void EditStored(const std::function<void()>& edit);
   void ListGoalsClick(std::vector<int> selected);
   // A grid cell was edited (col, row as in the grid; only column 4, "Tune?", acts).
   void GridVariablesSetEditText(int col, int row, const std::string& value);
@@ -95,6 +99,7 @@ public:
   }
 
 private:
+  void AddGoal();
   void Refuse(const std::string& text);
   // The box "Optimize Macromodel" is ticked and enabled: the cost reads the macro model.
   bool OnMacroModel() const;

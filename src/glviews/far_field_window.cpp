@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "layout/port.h"
+#include "layout/port_excitation.h"
 #include "layout/state.h"
 #include "numerics/physical_constants.h"
 #include "numerics/scalar_helpers.h"
@@ -164,7 +165,7 @@ void TFarFieldPlotGL::EExVoltageExit(const std::string& text) {
   EvaluateExpression(text); // a text that does not evaluate raises and stores nothing
   EExVoltage = text;
   if (ComboPortListIndex >= 0 && ComboPortListIndex < int(ListaPorte.size()))
-    ListaPorte[ComboPortListIndex]->ExpAmplitude = text;
+    SetPortExcitation(*ListaPorte[ComboPortListIndex], text, ListaPorte[ComboPortListIndex]->ExpPhase);
   if (EValuateFarField()) Make3DPlot();
 }
 
@@ -172,7 +173,7 @@ void TFarFieldPlotGL::EPhaseExit(const std::string& text) {
   EvaluateExpression(text);
   EPhase = text;
   if (ComboPortListIndex >= 0 && ComboPortListIndex < int(ListaPorte.size()))
-    ListaPorte[ComboPortListIndex]->ExpPhase = text;
+    SetPortExcitation(*ListaPorte[ComboPortListIndex], ListaPorte[ComboPortListIndex]->ExpAmplitude, text);
   if (EValuateFarField()) Make3DPlot();
 }
 

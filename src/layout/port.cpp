@@ -1,10 +1,12 @@
 #include "layout/port.h"
+#include "layout/port_excitation.h"
 
 #include <algorithm>
 #include <exception>
 
 #include "layout/layout_services.h"
 #include "layout/solver_values.h"
+#include "layout/state.h"
 #include "platform/number_text.h"
 
 namespace quelmar {
@@ -153,6 +155,13 @@ void DeletePort(TShapeList& shapes, TPortList& ports, int index) {
   }
   NotifyPortsChanged(static_cast<int>(ports.size()));
   InvalidateResults();
+}
+
+void SetPortExcitation(TEdgePort& port, const std::string& amplitude, const std::string& phase) {
+  if (amplitude == port.ExpAmplitude && phase == port.ExpPhase) return;
+  port.ExpAmplitude = amplitude;
+  port.ExpPhase = phase;
+  MarkProjectModified();
 }
 
 } // namespace quelmar

@@ -370,7 +370,11 @@ void TFmDataBrowser::DeleteGraph1Click() {
     return;
   }
   RemoveWindow(w);
-  if (*kind == TDocumentKind::Multimedia || *kind == TDocumentKind::AcousticMaterial) NotifyDocuments();
+  // The project names its media and acoustic materials.
+  if (*kind == TDocumentKind::Multimedia || *kind == TDocumentKind::AcousticMaterial) {
+    NotifyDocuments();
+    MarkProjectModified();
+  }
   Notify();
 }
 
@@ -380,6 +384,7 @@ void TFmDataBrowser::RemoveCircuit1Click() {
                  0) != mrYes)
     return;
   RemoveWindow(Selected->Window);
+  MarkProjectModified(); // the project names its circuits
   Notify();
 }
 
@@ -440,6 +445,8 @@ void TFmDataBrowser::AddDataSource1Click(
     return;
   }
   AddSourceOnList(*file);
+  // The project names its sources: the user's change is an edit of it, which keeps its results.
+  MarkProjectModified();
 }
 
 void TFmDataBrowser::AddSourceOnList(const std::string& namesource) {
@@ -516,6 +523,8 @@ void TFmDataBrowser::RemoveDataSource1Click() {
   for (auto& node : Fixed(TFixedNode::ExtDataFiles).Children)
     if (node->Source > i) --node->Source;
   if (SourcesChanged) SourcesChanged();
+  // The user's removal (not the emptying of the list for another project).
+  if (!NoRemovalPrompt) MarkProjectModified();
   Notify();
 }
 

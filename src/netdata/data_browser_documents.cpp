@@ -87,6 +87,7 @@ void TFmDataBrowser::RemoveScript1Click() {
                  mbYesNo, 0) != mrYes)
     return;
   RemoveWindow(Selected->Window);
+  MarkProjectModified(); // the project names its scripts
   NotifyDocuments();
   Notify();
 }
@@ -103,6 +104,7 @@ void TFmDataBrowser::MakescriptGlobal1Click() {
   if (!SelectedOf(TDocumentKind::Script)) return;
   TBrowserNode& g = Fixed(TFixedNode::GlobalScript);
   MoveScript(Selected, g, g.Children.size());
+  MarkProjectModified(); // the project no longer names it
   NotifyDocuments();
   Notify();
 }
@@ -111,6 +113,7 @@ void TFmDataBrowser::MakeScriptLocal1Click() {
   if (!SelectedOf(TDocumentKind::Script)) return;
   TBrowserNode& l = Fixed(TFixedNode::Script);
   MoveScript(Selected, l, l.Children.size());
+  MarkProjectModified(); // the project names it now
   NotifyDocuments();
   Notify();
 }
@@ -127,6 +130,7 @@ void TFmDataBrowser::TreeViewDragDrop(TBrowserNode* target, bool onIndent) {
   TBrowserNode& local = Fixed(TFixedNode::Script);
   TBrowserNode& global = Fixed(TFixedNode::GlobalScript);
   if (target != &local && target != &global) return;
+  const TBrowserNode* from = Selected->Parent;
   if (!onIndent) {
     MoveScript(Selected, *target, target->Children.size());
   } else {
@@ -136,6 +140,8 @@ void TFmDataBrowser::TreeViewDragDrop(TBrowserNode* target, bool onIndent) {
                                  [target](const auto& c) { return c.get() == target; });
     MoveScript(Selected, root, static_cast<std::size_t>(it - root.Children.begin()));
   }
+  // The project names its own scripts, not the global ones.
+  if (Selected && Selected->Parent != from) MarkProjectModified();
   NotifyDocuments();
   Notify();
 }
@@ -176,6 +182,7 @@ void TFmDataBrowser::RemoveaMultimediaPlayer1Click() {
   TDocumentWindow* w = Selected->Window;
   w->CloseMedia();
   RemoveWindow(w);
+  MarkProjectModified(); // the project names its media
   NotifyDocuments();
   Notify();
 }

@@ -40,7 +40,21 @@ bool LoadSource(const std::string& path, int minPorts, bool exact, std::string& 
   return true;
 }
 
+// A length as its edit shows it, in the display unit.
+std::string LengthText(double metres) {
+  return FloatToStrF(metres / LengthUnit, FloatFormat::General, 8, 0);
+}
+
 } // namespace
+
+TFmWaveguide::TStored TFmWaveguide::Stored() const {
+  return {CbCalibration, CbCalibration ? CalFile : std::string(), EnableCalibrationatPort1Checked,
+          EnableCalibrationatPort2Checked, awg, shortLength};
+}
+
+void TFmWaveguide::MarkModifiedSince(const TStored& before) const {
+  if (Stored() != before) MarkProjectModified();
+}
 
 void TFmWaveguide::FormCreate() {
   IndexThruStd = IndexMatchStd = indexReactiveStd = IndexCalibration = -1;
@@ -51,14 +65,14 @@ void TFmWaveguide::FormCreate() {
 
 void TFmWaveguide::Show() {
   if (BeforeShow) BeforeShow();
-  Ewidth.SetText(FloatToStrF(awg / LengthUnit, FloatFormat::General, 8, 0));
-  Ed.SetText(FloatToStrF(shortLength / LengthUnit, FloatFormat::General, 8, 0));
+  Ewidth.SetText(LengthText(awg));
+  Ed.SetText(LengthText(shortLength));
   Notify();
 }
 
 void TFmWaveguide::SetGuideWidth(double width) {
   awg = width;
-  if (LengthUnit > 0) Ewidth.SetText(FloatToStrF(awg / LengthUnit, FloatFormat::General, 8, 0));
+  if (LengthUnit > 0) Ewidth.SetText(LengthText(awg));
   Notify();
 }
 
@@ -115,6 +129,7 @@ void TFmWaveguide::CBReactiveClick(const TFileChooser& choose) {
 }
 
 void TFmWaveguide::CbCalibrationClick(const TFileChooser& choose) {
+  const TStored before = Stored();
   if (!SettingCb) {
     SettingCb = true;
     DialogFilter = "Touchstone|*.s2p; *.z2p; *.y2p";
@@ -131,6 +146,7 @@ void TFmWaveguide::CbCalibrationClick(const TFileChooser& choose) {
     SettingCb = false;
   }
   CalibrationChanged();
+  MarkModifiedSince(before);
 }
 
 void TFmWaveguide::LoadCalFile(const std::string& FileName, std::string& errorString) {
@@ -163,13 +179,17 @@ void TFmWaveguide::CalibrationChanged(bool redraw) {
 }
 
 void TFmWaveguide::EnableCalibrationatPort1Click() {
+  const TStored before = Stored();
   EnableCalibrationatPort1Checked = !EnableCalibrationatPort1Checked;
   CalibrationChanged();
+  MarkModifiedSince(before);
 }
 
 void TFmWaveguide::EnableCalibrationatPort2Click() {
+  const TStored before = Stored();
   EnableCalibrationatPort2Checked = !EnableCalibrationatPort2Checked;
   CalibrationChanged();
+  MarkModifiedSince(before);
 }
 
 void TFmWaveguide::SetPortChecks(bool port1, bool port2) {
@@ -225,6 +245,7 @@ void TFmWaveguide::BCreateClick(const TFileChooser& choose) {
     MessageDlg("Writing of file " + *path + " failed: " + IOErrorMessage(code), mtError, {mbOK}, 0);
     return;
   }
+  const TStored before = Stored();
   SettingCb = true;
   CbCalibrationCaption = "Calibr. file: " + *path;
   CbCalibration = true;
@@ -240,14 +261,21 @@ void TFmWaveguide::BCreateClick(const TFileChooser& choose) {
   }
   SettingCb = false;
   CalibrationChanged();
+  MarkModifiedSince(before);
 }
 
 void TFmWaveguide::EwidthExit() {
+  // A field left as shown keeps the exact value behind its rounded text.
+  if (Ewidth.Text == LengthText(awg)) return;
+  const TStored before = Stored();
   awg = EvaluateExpression(Ewidth.Text) * LengthUnit;
   if (LengthsChanged) LengthsChanged();
+  MarkModifiedSince(before);
 }
 
 void TFmWaveguide::EdExit() {
+  if (Ed.Text == LengthText(shortLength)) return;
+  const TStored before = Stored();
   shortLength = EvaluateExpression(Ed.Text) * LengthUnit;
   if (std::fabs(shortLength) < 1e-9) {
     MessageDlg("The Short length cannot be zero", mtError, {mbOK}, 0);
@@ -255,6 +283,7 @@ void TFmWaveguide::EdExit() {
     shortLength = 1.0 * LengthUnit;
   }
   if (LengthsChanged) LengthsChanged();
+  MarkModifiedSince(before);
   Notify();
 }
 

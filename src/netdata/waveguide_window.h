@@ -90,6 +90,18 @@ public:
   void EndLinkUpdate() override;
 
 private:
+  // What the project file keeps of the window: the calibration box with its file, the port checks
+  // and the two lengths. A handler that changes it marks the project modified; the computed
+  // results stay valid, since the calibration is applied only when they are shown or exported.
+  struct TStored {
+    bool calibration;
+    std::string file;
+    bool port1, port2;
+    double awg, shortLength;
+    bool operator==(const TStored&) const = default;
+  };
+  TStored Stored() const;
+  void MarkModifiedSince(const TStored& before) const;
   enum class Standard { Thru, Match, Short };
   void LoadStandard(Standard which, const TFileChooser& choose);
   // Port items, labels, the charts' TE10 boxes and a redraw, after the calibration changed.

@@ -349,20 +349,49 @@ void TDataForm::SetCBAutoDel(bool checked) {
 void TDataForm::ELimitChange() {
   if (RefusedWhileRunning()) return;
   std::int32_t limit = 0;
-  if (TryStrToInt(ELimit.Text, limit)) BandMax = limit;
+  if (TryStrToInt(ELimit.Text, limit) && limit != BandMax) {
+    BandMax = limit;
+    MarkLimitChanged();
+  }
+}
+
+void TDataForm::MarkLimitChanged() const {
+  // The project keeps the limit while the box is ticked; it merges mesh lines, so another limit
+  // is another mesh, as the box's tick is.
+  if (CBAutoDel) MarkProjectChanged(kModified | kResultsInvalid | kClearAsymptotic);
 }
 
 void TDataForm::ELimitExit() {
   if (RefusedWhileRunning()) return;
+  const int before = BandMax;
   BandMax = StrToInt(ELimit.Text); // the platform's conversion error for a non-integer
   // Fewer than 16 cells across the box would merge every edge mesh.
   BandMax = std::max(BandMax, 16);
   ELimit.SetText(IntToStr(BandMax));
+  if (BandMax != before) MarkLimitChanged();
 }
 
 void TDataForm::SetCbAutoZentrix(bool checked) {
   CbAutoZentrix = checked;
   Label3Enabled = !checked;
+}
+
+void TDataForm::CbAutoZentrixClick(bool checked) {
+  if (checked == CbAutoZentrix) return;
+  SetCbAutoZentrix(checked);
+  MarkProjectModified();
+}
+
+void TDataForm::CkSaveMatrixClick(bool checked) {
+  if (checked == CkSaveMatrix) return;
+  CkSaveMatrix = checked;
+  MarkProjectModified();
+}
+
+void TDataForm::CbAlwaysUseSuggmodesClick(bool checked) {
+  if (checked == cbAlwaysUseSuggmodes) return;
+  cbAlwaysUseSuggmodes = checked;
+  MarkProjectModified();
 }
 
 void TDataForm::FillFrequencyList() {

@@ -149,7 +149,13 @@ public:
   void SetCBAutoDel(bool checked);
   void ELimitChange();
   void ELimitExit();
+  void MarkLimitChanged() const;
   void SetCbAutoZentrix(bool checked);
+  // The user's ticks of boxes the project file keeps that change no result: a change marks the
+  // project modified and keeps the results.
+  void CbAutoZentrixClick(bool checked);
+  void CkSaveMatrixClick(bool checked);
+  void CbAlwaysUseSuggmodesClick(bool checked);
   void SetCbTwoAndHalf(bool checked);
   void SetCbUseFreqList(bool checked);
   void BAddFreqClick();

@@ -15,6 +15,7 @@ namespace quelmar {
 struct VariableTableRow {
   std::string SheetRow;
   std::array<std::string, 4> GridCells;
+  bool operator==(const VariableTableRow&) const = default;
 };
 
 // The variables and optimization table as the project file holds it; a new table holds the
@@ -36,6 +37,7 @@ struct VariableTable {
   bool CheckDB = false;
   bool CkDeEmb = true;
   bool CkDeembedToPort = false;
+  bool operator==(const VariableTable&) const = default;
 };
 
 class TFmVariables {

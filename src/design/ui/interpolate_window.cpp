@@ -84,13 +84,14 @@ InterpolateWindow::InterpolateWindow(QWidget* parent) : QDialog(parent) {
 
   TFmInterpolate& m = FmInterpolate;
   BindSpin(this, ENumInterpPoints, m.ENumInterpPoints);
-  BindSpin(this, EnumInterpPInSF, m.EnumInterpPInSF);
+  connect(EnumInterpPInSF, &QSpinBox::valueChanged, this, [](int v) { m.SetEnumInterpPInSF(v); });
   BindSpin(this, EnumStartP, m.EnumStartP);
-  BindSpin(this, EMaxIterToFit, m.EMaxIterToFit);
+  connect(EMaxIterToFit, &QSpinBox::valueChanged, this, [](int v) { m.SetEMaxIterToFit(v); });
   binding_ = new ModelBinding(this);
-  binding_->Edit(ErelErr, m.ErelErr, [] { m.ErelErrExit(); });
+  binding_->Edit(
+      ErelErr, m.ErelErr, [] { m.ErelErrExit(); }, [] { m.ErelErrEdited(); });
   binding_->Check(
-      CbFaster, [] { return m.CbFaster; }, [](bool on) { m.CbFaster = on; });
+      CbFaster, [] { return m.CbFaster; }, [](bool on) { m.SetCbFaster(on); });
   binding_->Check(
       cbNoSVD, [] { return m.cbNoSVD; }, [](bool on) { m.cbNoSVD = on; });
   binding_->Click(BRun, [] { m.BRunClick(); });

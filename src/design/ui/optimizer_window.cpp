@@ -21,6 +21,7 @@
 #include "design/optimizer_window.h"
 #include "frame/ui/model_binding.h"
 #include "frame/ui/slot_guard.h"
+#include "layout/state.h"
 #include "project/project_state.h"
 #include "project/variable_models.h"
 
@@ -172,32 +173,39 @@ OptimizerView::OptimizerView(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt:
       CbOnlyCost, [] { return m.CbOnlyCost; }, [](bool on) { m.CbOnlyCost = on; });
   binding_->Check(
       CbOnMacroModel, [] { return m.CbOnMacroModel; },
-      [](bool on) { m.CbOnMacroModel = ProjectSolverData.CbOnMacroModel = on; });
+      [](bool on) { m.EditStored([on] { m.CbOnMacroModel = ProjectSolverData.CbOnMacroModel = on; }); });
   binding_->Check(
-      CheckDB, [] { return s.CheckDB; }, [](bool on) { s.CheckDB = on; });
+      CheckDB, [] { return s.CheckDB; }, [](bool on) { m.EditStored([on] { s.CheckDB = on; }); });
   binding_->Check(
-      CkDeEmb, [] { return s.CkDeEmb; }, [](bool on) { s.CkDeEmb = on; });
+      CkDeEmb, [] { return s.CkDeEmb; }, [](bool on) { m.EditStored([on] { s.CkDeEmb = on; }); });
   binding_->Radio(
-      PartQuantityGroup, [] { return s.PartQuantityGroup; }, [](int i) { s.PartQuantityGroup = i; });
+      PartQuantityGroup, [] { return s.PartQuantityGroup; },
+      [](int i) { m.EditStored([i] { s.PartQuantityGroup = i; }); });
   binding_->Radio(
-      RadioGoal, [] { return s.RadioGoal; }, [](int i) { s.RadioGoal = i; });
-  binding_->Edit(ETol, s.ETol, [] { m.ETolExit(); });
-  binding_->Edit(EGoal, s.EGoal, [] { m.EGoalExit(); });
-  binding_->Edit(Eweight, s.Eweight, [] { m.EweightExit(); });
-  binding_->Edit(ERange, s.ERange, [] { m.ERangeExit(); });
+      RadioGoal, [] { return s.RadioGoal; }, [](int i) { m.EditStored([i] { s.RadioGoal = i; }); });
+  // A text typed into a field the project keeps is an edit of the project.
+  const auto typed = [] { MarkProjectModified(); };
+  binding_->Edit(ETol, s.ETol, [] { m.ETolExit(); }, typed);
+  binding_->Edit(EGoal, s.EGoal, [] { m.EGoalExit(); }, typed);
+  binding_->Edit(Eweight, s.Eweight, [] { m.EweightExit(); }, typed);
+  binding_->Edit(ERange, s.ERange, [] { m.ERangeExit(); }, typed);
   const auto comboInto = [this](QComboBox* c, std::function<void(int)> set) {
     connect(c, &QComboBox::activated, this, [this, set](int i) {
       RunGuarded([&] { set(i); });
       binding_->Pull();
     });
   };
-  comboInto(KindOfOptimization, [](int i) { s.KindOfOptimization = i; });
-  comboInto(ComboTypeMatrix, [](int i) { s.ComboTypeMatrix = i; });
+  comboInto(KindOfOptimization, [](int i) { m.EditStored([i] { s.KindOfOptimization = i; }); });
+  comboInto(ComboTypeMatrix, [](int i) { m.EditStored([i] { s.ComboTypeMatrix = i; }); });
   comboInto(ComboPort1, [](int i) { m.ComboPort1 = i; });
   comboInto(ComboPort2, [](int i) { m.ComboPort2 = i; });
   connect(EMaxIter, &QSpinBox::editingFinished, this, [this] {
-    s.EMaxIter = EMaxIter->value();
-    RunGuarded([&] { m.EMaxIterExit(); });
+    RunGuarded([&] {
+      m.EditStored([this] {
+        s.EMaxIter = EMaxIter->value();
+        m.EMaxIterExit();
+      });
+    });
     binding_->Pull();
   });
   connect(ListGoals, &QListWidget::itemSelectionChanged, this, [this] {

@@ -175,10 +175,10 @@ QWidget* SubstrateWindow::OptionsTab() {
   auto* o = new QVBoxLayout(options);
   o->addWidget(BoundCheck(
       b, "CbAutoZentrix", "Invo&ke automatically Zentrix", [] { return D().CbAutoZentrix; },
-      [](bool c) { D().SetCbAutoZentrix(c); }));
+      [](bool c) { D().CbAutoZentrixClick(c); }));
   o->addWidget(BoundCheck(
       b, "CkSaveMatrix", "&Save EM computation", [] { return D().CkSaveMatrix; },
-      [](bool c) { D().CkSaveMatrix = c; }));
+      [](bool c) { D().CkSaveMatrixClick(c); }));
   o->addWidget(BoundCheck(
       b, "CkAutomaticDembd", "&Automatic Deembed", [] { return D().CkAutomaticDembd(); },
       [](bool c) { D().SetCkAutomaticDembd(c); }));
@@ -215,7 +215,7 @@ QWidget* SubstrateWindow::OptionsTab() {
   g->addWidget(apply);
   g->addWidget(BoundCheck(
       b, "cbAlwaysUseSuggmodes", "Always use suggested values", [] { return D().cbAlwaysUseSuggmodes; },
-      [](bool c) { D().cbAlwaysUseSuggmodes = c; }));
+      [](bool c) { D().CbAlwaysUseSuggmodesClick(c); }));
   grid->addWidget(suggestion, 1, 0);
   grid->addWidget(AsymptoticGroup(), 1, 1);
   grid->addWidget(FrequencyListGroup(), 2, 0, 1, 2);
