@@ -384,7 +384,8 @@ void TOptimizerWindow::EditStored(const std::function<void()>& edit) {
   const VariableTable before = CollectVariableTable();
   const bool macroModel = ProjectSolverData.CbOnMacroModel;
   edit();
-  if (CollectVariableTable() != before || ProjectSolverData.CbOnMacroModel != macroModel) MarkProjectModified();
+  if (CollectVariableTable() != before || ProjectSolverData.CbOnMacroModel != macroModel)
+    MarkProjectModified();
 }
 
 void TOptimizerWindow::BaddGoalClick() {

@@ -48,8 +48,12 @@ std::string LengthText(double metres) {
 } // namespace
 
 TFmWaveguide::TStored TFmWaveguide::Stored() const {
-  return {CbCalibration, CbCalibration ? CalFile : std::string(), EnableCalibrationatPort1Checked,
-          EnableCalibrationatPort2Checked, awg, shortLength};
+  return {CbCalibration,
+          CbCalibration ? CalFile : std::string(),
+          EnableCalibrationatPort1Checked,
+          EnableCalibrationatPort2Checked,
+          awg,
+          shortLength};
 }
 
 void TFmWaveguide::MarkModifiedSince(const TStored& before) const {

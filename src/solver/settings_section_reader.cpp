@@ -335,10 +335,22 @@ std::string SolverSectionFault(PascalTextReader& file, const std::string& fileNa
     TParser Parser;
     std::string FileErrorText;
   };
-  const InPlace before{FileVersion,     BandMax,         RadioCalibrationIndex, GridX,
-                       GridZ,           FitInGrid,       FitInGridChoice,       AutoResizeRects,
-                       CbAutoresizeChecked, Mode25D,     SenseLayerOn,          DeEmbDistance,
-                       ProjectTailCache.FAsymp, HStdBoxSize, VStdBoxSize,     ExprParser,
+  const InPlace before{FileVersion,
+                       BandMax,
+                       RadioCalibrationIndex,
+                       GridX,
+                       GridZ,
+                       FitInGrid,
+                       FitInGridChoice,
+                       AutoResizeRects,
+                       CbAutoresizeChecked,
+                       Mode25D,
+                       SenseLayerOn,
+                       DeEmbDistance,
+                       ProjectTailCache.FAsymp,
+                       HStdBoxSize,
+                       VStdBoxSize,
+                       ExprParser,
                        FileErrorText};
   FileVersion = fileVersion;
   TLayerStack stack = LayerStack;

@@ -170,7 +170,8 @@ TEST_F(OpenCommandStates, AFileThatFailsToReadIsOpenedOnNoRoad) {
        "Invalid floating point operation in line 91 of " + damaged + ": EPS2= 10.2+0*ln(f-3.5e9)"},
       {"a slip", with(eps2, "eps2= 10.2)"),
        "Missing brackets in expression in line 91 of " + damaged + ": EPS2= 10.2)"},
-      {"cut short inside the layers", good.substr(0, good.find("mu4=")), "Wrong or missing data in " + damaged},
+      {"cut short inside the layers", good.substr(0, good.find("mu4=")),
+       "Wrong or missing data in " + damaged},
   };
   const auto doubleClick = [](const std::string& file) {
     FmBatchPlanner.fileList = {file};
@@ -187,7 +188,10 @@ TEST_F(OpenCommandStates, AFileThatFailsToReadIsOpenedOnNoRoad) {
       {"open", Open},
       {"reopen", reopen},
       {"command line", CommandLine},
-      {"unattended run", [](const std::string& file) { return FrameRunCommandLine({file, "/R"}) == 0; }},
+      {"unattended run",
+       [](const std::string& file) {
+         return FrameRunCommandLine({file, "/R"}) == 0;
+       }},
       {"batch", [](const std::string& file) { return TBatchHost().OpenFile(file); }},
       {"batch entry", doubleClick},
       {"automation host", [](const std::string& file) { return TOpenProject().OpenProject(file); }},

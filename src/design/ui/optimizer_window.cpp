@@ -185,10 +185,14 @@ OptimizerView::OptimizerView(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt:
       RadioGoal, [] { return s.RadioGoal; }, [](int i) { m.EditStored([i] { s.RadioGoal = i; }); });
   // A text typed into a field the project keeps is an edit of the project.
   const auto typed = [] { MarkProjectModified(); };
-  binding_->Edit(ETol, s.ETol, [] { m.ETolExit(); }, typed);
-  binding_->Edit(EGoal, s.EGoal, [] { m.EGoalExit(); }, typed);
-  binding_->Edit(Eweight, s.Eweight, [] { m.EweightExit(); }, typed);
-  binding_->Edit(ERange, s.ERange, [] { m.ERangeExit(); }, typed);
+  binding_->Edit(
+      ETol, s.ETol, [] { m.ETolExit(); }, typed);
+  binding_->Edit(
+      EGoal, s.EGoal, [] { m.EGoalExit(); }, typed);
+  binding_->Edit(
+      Eweight, s.Eweight, [] { m.EweightExit(); }, typed);
+  binding_->Edit(
+      ERange, s.ERange, [] { m.ERangeExit(); }, typed);
   const auto comboInto = [this](QComboBox* c, std::function<void(int)> set) {
     connect(c, &QComboBox::activated, this, [this, set](int i) {
       RunGuarded([&] { set(i); });
