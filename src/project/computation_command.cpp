@@ -333,6 +333,15 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
     host.HideProgress();
     return TComputationOutcome::Refused;
   }
+  // Results that no file could hold are not computed: the save would fail after the whole sweep.
+  if (const std::string fault = OutputNameFault(ProjectFileName, DataForm.EOutFileName,
+                                                static_cast<int>(ListaPorte.size()), DeembedOn);
+      !fault.empty()) {
+    Beep();
+    MessageDlg(fault, mtError, {mbOK}, 0);
+    host.HideProgress();
+    return TComputationOutcome::Refused;
+  }
   // Preparation.
   host.ClearMessageLog();
   for (const std::string& warning : RunInputWarnings())
