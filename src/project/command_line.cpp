@@ -290,6 +290,9 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
   host.StageOutputs = true;
   // The log says the outputs were exported once the save has put them in place.
   host.ExportReportsOnSave = true;
+  // The run writes its files through a name of the folder that follows it should it be renamed
+  // meanwhile; they are named in the folder as the project names it once the run is over.
+  if (outputsLocked == TOutputNamesLock::Result::Locked) host.RunFolder = outputLock.FolderHandle();
   // What is not saved goes: the files beside the project stay as they were.
   struct Unsaved {
     ~Unsaved() { DiscardStagedRunOutputs(); }
@@ -305,6 +308,19 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
     return false;
   }
   std::optional<TRunResult>& run = host.RunResult;
+  // The run's files and the log lines that name them, from the folder `from` to `to`.
+  const auto nameInFolder = [&](const std::string& from, const std::string& to) {
+    MoveRunOutputNames(ProjectRunOutputs, from, to);
+    if (!run) return;
+    for (TExportReport& report : run->ExportReports) {
+      const std::string moved = InMovedFolder(report.File, from, to);
+      if (const std::size_t at = report.Line.rfind(report.File);
+          moved != report.File && at != std::string::npos && at + report.File.size() == report.Line.size())
+        report.Line.replace(at, report.File.size(), moved);
+      report.File = moved;
+    }
+  };
+  if (!host.RunFolder.empty()) nameInFolder(host.RunFolder, ExtractFilePath(ProjectFileName));
   // The run's files wait in the folder it read the project from. Renamed or moved meanwhile, that
   // folder is no longer where the project's name leads. A run that failed says so and where the
   // folder is now; one that went through is saved there (below).
@@ -351,14 +367,7 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
     const std::string from = ExtractFilePath(ProjectFileName), to = IncludeTrailingPathDelimiter(now);
     ProjectFileName = InMovedFolder(ProjectFileName, from, to);
     DataFileName = InMovedFolder(DataFileName, from, to);
-    MoveRunOutputNames(ProjectRunOutputs, from, to);
-    for (TExportReport& report : run->ExportReports) {
-      const std::string moved = InMovedFolder(report.File, from, to);
-      if (const std::size_t at = report.Line.rfind(report.File);
-          moved != report.File && at != std::string::npos && at + report.File.size() == report.Line.size())
-        report.Line.replace(at, report.File.size(), moved);
-      report.File = moved;
-    }
+    nameInFolder(from, to);
     followedTheFolder = true;
     LogAdd("The folder of " + file +
            " was renamed or moved while it was computed: the project is saved where "

@@ -12,6 +12,7 @@
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/fnv1a.h"
 #include "platform/machine_memory.h"
 #include "platform/message_log.h"
@@ -403,6 +404,8 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   TRunInput input = ProgramRunInput();
   input.StageOutputs = host.StageOutputs;
   input.ExportReportsOnSave = host.ExportReportsOnSave;
+  if (!host.RunFolder.empty())
+    input.projectFileName = host.RunFolder + ExtractFileName(input.projectFileName);
   handBack.RunStarts();
   host.RunResult = host.RunEmSimulation(input);
   if (host.RunResult->Refused) handBack.RunStarts(false);

@@ -162,6 +162,13 @@ std::string TOutputNamesLock::FolderNow() const {
              : std::string();
 }
 
+std::string TOutputNamesLock::FolderHandle() const {
+  if (!held_) return {};
+  const auto held = HeldHere().find(TLockKey{device_, inode_, name_});
+  return held == HeldHere().end() ? std::string()
+                                  : "/proc/self/fd/" + std::to_string(held->second.Folder) + "/";
+}
+
 bool TOutputNamesLock::Holds(const std::string& projectFile) const {
   if (!held_) return false;
   struct stat folder;

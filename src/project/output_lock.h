@@ -39,6 +39,9 @@ public:
   bool Holds(const std::string& projectFile) const;
   // The folder the held lock is in, as the system names it now ("" when none is held).
   std::string FolderNow() const;
+  // A name of that folder that reaches it wherever it is renamed or moved while the lock is held
+  // (through this process's descriptor of it, with a trailing separator; "" when none is held).
+  std::string FolderHandle() const;
 
   // ".p.~lock" beside "dir/P.kvx": the lock file of a project's outputs, under its folder's
   // canonical name (CanonicalFileName), whichever way the project's name was spelt.

@@ -116,7 +116,9 @@ TEST_F(ExportTest, ExportLeavesWhatIsNotARegularFileAsItWas) {
       EXPECT_EQ(error, "Writing of file " + path + " failed: " + path + " is not a regular file");
       EXPECT_EQ(TargetIdentity(path), before);
     }
-    if (row.Kind == TTargetKind::Link) EXPECT_EQ(fs::file_size(path + ".target"), 3u);
+    if (row.Kind == TTargetKind::Link) {
+      EXPECT_EQ(fs::file_size(path + ".target"), 3u);
+    }
     RemoveTarget(path);
   }
 }

@@ -358,7 +358,9 @@ TEST_F(FilesTest, WhatIsNotARegularFileIsLeftAsItWasByEveryWriter) {
         EXPECT_EQ(TargetIdentity(path), before);
         EXPECT_EQ(WriteErrorText(path, code), path + " is not a regular file");
       }
-      if (row.Kind == TTargetKind::Link) EXPECT_EQ(Read("t.Y2p.target"), "old");
+      if (row.Kind == TTargetKind::Link) {
+        EXPECT_EQ(Read("t.Y2p.target"), "old");
+      }
       RemoveTarget(path);
       EXPECT_EQ(Entries(), std::vector<std::string>{}); // no temporary file left
     }

@@ -137,7 +137,9 @@ TEST_F(SaveOpen, SaveLeavesWhatIsNotARegularFileAsItWas) {
       EXPECT_TRUE(ProjectModified);
       EXPECT_EQ(ProjectFileName, Path("rich.kvx"));
     }
-    if (row.Kind == TTargetKind::Link) EXPECT_EQ(Read(target + ".target"), "old");
+    if (row.Kind == TTargetKind::Link) {
+      EXPECT_EQ(Read(target + ".target"), "old");
+    }
     RemoveTarget(target);
   }
 }

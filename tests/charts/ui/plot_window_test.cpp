@@ -114,7 +114,9 @@ TEST(PlotWindow, SavedViewLeavesWhatIsNotARegularFileAsItWas) {
       } else {
         EXPECT_EQ(TargetIdentity(path), before);
       }
-      if (row.Kind == TTargetKind::Link) EXPECT_EQ(std::filesystem::file_size(path + ".target"), 3u);
+      if (row.Kind == TTargetKind::Link) {
+        EXPECT_EQ(std::filesystem::file_size(path + ".target"), 3u);
+      }
       RemoveTarget(path);
     }
 }
