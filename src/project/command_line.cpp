@@ -312,6 +312,7 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
   const auto nameInFolder = [&](const std::string& from, const std::string& to) {
     MoveRunOutputNames(ProjectRunOutputs, from, to);
     if (!run) return;
+    run->DeembeddedFileNotExported = InMovedFolder(run->DeembeddedFileNotExported, from, to);
     for (TExportReport& report : run->ExportReports) {
       const std::string moved = InMovedFolder(report.File, from, to);
       if (const std::size_t at = report.Line.rfind(report.File);
