@@ -4,6 +4,7 @@ Touchstone output of the same structure saved as a project and computed by quelm
 import glob
 import os
 import shutil
+import stat
 import subprocess
 import sys
 
@@ -39,3 +40,27 @@ for k, row in enumerate(hosted):
         r = complex(ref[1 + 2 * i], ref[2 + 2 * i])
         assert abs(h - r) <= 1e-9 * abs(r), (k, i, h, r)
 print("hosted Y equals the unattended run's at", len(hosted), "frequencies")
+
+# --save-project onto what no writer replaces: the client fails, says why, and the node stays as it
+# was. The device is a twin of /dev/full made in the scratch folder (root only), never the real one.
+def identity(path):
+    st = os.lstat(path)
+    return (stat.S_IFMT(st.st_mode), st.st_rdev, st.st_ino)
+
+kinds = [("FIFO", lambda p: os.mkfifo(p)), ("folder", lambda p: os.mkdir(p)),
+         ("device twin", lambda p: os.mknod(p, 0o666 | stat.S_IFCHR, os.makedev(1, 7)))]
+for kind, make in kinds:
+    target = os.path.join(work, "node.kvx")
+    try:
+        make(target)
+    except OSError as e:
+        print("%s skipped: %s (mknod needs root)" % (kind, e))
+        continue
+    before = identity(target)
+    refused = subprocess.run([client, "--program", program, "--save-project", target],
+                             capture_output=True, text=True, timeout=600)
+    assert refused.returncode != 0, (kind, refused.stdout, refused.stderr)
+    assert target + " is not a regular file" in refused.stderr, (kind, refused.stderr)
+    assert identity(target) == before, kind
+    os.rmdir(target) if kind == "folder" else os.unlink(target)
+    print("--save-project onto a", kind, "refused and left as it was")

@@ -188,10 +188,11 @@ int main(int argc, char** argv) {
     if (!saveTo.isEmpty()) {
       const QByteArray bytes = s.Call("Save", {true}).value(0).toByteArray();
       // Replaced as the program replaces its own files: never written through a link at the name.
-      if (quelmar::SaveFileAtomically(
-              saveTo.toStdString(),
-              std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))) != 0)
-        throw std::runtime_error("cannot write " + saveTo.toStdString());
+      // A folder, a FIFO or a device at the name is left as it is, and the run fails.
+      const std::string target = saveTo.toStdString();
+      if (const int code = quelmar::SaveFileAtomically(
+              target, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
+        throw std::runtime_error("cannot write " + target + ": " + quelmar::WriteErrorText(target, code));
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quelmar-automation-client: %s\n", e.what());

@@ -71,7 +71,7 @@ std::string DXF_Object::to_DXF() const {
 
 void DXF_Object::save_to_file(const std::string& aname) const {
   const int code = SaveFileAtomically(aname, to_DXF());
-  if (code != 0) throw CadFileError(IOErrorMessage(code));
+  if (code != 0) throw CadFileError(WriteErrorText(aname, code));
 }
 
 } // namespace quelmar

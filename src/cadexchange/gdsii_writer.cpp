@@ -66,7 +66,7 @@ std::string TGDSHandler::WriteToBytes() const {
 void TGDSHandler::WriteToFile(const std::string& FileName) const {
   const std::string bytes = WriteToBytes();
   const int code = SaveFileAtomically(FileName, bytes);
-  if (code != 0) throw CadFileError(IOErrorMessage(code));
+  if (code != 0) throw CadFileError(WriteErrorText(FileName, code));
 }
 
 } // namespace quelmar

@@ -20,8 +20,9 @@ template <class Write> void PublishAtomically(const std::string& target, Write w
   const std::string temp = IncludeTrailingPathDelimiter(folder.Path()) + "export" + ExtractFileExt(target);
   write(temp);
   std::string bytes;
-  if (ReadFileBytes(temp, bytes) != 0 || SaveFileAtomically(target, bytes) != 0)
-    throw std::runtime_error(failed);
+  if (ReadFileBytes(temp, bytes) != 0) throw std::runtime_error(failed);
+  if (const int code = SaveFileAtomically(target, bytes))
+    throw std::runtime_error(failed + ": " + WriteErrorText(target, code));
 }
 
 } // namespace

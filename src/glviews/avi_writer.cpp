@@ -84,6 +84,9 @@ void TAviWriter::Create(const std::string& fileName, int width, int height, int 
   auto s = std::make_unique<TState>();
   s->fileName = fileName;
   s->tempName = PrivateSiblingName(fileName, ".~");
+  // Refused before a frame is recorded, not once the whole animation is.
+  if (const int code = ReplaceableName(fileName))
+    throw TAviError("Cannot write the animation to " + fileName + ": " + WriteErrorText(fileName, code));
   if (width <= 0 || height <= 0)
     throw TAviError("Cannot write the animation to " + fileName + ": empty picture");
   // The JPEG coder works on 2 x 2 chroma blocks: odd sizes are rounded up.
@@ -164,7 +167,8 @@ void TAviWriter::Close() {
     const int closed = avio_closep(&s->format->pb);
     if (closed < 0) s->Fail("closing the file", closed);
     if (const int code = MoveFile(s->tempName, s->fileName); code != 0)
-      throw TAviError("Cannot write the animation to " + s->fileName + ": " + IOErrorMessage(code));
+      throw TAviError("Cannot write the animation to " + s->fileName + ": " +
+                      WriteErrorText(s->fileName, code));
   } catch (...) {
     const std::string name = s->tempName;
     s->Release();

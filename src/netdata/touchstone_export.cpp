@@ -18,6 +18,7 @@
 #include "netdata/touchstone.h"
 #include "numerics/geometry.h"
 #include "numerics/physical_constants.h"
+#include "platform/files.h"
 #include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "solver_settings/solver_state.h"
@@ -501,8 +502,9 @@ void ExportTouchstone(const std::string& FileName, bool DeEmb, bool ToPort, bool
   for (std::size_t i = 0; i < points.size(); ++i)
     AppendTouchstoneFrequency(text, i == 0, points[i].letter, points[i].M.Get(), inputs.Setup.n, points[i].f,
                               reference);
-  if (inputs.Setup.n < 1 || text.SaveTo(FileName) != 0)
-    throw std::runtime_error("Writing of file " + FileName + " failed");
+  if (inputs.Setup.n < 1) throw std::runtime_error("Writing of file " + FileName + " failed");
+  if (const int code = text.SaveTo(FileName))
+    throw std::runtime_error("Writing of file " + FileName + " failed: " + WriteErrorText(FileName, code));
 }
 
 void ExportTouchstone(const std::string& FileName, bool DeEmb, bool ToPort, bool TE10, int Kind, double awg,

@@ -223,10 +223,15 @@ int TConfinedFolder::Save(const std::string& relative, std::string_view bytes) c
   if (dir < 0) return code;
   struct stat st;
   const bool existing = ::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-  // A file made read-only is kept as it is, whoever could replace it.
-  if (existing && (!S_ISREG(st.st_mode) || IsReadOnlyFileAt(dir, leaf))) {
-    ::close(dir);
-    return IoCode::kAccessDenied;
+  // A file made read-only is kept as it is, whoever could replace it; a link is refused here, and
+  // so is what no writer replaces (a folder, a FIFO, a device, a socket).
+  if (existing) {
+    code = S_ISLNK(st.st_mode) || IsReadOnlyFileAt(dir, leaf) ? IoCode::kAccessDenied
+                                                              : ReplaceableNameAt(dir, leaf);
+    if (code != 0) {
+      ::close(dir);
+      return code;
+    }
   }
   std::string temp;
   int fd = -1;
@@ -245,6 +250,7 @@ int TConfinedFolder::Save(const std::string& relative, std::string_view bytes) c
   if (code == 0 && ::fsync(fd) != 0 && errno != EINVAL) code = IOResultFromErrno(errno, true);
   if (::close(fd) != 0 && code == 0) code = IOResultFromErrno(errno, true);
   if (code == 0 && IsReadOnlyFileAt(dir, leaf)) code = IoCode::kAccessDenied; // made so meanwhile
+  if (code == 0) code = ReplaceableNameAt(dir, leaf);
   // The rename stays inside the folder the descriptor holds, whatever its name is by now.
   if (code == 0 && ::renameat(dir, temp.c_str(), dir, leaf.c_str()) != 0)
     code = IOResultFromErrno(errno, true);
@@ -263,6 +269,15 @@ int TConfinedFolder::Append(const std::string& relative, std::string_view bytes)
   // the read and the rename, no file but the new one is ever written.
   std::string contents;
   int code = 0;
+  {
+    // What no writer replaces is not even opened (opening a device may do something).
+    std::string leaf;
+    const int dir = OpenParent(relative, leaf, code);
+    if (dir < 0) return code;
+    code = ReplaceableNameAt(dir, leaf);
+    ::close(dir);
+    if (code != 0) return code;
+  }
   const int fd = OpenForReading(relative, code, kMaxAppendedFileBytes);
   if (fd >= 0) {
     struct stat st;

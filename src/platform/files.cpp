@@ -73,16 +73,17 @@ void SyncFolder(const std::string& folder) {
   }
 }
 
-int Rename(const std::string& from, const std::string& to) {
-  // Every replacement ends here: a file made read-only since the writer began is kept as well.
-  if (IsReadOnlyFileAt(AT_FDCWD, to)) {
-    errno = EACCES;
-    return -1;
-  }
+// Renames from over to: 0 or an I/O result code; crossDevice tells a rename the system refused
+// across file systems (which a copy can do instead).
+int Rename(const std::string& from, const std::string& to, bool* crossDevice = nullptr) {
+  // Every replacement ends here: a file made read-only since the writer began is kept as well, and
+  // so is whatever no writer replaces (a FIFO, a device, a folder) put at the name meanwhile.
+  if (IsReadOnlyFileAt(AT_FDCWD, to)) return IoCode::kAccessDenied;
+  if (const int code = ReplaceableNameAt(AT_FDCWD, to)) return code;
   if (renameFaultHook != nullptr)
     if (const int err = renameFaultHook(to)) {
-      errno = err;
-      return -1;
+      if (crossDevice != nullptr) *crossDevice = err == EXDEV;
+      return IOResultFromErrno(err, true);
     }
   // A file renamed over another one is written out at once by ext4 (auto_da_alloc), which costs
   // milliseconds on a busy disk. Where the sync is deferred anyway, a regular file is replaced as
@@ -95,7 +96,9 @@ int Rename(const std::string& from, const std::string& to) {
       return 0;
     }
   }
-  return ::rename(from.c_str(), to.c_str());
+  if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+  if (crossDevice != nullptr) *crossDevice = errno == EXDEV;
+  return IOResultFromErrno(errno, true);
 }
 
 int WriteAll(int fd, const char* data, std::size_t size, const std::string& target) {
@@ -235,9 +238,26 @@ std::string IOErrorMessage(int code) {
     return "Network access error";
   case IoCode::kFileTooLarge:
     return "File too large";
+  case IoCode::kNotRegularFile:
+    return "Not a regular file";
   default:
     return "Unexpected error (" + std::to_string(code) + ")";
   }
+}
+
+std::string WriteErrorText(const std::string& path, int code) {
+  return code == IoCode::kNotRegularFile ? path + " is not a regular file" : IOErrorMessage(code);
+}
+
+int ReplaceableNameAt(int dirFd, const std::string& name) {
+  struct stat st;
+  // Nothing there (or nothing to tell): the write itself says what is wrong.
+  if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+  return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) ? 0 : IoCode::kNotRegularFile;
+}
+
+int ReplaceableName(const std::string& path) {
+  return ReplaceableNameAt(AT_FDCWD, path);
 }
 
 bool FileExists(const std::string& path) {
@@ -280,8 +300,8 @@ bool IsPrivateNameSuffix(std::string_view suffix) {
   return true;
 }
 
-std::string PrivateSiblingStem(std::string_view name, std::string_view tag) {
-  const std::size_t room = kNameMax - 1 - kPrivateSuffixSize - tag.size();
+std::string FittedName(std::string_view name, std::string_view tag, std::size_t limit) {
+  const std::size_t room = limit - tag.size();
   if (name.size() <= room) return std::string(name) + std::string(tag);
   // The whole name can no longer be read back, so its hash tells it from another that begins and
   // ends alike; the end keeps its extensions, from which a reader names what it may be kept for.
@@ -295,6 +315,15 @@ std::string PrivateSiblingStem(std::string_view name, std::string_view tag) {
     --head;
   return std::string(name.substr(0, head)) + "~" + hash + std::string(name.substr(tailStart)) +
          std::string(tag);
+}
+
+std::size_t NameLimit(const std::string& folder) {
+  const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : kNameMax;
+}
+
+std::string PrivateSiblingStem(std::string_view name, std::string_view tag) {
+  return FittedName(name, tag, kNameMax - 1 - kPrivateSuffixSize);
 }
 
 std::string PrivateSiblingName(const std::string& target, std::string_view tag) {
@@ -341,7 +370,9 @@ int DeleteFile(const std::string& path) {
 }
 
 int MoveFile(const std::string& src, const std::string& dst) {
-  if (Rename(src, dst) == 0) {
+  bool crossDevice = false;
+  const int code = Rename(src, dst, &crossDevice);
+  if (code == 0) {
     // A deferred sync follows the file to its new name.
     std::vector<std::string>& files = deferred.files;
     if (const auto it = std::find(files.begin(), files.end(), src); it != files.end()) {
@@ -350,8 +381,8 @@ int MoveFile(const std::string& src, const std::string& dst) {
     }
     return 0;
   }
-  if (errno != EXDEV) return IOResultFromErrno(errno);
-  if (int code = CopyFile(src, dst)) return code;
+  if (!crossDevice) return code;
+  if (int copied = CopyFile(src, dst)) return copied;
   return DeleteFile(src);
 }
 
@@ -405,7 +436,9 @@ int SaveFileAtomically(const std::string& path, std::string_view bytes) {
 
 int AppendToFile(const std::string& path, std::string_view bytes) {
   // The old contents are read without following a link at the name, and the whole file is
-  // replaced: a link planted at the name is replaced, never written through.
+  // replaced: a link planted at the name is replaced, never written through. A device is not even
+  // opened (opening some has effects of its own).
+  if (const int code = ReplaceableName(path)) return code;
   std::string old;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
@@ -457,11 +490,11 @@ AtomicFileWriter::~AtomicFileWriter() {
 int AtomicFileWriter::Open() {
   Discard();
   error_ = 0;
-  // The name itself is replaced, whatever it is now: a symbolic link there is never followed
-  // (it could lead to any file, or a device, outside the folder), only a folder is refused.
+  // The name itself is replaced: a symbolic link there is never followed (it could lead to any
+  // file, or a device, outside the folder); a folder, FIFO, device or socket is left as it is.
+  if (const int code = ReplaceableName(target_)) return error_ = code;
   struct stat st;
   const bool existing = ::lstat(target_.c_str(), &st) == 0;
-  if (existing && S_ISDIR(st.st_mode)) return error_ = IoCode::kAccessDenied;
   // A file made read-only is kept as it is, whoever could replace it.
   if (existing && S_ISREG(st.st_mode) && IsReadOnlyFile(target_)) return error_ = IoCode::kAccessDenied;
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -500,7 +533,7 @@ int AtomicFileWriter::Commit() {
   if (error_ == 0 && !defer) error_ = SyncFile(fd_, target_);
   if (::close(fd_) != 0 && error_ == 0) error_ = IOResultFromErrno(errno, true);
   fd_ = -1;
-  if (error_ == 0 && Rename(temp_, target_) != 0) error_ = IOResultFromErrno(errno, true);
+  if (error_ == 0) error_ = Rename(temp_, target_);
   if (error_ != 0) {
     ::unlink(temp_.c_str());
     temp_.clear();

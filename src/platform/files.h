@@ -31,7 +31,8 @@ constexpr int kInvalidFormat = 106; // a text where a number was expected
 constexpr int kWriteProtected = 150;
 constexpr int kDiskNotFound = 152;
 constexpr int kNetworkError = 1326;
-constexpr int kFileTooLarge = 2000; // beyond what the reader of that kind of file takes
+constexpr int kFileTooLarge = 2000;   // beyond what the reader of that kind of file takes
+constexpr int kNotRegularFile = 2001; // a writer's name taken by a folder, FIFO, device or socket
 } // namespace IoCode
 
 // The I/O result code for an errno value; `writing` picks the code of a failed write
@@ -40,6 +41,17 @@ int IOResultFromErrno(int err, bool writing = false);
 
 // Message text of an I/O result code; codes without a text give "Unexpected error (<code>)".
 std::string IOErrorMessage(int code);
+// Why a write of `path` failed with `code`, for a message that names no file otherwise:
+// "<path> is not a regular file" for kNotRegularFile, else IOErrorMessage(code).
+std::string WriteErrorText(const std::string& path, int code);
+
+// Whether a writer may put a new file at `path`: 0 when nothing stands there, a regular file or
+// a symbolic link (the link itself is replaced, never followed); kNotRegularFile for a folder, a
+// FIFO, a device or a socket, which no writer replaces. Every writer below asks it (one check for
+// all of them), and a writer of its own asks it before it writes.
+int ReplaceableName(const std::string& path);
+// The same for `name` in the folder open as dirFd (AT_FDCWD for the working folder).
+int ReplaceableNameAt(int dirFd, const std::string& name);
 
 bool FileExists(const std::string& path); // a regular file (or a link to one)
 // Something exists at path that is not a regular file (a folder, a FIFO, a device, a socket):
@@ -60,7 +72,8 @@ bool IsReadOnlyFileAt(int dirFd, const std::string& name);
 int DeleteFile(const std::string& path);
 // Moves (renames) src to dst, replacing dst in one step; across file systems it copies
 // atomically and then deletes src, so dst is never half-written and src survives a failure.
-// A read-only dst (IsReadOnlyFile) is not replaced: kAccessDenied.
+// A read-only dst (IsReadOnlyFile) is not replaced: kAccessDenied; nor is a dst that is no
+// regular file or link (ReplaceableName): kNotRegularFile.
 int MoveFile(const std::string& src, const std::string& dst);
 // Copies src over dst atomically (dst is replaced only once the copy is complete).
 int CopyFile(const std::string& src, const std::string& dst);
@@ -72,9 +85,10 @@ int ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t max
 // Writes bytes to a temporary file in the target's folder, checks every write, fsyncs (unless a
 // TDeferredSyncScope defers it), closes (checked) and renames it over the target; on any failure the
 // temporary file is removed and the old target stays as it was. An existing name is never opened
-// for writing: a symbolic link (or a FIFO, a device) at the name is replaced by the new file,
-// never followed. The file gets the old target's permissions when that is a regular file, else
-// 0666 less the umask. A read-only target (IsReadOnlyFile) is refused with kAccessDenied.
+// for writing: a symbolic link at the name is replaced by the new file, never followed; a folder,
+// a FIFO, a device or a socket there is refused with kNotRegularFile (ReplaceableName) and left
+// as it is. The file gets the old target's permissions when that is a regular file, else 0666 less
+// the umask. A read-only target (IsReadOnlyFile) is refused with kAccessDenied.
 int SaveFileAtomically(const std::string& path, std::string_view bytes);
 
 // Appends bytes to a file, creating it when absent (Pascal's Append for small text files such as
@@ -158,6 +172,12 @@ std::string PrivateSiblingName(const std::string& target, std::string_view tag);
 // head, "~", 16 hexadecimal digits of a hash of the whole name, the name's last 40 bytes and tag.
 // A shortened name still tells whose it is, for one who knows the name it may be kept for.
 std::string PrivateSiblingStem(std::string_view name, std::string_view tag);
+// `name` and `tag` within `limit` bytes (at least 120): as they stand where they fit, else shortened as
+// PrivateSiblingStem shortens, to at most `limit` bytes. For a hidden name of our own that must exist
+// whatever the length of the name it is for.
+std::string FittedName(std::string_view name, std::string_view tag, std::size_t limit = 255);
+// The file system's limit of one name in `folder` (pathconf's NAME_MAX; 255 where it says none).
+std::size_t NameLimit(const std::string& folder);
 // Whether `suffix` is the end PrivateSiblingName gives a name after its tag.
 bool IsPrivateNameSuffix(std::string_view suffix);
 // The stem of a private name `entry` (a name without folder) without its tag: entry's part between

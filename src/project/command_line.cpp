@@ -28,6 +28,7 @@
 #include "project/substrate_window.h"
 #include "solver/asymptotic_matrices.h"
 #include "solver/current_file.h"
+#include "solver/run_outputs.h"
 #include "solver/simulation_driver.h"
 #include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
@@ -289,6 +290,9 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
   host.StageOutputs = true;
   // The log says the outputs were exported once the save has put them in place.
   host.ExportReportsOnSave = true;
+  // The run writes its files through a name of the folder that follows it should it be renamed
+  // meanwhile; they are named in the folder as the project names it once the run is over.
+  if (outputsLocked == TOutputNamesLock::Result::Locked) host.RunFolder = outputLock.FolderHandle();
   // What is not saved goes: the files beside the project stay as they were.
   struct Unsaved {
     ~Unsaved() { DiscardStagedRunOutputs(); }
@@ -303,12 +307,28 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
     LogAdd(std::string("Error: the computation failed: ") + e.what());
     return false;
   }
-  const std::optional<TRunResult>& run = host.RunResult;
+  std::optional<TRunResult>& run = host.RunResult;
+  // The run's files and the log lines that name them, from the folder `from` to `to`.
+  const auto nameInFolder = [&](const std::string& from, const std::string& to) {
+    MoveRunOutputNames(ProjectRunOutputs, from, to);
+    if (!run) return;
+    run->DeembeddedFileNotExported = InMovedFolder(run->DeembeddedFileNotExported, from, to);
+    for (TExportReport& report : run->ExportReports) {
+      const std::string moved = InMovedFolder(report.File, from, to);
+      if (const std::size_t at = report.Line.rfind(report.File);
+          moved != report.File && at != std::string::npos && at + report.File.size() == report.Line.size())
+        report.Line.replace(at, report.File.size(), moved);
+      report.File = moved;
+    }
+  };
+  if (!host.RunFolder.empty()) nameInFolder(host.RunFolder, ExtractFilePath(ProjectFileName));
   // The run's files wait in the folder it read the project from. Renamed or moved meanwhile, that
-  // folder is no longer where the project's name leads: nothing is saved there, whatever else
-  // went wrong, and the log says so and where the folder is now.
+  // folder is no longer where the project's name leads. A run that failed says so and where the
+  // folder is now; one that went through is saved there (below).
+  bool followedTheFolder = false;
   const auto folderMoved = [&]() -> std::string {
-    if (outputsLocked != TOutputNamesLock::Result::Locked || outputLock.Holds(file)) return {};
+    if (followedTheFolder || outputsLocked != TOutputNamesLock::Result::Locked || outputLock.Holds(file))
+      return {};
     const std::string now = outputLock.FolderNow();
     return "the folder of " + file + " was renamed or moved while it was computed" +
            (now.empty() ? std::string() : " (it is now " + now + ")") +
@@ -340,8 +360,22 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
     return notSaved("the computation of " + file + " ended in an error; the project is not saved");
   if (!run->ResultFilesWritten)
     return notSaved("the results of " + file + " could not be written completely; the project is not saved");
-  if (!folderMoved().empty()) return notSaved({});
-  if (!host.Save2Click()) return notSaved("the project " + file + " could not be saved");
+  if (!folderMoved().empty()) {
+    // The lock holds the folder itself: wherever it is now, the run's files are there, and the
+    // project is saved beside them as a run that named it from within the folder saves it.
+    const std::string now = outputLock.FolderNow();
+    if (now.empty()) return notSaved({});
+    const std::string from = ExtractFilePath(ProjectFileName), to = IncludeTrailingPathDelimiter(now);
+    ProjectFileName = InMovedFolder(ProjectFileName, from, to);
+    DataFileName = InMovedFolder(DataFileName, from, to);
+    nameInFolder(from, to);
+    followedTheFolder = true;
+    LogAdd("The folder of " + file +
+           " was renamed or moved while it was computed: the project is saved where "
+           "it is now, as " +
+           ProjectFileName);
+  }
+  if (!host.Save2Click()) return notSaved("the project " + ProjectFileName + " could not be saved");
   for (const TExportReport& report : run->ExportReports)
     LogAdd(report.Line);
   // Frequencies whose solve failed, and standards that do not fit, spoil only what they touch: the

@@ -12,6 +12,7 @@
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/fnv1a.h"
 #include "platform/machine_memory.h"
 #include "platform/message_log.h"
@@ -333,6 +334,15 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
     host.HideProgress();
     return TComputationOutcome::Refused;
   }
+  // Results that no file could hold are not computed: the save would fail after the whole sweep.
+  if (const std::string fault = OutputNameFault(ProjectFileName, DataForm.EOutFileName,
+                                                static_cast<int>(ListaPorte.size()), DeembedOn);
+      !fault.empty()) {
+    Beep();
+    MessageDlg(fault, mtError, {mbOK}, 0);
+    host.HideProgress();
+    return TComputationOutcome::Refused;
+  }
   // Preparation.
   host.ClearMessageLog();
   for (const std::string& warning : RunInputWarnings())
@@ -394,6 +404,8 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   TRunInput input = ProgramRunInput();
   input.StageOutputs = host.StageOutputs;
   input.ExportReportsOnSave = host.ExportReportsOnSave;
+  if (!host.RunFolder.empty())
+    input.projectFileName = host.RunFolder + ExtractFileName(input.projectFileName);
   handBack.RunStarts();
   host.RunResult = host.RunEmSimulation(input);
   if (host.RunResult->Refused) handBack.RunStarts(false);

@@ -75,6 +75,9 @@ public:
   // The desktop's command: at the run's end, before the editor is handed back, an incomplete set
   // of staged outputs is discarded and the log says the save is to write the others.
   bool ConcludeStagedOutputs = false;
+  // A name of the project's folder that follows it when it is renamed (with its trailing
+  // separator), under which the run writes its files; empty: the folder of ProjectFileName.
+  std::string RunFolder;
 
   TProjectServices& Services;
 };

@@ -41,12 +41,14 @@ std::map<TLockKey, THeldLock>& HeldHere() {
 }
 
 // ".p.~lock" for "dir/P.kvx". Side files are found whatever their letter case: names that differ
-// only in case coincide.
+// only in case coincide. The lock file's name is 7 bytes longer than the base name: for a name
+// that long it is shortened (FittedName), so that a run is never refused for its lock, but for a
+// result file whose name cannot exist.
 std::string LockName(const std::string& projectFile) {
   std::string base = ChangeFileExt(ExtractFileName(projectFile), "");
   for (char& c : base)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return "." + base + ".~lock";
+  return "." + FittedName(base, ".~lock", 254);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -158,6 +160,13 @@ std::string TOutputNamesLock::FolderNow() const {
   return n > 0 && static_cast<std::size_t>(n) < sizeof target
              ? std::string(target, static_cast<std::size_t>(n))
              : std::string();
+}
+
+std::string TOutputNamesLock::FolderHandle() const {
+  if (!held_) return {};
+  const auto held = HeldHere().find(TLockKey{device_, inode_, name_});
+  return held == HeldHere().end() ? std::string()
+                                  : "/proc/self/fd/" + std::to_string(held->second.Folder) + "/";
 }
 
 bool TOutputNamesLock::Holds(const std::string& projectFile) const {

@@ -2,7 +2,8 @@
 // save. Two project files whose outputs coincide (p.kvx and p.KVX, or p.kvx and p: every side
 // and result file is named after the base name alone) share it, so that the second run is
 // refused instead of each ending with the other's results. It is an advisory flock on a hidden
-// file beside the project (".<base in lower case>.~lock"), removed when the lock goes; a lock this
+// file beside the project (".<base in lower case>.~lock", shortened as FittedName shortens where
+// the base name leaves no room for it), removed when the lock goes; a lock this
 // process holds already counts as taken by it again, and is held until its last holder lets go. A lock that
 // cannot be taken (anything but a regular file at the lock file's name, a folder where no file can be made)
 // is no lock: the run that asked is refused, as when another run holds it. A lock is held in its
@@ -38,6 +39,9 @@ public:
   bool Holds(const std::string& projectFile) const;
   // The folder the held lock is in, as the system names it now ("" when none is held).
   std::string FolderNow() const;
+  // A name of that folder that reaches it wherever it is renamed or moved while the lock is held
+  // (through this process's descriptor of it, with a trailing separator; "" when none is held).
+  std::string FolderHandle() const;
 
   // ".p.~lock" beside "dir/P.kvx": the lock file of a project's outputs, under its folder's
   // canonical name (CanonicalFileName), whichever way the project's name was spelt.

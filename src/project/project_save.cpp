@@ -371,6 +371,11 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
     LogAdd("Error encountered while saving " + name + ": the file is read-only");
     return false;
   }
+  // Nor is a folder, a FIFO, a device or a socket at the name replaced by the project.
+  if (const int code = ReplaceableName(name)) {
+    ShowProjectError("Error encountered while saving " + name + ": " + WriteErrorText(name, code));
+    return false;
+  }
 
   if (!services.EmbeddedMode() && services.AnimationPending()) {
     const std::string avi = ChangeFileExt(name, ".avi");
@@ -466,7 +471,7 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   }
   // The file is replaced in one rename once the new one is complete and on disk.
   const int code = SaveFileAtomically(name, text);
-  if (code != 0) return fail(IOErrorMessage(code));
+  if (code != 0) return fail(WriteErrorText(name, code));
   NoteProjectFileBytes(name, text);
   replacement.Commit();
   // What the run left waiting is in place now; its stamp stays that of the results. Results out

@@ -8,8 +8,10 @@
 
 #include "layout/shape.h"
 #include "layout/state.h"
+#include "platform/files.h"
 #include "platform/number_text.h"
 #include "project/layer_stack.h"
+#include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -79,6 +81,23 @@ std::string SizeFault() {
 std::string RunInputFault(bool ownFrequencyList) {
   std::string fault = SweepFault(ownFrequencyList);
   return fault.empty() ? SizeFault() : fault;
+}
+
+std::string OutputNameFault(const std::string& projectFile, const std::string& out, int ports, bool deembed) {
+  const std::string folder = ExtractFilePath(projectFile);
+  std::vector<std::string> names = {ChangeFileExt(projectFile, ".dat"),
+                                    RawResultsFileName(folder, out, ports)};
+  if (deembed) names.push_back(DeembeddedFileName(folder, out, ports));
+  // The longest of them is named: a shorter name that also cannot exist goes with it.
+  const std::string& longest =
+      *std::max_element(names.begin(), names.end(), [](const auto& a, const auto& b) {
+        return ExtractFileName(a).size() < ExtractFileName(b).size();
+      });
+  const std::size_t length = ExtractFileName(longest).size(), limit = NameLimit(folder);
+  if (length <= limit) return {};
+  return kRefused + "the name of the result file " + longest + " would be " + IntToStr(std::int64_t(length)) +
+         " bytes long, more than the " + IntToStr(std::int64_t(limit)) +
+         " a file name may have in its folder; give the project a shorter name";
 }
 
 namespace {

@@ -15,6 +15,13 @@ namespace quelmar {
 // list box, the design tools, an automation host) instead of FMinGHz, FMaxGHz and NStep.
 std::string RunInputFault(bool ownFrequencyList);
 
+// The reason a run of the project `projectFile` cannot keep its results, as a message for the user:
+// a result file it would write (the results file ".dat", the raw results "<out>.Y<ports>p", with
+// de-embedding "Deemb<out>.y<ports>p") whose name is longer than its folder allows, named with its
+// length. Empty when every name can exist. Hidden names of the run are shortened to fit and never
+// stand in the way.
+std::string OutputNameFault(const std::string& projectFile, const std::string& out, int ports, bool deembed);
+
 // Values a run can start from but whose results need a second look, one message-log line each:
 // in 3D mode, conductors on neighbouring layers that overlap (a via and what it joins: the via
 // may not connect at all, see run_input_checks.cpp), one line for all such layers; a substrate (a

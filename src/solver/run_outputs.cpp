@@ -44,4 +44,22 @@ void DiscardRunOutputs(const TRunOutputs& outputs) {
   discard(outputs.Current);
 }
 
+std::string InMovedFolder(const std::string& path, const std::string& from, const std::string& to) {
+  return !path.empty() && ExtractFilePath(path) == from ? to + ExtractFileName(path) : path;
+}
+
+void MoveRunOutputNames(TRunOutputs& outputs, const std::string& from, const std::string& to) {
+  const auto move = [&](TRunOutputFile& f) {
+    f.Hidden = InMovedFolder(f.Hidden, from, to);
+    f.Final = InMovedFolder(f.Final, from, to);
+  };
+  for (TRunOutputFile& f : outputs.Staged)
+    move(f);
+  for (TRunOutputFile& f : outputs.Standards)
+    move(f);
+  move(outputs.Current);
+  for (std::string& name : runTemporaryFiles)
+    name = InMovedFolder(name, from, to);
+}
+
 } // namespace quelmar

@@ -42,5 +42,10 @@ void RegisterRunTemporaryFile(const std::string& fileName);
 void DiscardRunTemporaryFiles();
 // Removes the hidden files of `outputs` that are still there (a run superseded before its save).
 void DiscardRunOutputs(const TRunOutputs& outputs);
+// `path` in the folder `to` (with its trailing separator) when it lies in the folder `from`
+// itself (ExtractFilePath(path) == from), else `path` as it is: a name of a folder renamed or moved.
+std::string InMovedFolder(const std::string& path, const std::string& from, const std::string& to);
+// The names of `outputs` and the registered run temporaries of the folder `from` moved to `to`.
+void MoveRunOutputNames(TRunOutputs& outputs, const std::string& from, const std::string& to);
 
 } // namespace quelmar

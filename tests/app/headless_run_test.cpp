@@ -167,6 +167,45 @@ TEST_F(HeadlessRun, ProjectNameThatCannotNameItsFilesIsRefused) {
   }
 }
 
+// A project whose de-embedded results (the longest of its result files, 6 bytes longer than the
+// project's name) could not be named in its folder is refused before anything is meshed or
+// computed, naming that file; a name one byte shorter computes and saves every file. The hidden lock
+// file, longer still, never stands in the way.
+TEST_F(HeadlessRun, ProjectWhoseResultFilesCannotBeNamedIsRefusedBeforeTheRun) {
+  const std::string dir = IncludeTrailingPathDelimiter(folder_.Path());
+  const std::size_t limit = NameLimit(dir);
+  for (const std::size_t length : {limit - 6, limit - 5, limit - 4, limit}) {
+    SCOPED_TRACE(length);
+    const std::string base(length - 4, 'n');
+    const std::string project = dir + base + ".kvx";
+    std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx",
+                               project);
+    const std::string text = ReadAll(project);
+    const int status = RunBatch(project);
+    const std::string deembedded = "DeembY" + base + ".y2p";
+    if (length == limit - 6) {
+      EXPECT_EQ(status, 0) << stderr_;
+      EXPECT_TRUE(Exists(deembedded));
+      EXPECT_TRUE(Exists("Y" + base + ".Y2p"));
+    } else {
+      EXPECT_NE(status, 0);
+      EXPECT_EQ(Occurrences(stderr_, "the name of the result file " + dir + deembedded + " would be " +
+                                         std::to_string(length + 6) + " bytes long, more than the " +
+                                         std::to_string(limit)),
+                1)
+          << stderr_;
+      EXPECT_EQ(Occurrences(stderr_, "lock"), 0) << stderr_;
+      EXPECT_EQ(ReadAll(project), text);
+      std::vector<std::string> files;
+      for (const auto& entry : std::filesystem::directory_iterator(dir))
+        files.push_back(entry.path().filename().string());
+      EXPECT_EQ(files, std::vector<std::string>{base + ".kvx"}); // nothing computed or written
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      std::filesystem::remove(entry.path());
+  }
+}
+
 // An unattended run that logged an error has failed, even when it computed and saved: here the
 // description beside the project is too large to read (a sparse file, no disk used).
 TEST_F(HeadlessRun, AnErrorInTheLogMakesTheStatusNonZero) {
@@ -251,9 +290,9 @@ int RenameFolderAtFirstOutput(const std::string&) {
 }
 
 // The project's folder renamed while "/R" computes it: the run still holds the lock of its outputs
-// in that folder. Named from within the folder, the project reaches it still and is saved there
-// with its results; named by a path the rename broke, nothing is saved and the log says why and
-// where the folder is now. Either way the lock's file goes with the run.
+// in that folder, and saves the project there with its results, whether it was named from within
+// the folder or by a path the rename broke (the log then says where it was saved). Either way the
+// lock's file and the run's hidden files go with the run.
 TEST_F(HeadlessRun, FolderRenamedDuringTheRunKeepsItsLock) {
   for (const bool relative : {true, false}) {
     SCOPED_TRACE(relative ? "named from within the folder" : "named by its full path");
@@ -274,20 +313,22 @@ TEST_F(HeadlessRun, FolderRenamedDuringTheRunKeepsItsLock) {
     SetWriteFaultHook(nullptr);
     renamedFrom.clear();
     ASSERT_TRUE(std::filesystem::exists(to + "/p.kvx"));
-    EXPECT_EQ(status == 0, relative) << stderr_;
+    EXPECT_EQ(status, 0) << stderr_;
     EXPECT_EQ(Occurrences(stderr_, "is being computed by another run"), 0) << stderr_;
-    EXPECT_EQ(Exists("e/Yp.Y2p"), relative);
-    EXPECT_EQ(Exists("e/p.dat"), relative);
-    EXPECT_EQ(ReadAll(to + "/p.kvx") == before, !relative);
-    if (!relative) {
-      EXPECT_EQ(Occurrences(stderr_, "Error: the folder of " + from +
-                                         "/p.kvx was renamed or moved while it was "
-                                         "computed (it is now " +
-                                         std::filesystem::canonical(to).string() + ")"),
-                1)
-          << stderr_;
-    }
-    EXPECT_FALSE(std::filesystem::exists(to + "/.p.~lock"));
+    EXPECT_FALSE(std::filesystem::exists(from));
+    EXPECT_TRUE(Exists("e/Yp.Y2p"));
+    EXPECT_TRUE(Exists("e/DeembYp.y2p"));
+    EXPECT_TRUE(Exists("e/p.dat"));
+    EXPECT_NE(ReadAll(to + "/p.kvx"), before);
+    EXPECT_NE(ReadAll(to + "/p.kvx").find("//RESULTSFILE"), std::string::npos);
+    EXPECT_EQ(Occurrences(stderr_, "The folder of " + from +
+                                       "/p.kvx was renamed or moved while it was computed: the project is "
+                                       "saved where it is now, as " +
+                                       std::filesystem::canonical(to).string() + "/p.kvx"),
+              relative ? 0 : 1)
+        << stderr_;
+    for (const auto& entry : std::filesystem::directory_iterator(to))
+      EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path(); // no lock, no hidden file
   }
 }
 

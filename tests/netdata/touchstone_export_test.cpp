@@ -1,5 +1,6 @@
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "matrix_builders.h"
 #include "one_port_left.h"
+#include "target_kinds.h"
 #include "temp_folder.h"
 
 namespace quelmar {
@@ -82,6 +84,43 @@ TEST_F(ExportTest, DeembeddedExportStopsWhereTheStandardsEndRawExportDoesNot) {
     EXPECT_NEAR(ExtDataSources[0].Matrices[k][0][0].Im, 0.001, 1e-15);
   }
   EXPECT_EQ(ListCalibratedMatrices.size(), 2u); // only the de-embedded road keeps matrices
+}
+
+// The export over each kind of thing at its name: a regular file is written and a link replaced
+// (what it leads to stays as it was); a FIFO, a socket, a folder or a device is refused, named in
+// the error, and left as it was.
+TEST_F(ExportTest, ExportLeavesWhatIsNotARegularFileAsItWas) {
+  ExportInputs in = OnePortOnTheLeft();
+  OwnedComplexMatrix y = Scalar({0.01, 0.001});
+  InsertResultMatrix(1.0, 0, y.Get(), 1);
+  const TempFolder temp;
+  const std::string path = temp.Path("export.y1p");
+  for (const TTargetRow& row : TargetKinds()) {
+    SCOPED_TRACE(row.Name);
+    if (const std::string why = MakeTarget(row.Kind, path); !why.empty()) {
+      std::cout << row.Name << " skipped: " << why << "\n";
+      continue;
+    }
+    const std::string before = TargetIdentity(path);
+    std::string error;
+    try {
+      ExportTouchstone(path, false, false, false, 0, 0.02, true, in);
+    } catch (const std::runtime_error& e) {
+      error = e.what();
+    }
+    if (row.Written) {
+      EXPECT_EQ(error, "");
+      EXPECT_FALSE(fs::is_symlink(path));
+      EXPECT_GT(fs::file_size(path), 3u);
+    } else {
+      EXPECT_EQ(error, "Writing of file " + path + " failed: " + path + " is not a regular file");
+      EXPECT_EQ(TargetIdentity(path), before);
+    }
+    if (row.Kind == TTargetKind::Link) {
+      EXPECT_EQ(fs::file_size(path + ".target"), 3u);
+    }
+    RemoveTarget(path);
+  }
 }
 
 TEST_F(ExportTest, StandardAsNetworkAndReferenceToPortRoads) {

@@ -107,8 +107,8 @@ TEST_P(ConfinedFolderFiles, WritesNeverFollowALink) {
     EXPECT_EQ(in.Save(name, "new"), IoCode::kAccessDenied) << name;
     EXPECT_EQ(in.Append(name, "new"), IoCode::kAccessDenied) << name;
   }
-  EXPECT_EQ(in.Append("fifo", "new"), IoCode::kAccessDenied); // no reader: refused, never waits
-  EXPECT_EQ(in.Save("fifo", "new"), IoCode::kAccessDenied);
+  EXPECT_EQ(in.Append("fifo", "new"), IoCode::kNotRegularFile); // no reader: refused, never waits
+  EXPECT_EQ(in.Save("fifo", "new"), IoCode::kNotRegularFile);
   EXPECT_EQ(ReadAll(Root() / "outside/o.txt"), "outside");
   EXPECT_EQ(ReadAll(Root() / "in/a.txt"), "inside");
   EXPECT_FALSE(fs::exists(Root() / "outside/made.txt"));

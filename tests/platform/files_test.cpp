@@ -1,6 +1,7 @@
 #include "as_unprivileged_user.h"
 #include "platform/confined_path.h"
 #include "platform/files.h"
+#include "target_kinds.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -325,6 +327,44 @@ std::string CheckReadOnlyFilesAreKept(const std::string& dir) {
     wrong += "late: replaced\n";
   ::unlink(path.c_str());
   return wrong;
+}
+
+// Every writer over each kind of thing at its name: a regular file is written and a link replaced
+// (the confined writers refuse a link, as they refuse to follow one); a FIFO, a socket, a folder
+// and a device are refused with kNotRegularFile and left as they were, and nothing is left beside
+// them.
+TEST_F(FilesTest, WhatIsNotARegularFileIsLeftAsItWasByEveryWriter) {
+  std::string skipped;
+  for (const TTargetRow& row : TargetKinds())
+    for (const auto& [writer, write] : Writers()) {
+      SCOPED_TRACE(writer + " over a " + row.Name);
+      const std::string path = dir_ + "t.Y2p";
+      if (const std::string why = MakeTarget(row.Kind, path); !why.empty()) {
+        if (skipped.find(row.Name) == std::string::npos) skipped += std::string(row.Name) + ": " + why + "\n";
+        continue;
+      }
+      const std::string before = TargetIdentity(path);
+      const bool confined = writer.starts_with("TConfinedFolder");
+      const int code = write(dir_, "t.Y2p");
+      if (row.Kind == TTargetKind::Link && confined) {
+        EXPECT_EQ(code, IoCode::kAccessDenied);
+        EXPECT_TRUE(fs::is_symlink(path));
+      } else if (row.Written) {
+        EXPECT_EQ(code, 0);
+        EXPECT_FALSE(fs::is_symlink(path));
+        EXPECT_NE(Read("t.Y2p").find("new"), std::string::npos);
+      } else {
+        EXPECT_EQ(code, IoCode::kNotRegularFile);
+        EXPECT_EQ(TargetIdentity(path), before);
+        EXPECT_EQ(WriteErrorText(path, code), path + " is not a regular file");
+      }
+      if (row.Kind == TTargetKind::Link) {
+        EXPECT_EQ(Read("t.Y2p.target"), "old");
+      }
+      RemoveTarget(path);
+      EXPECT_EQ(Entries(), std::vector<std::string>{}); // no temporary file left
+    }
+  if (!skipped.empty()) std::cout << "rows skipped:\n" << skipped;
 }
 
 TEST_F(FilesTest, ReadOnlyFilesAreKeptByEveryWriter) {

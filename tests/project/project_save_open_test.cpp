@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 
 #include "layer_stack_edit.h"
@@ -18,6 +19,7 @@
 #include "run_verdict.h"
 #include "solver/current_file.h"
 #include "solver/run_outputs.h"
+#include "target_kinds.h"
 
 namespace quelmar::testing_project {
 namespace {
@@ -105,6 +107,41 @@ TEST_F(SaveOpen, FailedSaveKeepsTheWorkAndTheOldFile) {
     EXPECT_EQ(UsedFilesList.size(), 1u);
   }
   EXPECT_EQ(Read(Path("rich.kvx")), before);
+}
+
+// Saved as each kind of thing at the name: a regular file is written over and a link replaced (what
+// it leads to stays as it was); a FIFO, a socket, a folder or a device is refused with a message
+// that says so and left as it was, and the project stays modified and named as before.
+TEST_F(SaveOpen, SaveLeavesWhatIsNotARegularFileAsItWas) {
+  Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
+  const std::string target = Path("t.kvx");
+  for (const TTargetRow& row : TargetKinds()) {
+    SCOPED_TRACE(row.Name);
+    ASSERT_TRUE(OpenFile(Path("rich.kvx")));
+    if (const std::string why = MakeTarget(row.Kind, target); !why.empty()) {
+      std::cout << row.Name << " skipped: " << why << "\n";
+      continue;
+    }
+    const std::string before = TargetIdentity(target);
+    MarkProjectModified();
+    dialogs_.Clear();
+    EXPECT_EQ(SaveFile(target), row.Written);
+    if (row.Written) {
+      EXPECT_FALSE(std::filesystem::is_symlink(target));
+      EXPECT_EQ(GeometryPart(Read(target)), GeometryPart(Read(Path("rich.kvx"))));
+    } else {
+      const std::string text =
+          "Error encountered while saving " + target + ": " + target + " is not a regular file";
+      EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{text});
+      EXPECT_EQ(TargetIdentity(target), before);
+      EXPECT_TRUE(ProjectModified);
+      EXPECT_EQ(ProjectFileName, Path("rich.kvx"));
+    }
+    if (row.Kind == TTargetKind::Link) {
+      EXPECT_EQ(Read(target + ".target"), "old");
+    }
+    RemoveTarget(target);
+  }
 }
 
 // Another program (an unattended run that computed and saved newer results) replaced the project

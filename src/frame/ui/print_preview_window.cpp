@@ -285,6 +285,8 @@ void PrintPreviewWindow::SaveAsTiff(const std::string& fileName) const {
     std::remove(temp.c_str());
     throw std::runtime_error("Writing of file " + fileName + " failed: " + why);
   };
+  // Refused before a page is rendered.
+  if (const int code = ReplaceableName(fileName)) fail(WriteErrorText(fileName, code));
   {
     std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpen(temp.c_str(), "w"));
     if (!tif) fail("the file cannot be created");
@@ -320,7 +322,7 @@ void PrintPreviewWindow::SaveAsTiff(const std::string& fileName) const {
     TIFFClose(t);
     if (!flushed) fail("the file cannot be completed");
   }
-  if (const int code = MoveFile(temp, fileName)) fail(IOErrorMessage(code));
+  if (const int code = MoveFile(temp, fileName)) fail(WriteErrorText(fileName, code));
 }
 
 QPrinter& PrintPreviewWindow::Printer() {

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <iostream>
 
 #include <cmath>
 
@@ -23,6 +25,8 @@
 #include "charts/ui/plot_window.h"
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"
+#include "target_kinds.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
@@ -85,6 +89,36 @@ TEST(PlotWindow, WidgetsFollowTheModelAndTheTracesBecomeGraphs) {
   EXPECT_TRUE(svg.readAll().contains("<svg"));
   QDir(dir).removeRecursively();
   CreateResultLists();
+}
+
+// The view saved, as PNG and as SVG, over each kind of thing at the name: a regular file is written
+// over and a link replaced (what it leads to stays as it was); a FIFO, a socket, a folder or a
+// device is refused and left as it was.
+TEST(PlotWindow, SavedViewLeavesWhatIsNotARegularFileAsItWas) {
+  PlotWindow w;
+  w.resize(400, 300);
+  const TempFolder temp;
+  for (const char* name : {"view.png", "view.svg"})
+    for (const TTargetRow& row : TargetKinds()) {
+      SCOPED_TRACE(std::string(name) + " over a " + row.Name);
+      const std::string path = temp.Path(name);
+      if (const std::string why = MakeTarget(row.Kind, path); !why.empty()) {
+        std::cout << row.Name << " skipped: " << why << "\n";
+        continue;
+      }
+      const std::string before = TargetIdentity(path);
+      EXPECT_EQ(w.SaveView(QString::fromStdString(path)), row.Written);
+      if (row.Written) {
+        EXPECT_FALSE(std::filesystem::is_symlink(path));
+        EXPECT_GT(std::filesystem::file_size(path), 3u);
+      } else {
+        EXPECT_EQ(TargetIdentity(path), before);
+      }
+      if (row.Kind == TTargetKind::Link) {
+        EXPECT_EQ(std::filesystem::file_size(path + ".target"), 3u);
+      }
+      RemoveTarget(path);
+    }
 }
 
 // The interpolation items are offered where the program can fit, and hand the window's source
