@@ -7,14 +7,29 @@
 #include "layout/state.h"
 #include "netdata/data_browser.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/message_log.h"
 #include "project/project_commands.h"
+#include "project/project_state.h"
 #include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
 TFmBatchPlanner FmBatchPlanner;
+
+namespace {
+
+// Opening a project, or starting a batch, while a computation runs would replace the project it
+// computes and throw its results away.
+bool RefusedDuringARun() {
+  if (!StructureLocked()) return false;
+  Beep();
+  LogAdd(StructureLockedText);
+  return true;
+}
+
+} // namespace
 
 void TBatchHost::ResetProject() {
   ProjectResults.ResultsAvailable = false;
@@ -30,6 +45,15 @@ bool TBatchHost::OpenFile(const std::string& path) {
   return quelmar::OpenFile(path);
 }
 
+bool TBatchHost::OpenEntry(const std::string& path) {
+  // The save question has been answered: what follows is the Open command's own reading.
+  return OpenChosenProject(path);
+}
+
+void TBatchHost::OpenCommand() {
+  ToolBOpenClick();
+}
+
 void TBatchHost::Compute() {
   TOptimizerHost().Compute();
 }
@@ -42,9 +66,21 @@ bool TBatchHost::Save() {
   return Save2Click();
 }
 
-void TFmBatchPlanner::BaddClick(const std::string& openedProject) {
+void TFmBatchPlanner::AddProject(const std::string& openedProject) {
   if (!openedProject.empty()) fileList.push_back(openedProject);
   NotifyChanged();
+}
+
+void TFmBatchPlanner::BaddClick(TBatchHost& host) {
+  // A refused command adds nothing: the running project is in the list only if it was before.
+  if (RefusedDuringARun()) return;
+  host.OpenCommand();
+  AddProject(ExtractFileName(ProjectFileName) == kUntitledProject ? std::string() : ProjectFileName);
+}
+
+void TFmBatchPlanner::BaddClick() {
+  TBatchHost host;
+  BaddClick(host);
 }
 
 void TFmBatchPlanner::BdeleteClick() {
@@ -68,22 +104,13 @@ void TFmBatchPlanner::CBOptimizationClick(bool checked) {
   NotifyChanged();
 }
 
-// Opening a project, or starting a batch, while a computation runs would replace the project it
-// computes and throw its results away.
-static bool RefusedDuringARun() {
-  if (!StructureLocked()) return false;
-  Beep();
-  LogAdd(StructureLockedText);
-  return true;
-}
-
 void TFmBatchPlanner::fileListDblClick(TBatchHost& host) {
   if (Selected.empty() || Selected.front() >= static_cast<int>(fileList.size())) return;
   if (RefusedDuringARun()) return;
   // A Yes whose save did not go through keeps the work, as Cancel does.
   // A file that is not opened leaves the project as it was, unsaved work marked as such.
   if (ProjectModified && AskSaveModifiedProject() != SavePromptResult::GoOn) return;
-  host.OpenFile(fileList[static_cast<std::size_t>(Selected.front())]);
+  host.OpenEntry(fileList[static_cast<std::size_t>(Selected.front())]);
   NotifyChanged();
 }
 

@@ -18,6 +18,11 @@ public:
   virtual void ResetProject();
   // True only when the project was read completely.
   virtual bool OpenFile(const std::string& path);
+  // An entry opened by the user: read as the Open command reads its chosen file, with the offer
+  // to load the results saved beside it, the description and the chart settings.
+  virtual bool OpenEntry(const std::string& path);
+  // The Open command with its questions and file dialog (Add File).
+  virtual void OpenCommand();
   virtual void Compute();
   virtual void Optimize();
   virtual bool Save();
@@ -37,13 +42,18 @@ public:
   bool quit = false;
   std::function<void()> Changed;
 
-  // "Add File": the path the Open command left as the current project (nothing when the
-  // dialog was cancelled and no project is named).
-  void BaddClick(const std::string& openedProject);
+  // "Add File": the Open command, then the project it leaves open joins the list (after a
+  // cancelled dialog the current one, unless it is a new project that has no file yet). During a
+  // computation the command is refused and the list stays as it was.
+  void BaddClick(TBatchHost& host);
+  void BaddClick();
+  // Appends `openedProject` to the list (nothing for an empty name).
+  void AddProject(const std::string& openedProject);
   void BdeleteClick();
   void fileListClick(std::vector<int> selected);
   void CBOptimizationClick(bool checked);
-  // Opens the selected entry, after the save prompt for unsaved work (Cancel opens nothing).
+  // Opens the selected entry as the Open command opens a file, after the save prompt for unsaved
+  // work (Cancel opens nothing).
   void fileListDblClick(TBatchHost& host);
   void BRunClick(TBatchHost& host);
   void BRunClick();

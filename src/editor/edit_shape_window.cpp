@@ -17,6 +17,7 @@
 #include "netdata/mm_waveguide_window.h"
 #include "netdata/waveguide_window.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/number_text.h"
 #include "project/deembed_standards.h"
 #include "project/mesh_options.h"
@@ -361,6 +362,9 @@ void TFmEditShape::FormCreate() {
 
   DrawBorderXDefault = DrawBorderZDefault = true;
   InitSolverDefaults();
+  // The results of the untitled project are named after it, as after New: its first save gives
+  // them the name it is saved as.
+  DataForm.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(ProjectFileName), "");
   Mesh1Checked = controls_["Mesh1"].Checked;
   EditFrequencyPlan([](TFrequencyPlan& p) { p.NStep = 2; });
   NumEditLevels = 2;

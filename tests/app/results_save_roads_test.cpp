@@ -21,7 +21,10 @@
 #include "app/startup.h"
 #include "design/optimizer_window.h"
 #include "design/parametric_window.h"
+#include "editor/edit_shape_window.h"
 #include "frame_host_fixture.h"
+#include "layout/shape.h"
+#include "layout/state.h"
 #include "output_lock_probe.h"
 #include "platform/events.h"
 #include "platform/files.h"
@@ -32,6 +35,7 @@
 #include "project/project_commands.h"
 #include "project/project_format.h"
 #include "project/recent_files.h"
+#include "project/substrate_window.h"
 #include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 #include "working_folder.h"
@@ -101,8 +105,77 @@ protected:
     return ForeignResultLines();
   }
 
+  // A strip from the left wall to the right across the open project's box, drawn with the
+  // editor's conductor tool, and a port on each end placed with its edge-port tool.
+  static void DrawStripWithTwoPorts() {
+    FmEditShape.SetPanelSize(505, 410);
+    FmEditShape.ToolBConductorClick();
+    for (const auto& [x, y] :
+         {std::pair{0, Image1.Height * 2 / 5}, std::pair{Image1.Width, Image1.Height * 3 / 5}}) {
+      FmEditShape.Image1MouseMove(x, y);
+      FmEditShape.Image1Click();
+    }
+    ASSERT_EQ(ListaOggetti.size(), 1u);
+    TMyShape& strip = *ListaOggetti.front();
+    for (const int x : {2, strip.Width - 2}) {
+      FmEditShape.ToolBAddPortClick();
+      ASSERT_TRUE(FmEditShape.AddPort(strip, x, strip.Height / 2));
+    }
+  }
+
   std::string Path(const std::string& name) const { return folder_.Path() + name; }
 };
+
+// A new project drawn and computed while it is still untitled, at the program's start or after
+// New, then saved: every result file is named after the project it is saved as and listed in it,
+// and reopening loads them. A second new project computed and saved in the same folder leaves the
+// first one's files as they were, and no file in the folder is named for no project.
+TEST_F(ResultsSaveRoads, ANewProjectComputedBeforeItsFirstSaveNamesEveryResultAfterIt) {
+  for (const bool atStart : {true, false}) {
+    SCOPED_TRACE(atStart ? "drawn at the program's start" : "drawn after New");
+    const std::string tag = atStart ? "start" : "new";
+    const std::string folder = Path(tag + "/");
+    std::filesystem::create_directory(folder);
+    const WorkingFolder working(folder);
+    if (!atStart) OpenExampleIn(tag); // New keeps its box, stack and sweep
+    const FolderFiles earlier = ReadFolder(folder, false);
+    for (const std::string base : {"stubline", "second"}) {
+      SCOPED_TRACE(base);
+      const FolderFiles before = ReadFolder(folder, false);
+      ClearProjectModified();
+      if (atStart && base == "stubline") {
+        DataForm.EOutFileName = "Y"; // what the program's substrate window starts with
+        ListaOggetti.clear();
+        ListaPorte.clear();
+        FmEditShape.FormCreate();
+      } else {
+        ASSERT_TRUE(FmMainWindow.RunCommand("New1"));
+      }
+      ASSERT_EQ(ProjectFileName, folder + kUntitledProject);
+      DrawStripWithTwoPorts();
+      ASSERT_EQ(ListaPorte.size(), 2u);
+      ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+      const std::string project = folder + base + ".kvx";
+      services_.SaveName = project;
+      ASSERT_TRUE(ToolBSaveClick());
+
+      const FolderFiles after = ReadFolder(folder, false);
+      for (const auto& [name, bytes] : before) {
+        ASSERT_TRUE(after.contains(name)) << name;
+        EXPECT_EQ(after.at(name), bytes) << name;
+      }
+      for (const std::string& name : TwoPortResults(base))
+        EXPECT_TRUE(after.contains(name)) << name;
+      EXPECT_EQ(NamedResultFiles(project), TwoPortResultSet(base));
+      for (const auto& [name, bytes] : after)
+        EXPECT_TRUE(earlier.contains(name) || name.find("stubline") != std::string::npos ||
+                    name.find("second") != std::string::npos)
+            << name << " is named for no project";
+      EXPECT_EQ(ReopenedForeignLines(project), std::vector<std::string>{});
+      EXPECT_EQ(ReadFolder(folder, false), after);
+    }
+  }
+}
 
 // A Save As into another folder takes every result file along, whether the results were
 // computed since the project was opened or read back from its files by a Reopen.

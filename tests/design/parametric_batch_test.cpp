@@ -150,6 +150,7 @@ public:
     opened.push_back(path);
     return path.find("broken") == std::string::npos;
   }
+  bool OpenEntry(const std::string& path) override { return OpenFile(path); }
   void Compute() override { ++computations; }
   void Optimize() override { ++optimisations; }
   bool Save() override {

@@ -21,9 +21,6 @@
 #include "frame/ui/model_binding.h"
 #include "frame/ui/project_folder_path.h"
 #include "frame/ui/slot_guard.h"
-#include "platform/files.h"
-#include "project/project_commands.h"
-#include "project/project_state.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -231,11 +228,7 @@ BatchPlannerWindow::BatchPlannerWindow(QWidget* parent)
 
   TFmBatchPlanner& m = FmBatchPlanner;
   binding_ = new ModelBinding(this);
-  binding_->Click(Badd, [] {
-    // The Open command with its own questions; the project it leaves open joins the list.
-    ToolBOpenClick();
-    m.BaddClick(ExtractFileName(ProjectFileName) == kUntitledProject ? std::string() : ProjectFileName);
-  });
+  binding_->Click(Badd, [] { m.BaddClick(); });
   binding_->Click(Bdelete, [] { m.BdeleteClick(); });
   binding_->Click(BRun, [] { m.BRunClick(); });
   binding_->Click(BCancel, [this] { hide(); });

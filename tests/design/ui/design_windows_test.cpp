@@ -209,6 +209,20 @@ TEST_F(DesignWindows, RunWindowsShowTheirListsAndRefuseEmptyRuns) {
   EXPECT_EQ(b.findChild<QProgressBar*>("ProgressBar1")->value(), 0);
 }
 
+// "Add File" during a computation: the Open command refuses it, and the list stays as it was.
+TEST_F(DesignWindows, AddFileRefusedDuringARunLeavesTheListAsItWas) {
+  BatchPlannerWindow b;
+  FmBatchPlanner.fileList = {"/p/a.kvx"};
+  FmBatchPlanner.NotifyChanged();
+  ProjectFileName = "/p/running.kvx";
+  SetSimulationRunning(true);
+  b.findChild<QPushButton*>("Badd")->click();
+  SetSimulationRunning(false);
+  EXPECT_EQ(FmBatchPlanner.fileList, std::vector<std::string>{"/p/a.kvx"});
+  EXPECT_EQ(b.findChild<QListWidget*>("fileList")->count(), 1);
+  FmBatchPlanner.fileList.clear();
+}
+
 // The stay-on-top run windows open over the frame's client area, below its menu bar.
 TEST_F(DesignWindows, RunWindowsOpenClearOfTheFramesMenuBar) {
   WindowFrame frame;

@@ -15,6 +15,7 @@
 #include "app/frame_host.h"
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
+#include "charts/graphic_settings.h"
 #include "charts/ui/charts_windows.h"
 #include "design/batch_planner.h"
 #include "editor/edit_shape_window.h"
@@ -124,6 +125,31 @@ TEST_F(ProjectReplacement, ABatchAfterARunAsksNothingAndSavesNoOtherProjectsAnim
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(project).replace_extension(".avi")));
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(project).replace_extension(".dat")));
   }
+}
+
+// After a batch, a double-click on a computed entry opens it as the Open command does: it asks
+// whether to load the results saved beside it and, on OK, loads them, so that Graph 1 plots them.
+TEST_F(ProjectReplacement, ADoubleClickOnAComputedBatchEntryLoadsItsResultsAsOpenDoes) {
+  const std::string project = Copy("microstrip_through.kvx", "entry.kvx");
+  FmBatchPlanner.fileList = {project};
+  FmBatchPlanner.BRunClick();
+  ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(project).replace_extension(".dat")));
+  ASSERT_FALSE(ProjectModified);
+  FmBatchPlanner.fileListClick({0});
+  dialogs_.Clear();
+  dialogs_.QueueAnswer(mrOk); // "Load simulation from file?"
+  TBatchHost host;
+  FmBatchPlanner.fileListDblClick(host);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Shown(OpenResultsQuestion));
+  EXPECT_EQ(ProjectFileName, project);
+  EXPECT_TRUE(ProjectResults.ResultsAvailable);
+  auto* graph = dynamic_cast<TPlotFormDocument*>(FmDataBrowser.First(TDocumentKind::RectPlot));
+  ASSERT_NE(graph, nullptr);
+  std::size_t points = 0;
+  for (const TTraceSeries& trace : graph->Form().Traces)
+    points += trace.Y.size();
+  EXPECT_GT(points, 0u) << "Graph 1 is empty";
 }
 
 } // namespace

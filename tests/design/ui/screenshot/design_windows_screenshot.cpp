@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   OptimizerWindow.NotifyChanged();
   FmParametric.SetList = {"short:L=4.8;", "mid:L=5.2;", "long:L=5.6;"};
   FmParametric.NotifyChanged();
-  FmBatchPlanner.BaddClick(project.toStdString());
+  FmBatchPlanner.AddProject(project.toStdString());
 
   QDir().mkpath(folder);
   QWidget* variables = frame.Window("TFmVariables");
