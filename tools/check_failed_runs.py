@@ -11,6 +11,11 @@ and no file of an earlier computation.
 - A through line whose left and right reference planes meet in the middle of the box: nothing is
   left to de-embed to. No standard is computed and nothing de-embedded is exported; the raw
   results are saved with the project.
+- A substrate permeability of 0, for which the stack's fields are undefined: refused before the
+  run, nothing written. The same value reached by an expression at 4 GHz only: that frequency
+  fails by name, the other five are saved with the project, raw and de-embedded.
+- A left reference plane 5e-10 m from its wall is the wall, as one at 0 is: the same results,
+  exit 0. One that is not a number is refused before the run.
 
 usage: check_failed_runs.py <quelmar-run> <examples folder> <work folder>
 """
@@ -111,6 +116,71 @@ def planes_meet(program, examples, work, failures):
         failures.append("planes meet: files %s" % present)
 
 
+def frequencies(path):
+    """The frequencies of a Touchstone file's data lines."""
+    with open(path) as f:
+        return [float(line.split()[0]) for line in f if line.strip() and line[0] not in "!#"]
+
+
+def undefined_layer_values(program, examples, work, failures):
+    source = read(os.path.join(examples, "microstrip_through.kvx"))
+    # Line 92: the substrate's permeability.
+    folder = os.path.join(work, "mu_zero")
+    os.makedirs(folder)
+    text = edited(source, {91: b"mu2= 0.00000000000000E+0000"})
+    with open(os.path.join(folder, "p.kvx"), "wb") as f:
+        f.write(text)
+    status, errors = run(program, "p.kvx", folder)
+    if status in (None, 0) or \
+            "Unable to start computation: the relative permeability of layer 2 is 0" not in errors:
+        failures.append("mu 0: status %s\n%s" % (status, errors))
+    if sorted(os.listdir(folder)) != ["p.kvx"] or read(os.path.join(folder, "p.kvx")) != text:
+        failures.append("mu 0: files %s, or the project was saved" % sorted(os.listdir(folder)))
+
+    folder = os.path.join(work, "mu_zero_at_4_GHz")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "p.kvx"), "wb") as f:
+        f.write(edited(source, {91: b"mu2= 1-floor(f/4e9)*floor(4e9/f)"}))
+    status, errors = run(program, "p.kvx", folder)
+    if status in (None, 0) or "the relative permeability of layer 2 is 0 at 4 GHz" not in errors or \
+            "the network parameters at 4 GHz could not be computed" not in errors:
+        failures.append("mu 0 at 4 GHz: status %s\n%s" % (status, errors))
+    for name in ("Yp.Y2p", "DeembYp.y2p"):
+        path = os.path.join(folder, name)
+        got = frequencies(path) if os.path.exists(path) else None
+        if got != [1, 2, 3, 5, 6]:
+            failures.append("mu 0 at 4 GHz: %s holds %s" % (name, got))
+
+
+def plane_near_wall(program, examples, work, failures):
+    source = read(os.path.join(examples, "microstrip_through.kvx"))
+    # Line 120: the left reference plane.
+    results = {}
+    for name, value in (("at 0", b"0.00000000000000E+0000"), ("at 5e-10 m", b"5.00000000000000E-0010")):
+        folder = os.path.join(work, "plane " + name)
+        os.makedirs(folder)
+        with open(os.path.join(folder, "p.kvx"), "wb") as f:
+            f.write(edited(source, {119: b"/DEMBL= " + value}))
+        status, errors = run(program, "p.kvx", folder)
+        if status != 0:
+            failures.append("left plane %s: status %s\n%s" % (name, status, errors))
+        results[name] = [read(os.path.join(folder, f)) if os.path.exists(os.path.join(folder, f)) else None
+                         for f in ("Yp.Y2p", "DeembYp.y2p")]
+    if None in results["at 0"] or results["at 0"] != results["at 5e-10 m"]:
+        failures.append("a left plane at 5e-10 m is not taken as one at its wall")
+
+    folder = os.path.join(work, "plane_nan")
+    os.makedirs(folder)
+    text = edited(source, {119: b"/DEMBL= NaN"})
+    with open(os.path.join(folder, "p.kvx"), "wb") as f:
+        f.write(text)
+    status, errors = run(program, "p.kvx", folder)
+    if status in (None, 0) or "the de-embedding length of the left side must be a number" not in errors:
+        failures.append("left plane NaN: status %s\n%s" % (status, errors))
+    if sorted(os.listdir(folder)) != ["p.kvx"] or read(os.path.join(folder, "p.kvx")) != text:
+        failures.append("left plane NaN: files %s, or the project was saved" % sorted(os.listdir(folder)))
+
+
 def main():
     program, examples, work = sys.argv[1:4]
     shutil.rmtree(work, ignore_errors=True)
@@ -119,6 +189,8 @@ def main():
     nothing_computed(program, examples, work, failures)
     refused_after_good(program, examples, work, failures)
     planes_meet(program, examples, work, failures)
+    undefined_layer_values(program, examples, work, failures)
+    plane_near_wall(program, examples, work, failures)
     for failure in failures:
         print(failure)
     sys.exit(1 if failures else 0)

@@ -1,11 +1,15 @@
 // quelmar-automation-client: a small automation host. It starts "quelmar -EMBEDDING" (or talks to
 // a running server named with --service), defines a microstrip line with two edge ports on the
-// server's session-bus object, sets the frequencies, simulates with its own status dialog and
-// prints for every frequency the Y matrix as "f[Hz] Re(Y11) Im(Y11) Re(Y12) ...", one line each.
+// server's session-bus object (or loads a project file as its persistence stream), sets the
+// frequencies, simulates with its own status dialog and prints for every frequency the Y matrix as
+// "f[Hz] Re(Y11) Im(Y11) Re(Y12) ...", one line each.
 //   quelmar-automation-client [--program PATH] [--service NAME] [--frequencies F1,F2,...]
-//                             [--save-project FILE]
-// --save-project writes the server's project (its persistence stream) to FILE afterwards.
-// Exit status 0, or 1 with the failing call on stderr.
+//                             [--load-project FILE] [--save-project FILE]
+// --load-project hands FILE to the server's Load instead of defining the line; --save-project
+// writes the server's project (its persistence stream) to FILE afterwards.
+// Exit status 0; 1 with the failing call on stderr; 2, before any call, for a command line it does
+// not take (an unknown option, an option without its value, a frequency that is not a positive
+// number of Hz).
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -15,8 +19,10 @@
 #include <QDBusPendingCallWatcher>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <string_view>
@@ -121,26 +127,63 @@ void DefineMicrostrip(Server& s) {
   s.Call("StructureDefinitionEnd");
 }
 
+int Refuse(const QString& why) {
+  std::fprintf(
+      stderr,
+      "quelmar-automation-client: %s\n"
+      "usage: quelmar-automation-client [--program PATH] [--service NAME] [--frequencies F1,F2,...]\n"
+      "                                 [--load-project FILE] [--save-project FILE]\n",
+      qPrintable(why));
+  return 2;
+}
+
+// The frequencies of a --frequencies list, in Hz; an entry that is not a positive number (an
+// empty one, a word, 0, a negative or infinite one) leaves `bad` naming it.
+QList<double> FrequencyList(const QString& text, QString& bad) {
+  QList<double> list;
+  const QStringList entries = text.split(',');
+  for (qsizetype k = 0; k < entries.size(); ++k) {
+    bool ok = false;
+    const double f = entries[k].trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(f) || !(f > 0)) {
+      bad = QString("--frequencies: entry %1 (\"%2\") is not a positive number of Hz")
+                .arg(k + 1)
+                .arg(entries[k]);
+      return {};
+    }
+    list << f;
+  }
+  return list;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   quelmar::KeepNumbersInTheCLocale(); // as the program does, whatever the user's locale
   QString program = QCoreApplication::applicationDirPath() + "/../app/quelmar";
-  QString service, saveTo;
+  QString service, saveTo, loadFrom;
   QList<double> frequencies{1e9, 2e9, 3e9};
   const QStringList args = app.arguments();
-  for (int i = 1; i + 1 < args.size(); i += 2) {
-    if (args[i] == "--program")
-      program = args[i + 1];
-    else if (args[i] == "--service")
-      service = args[i + 1];
-    else if (args[i] == "--save-project")
-      saveTo = args[i + 1];
-    else if (args[i] == "--frequencies") {
-      frequencies.clear();
-      for (const QString& f : args[i + 1].split(','))
-        frequencies << f.toDouble();
+  for (qsizetype i = 1; i < args.size(); i += 2) {
+    const QString& option = args[i];
+    if (option != "--program" && option != "--service" && option != "--save-project" &&
+        option != "--load-project" && option != "--frequencies")
+      return Refuse("unknown option \"" + option + "\"");
+    if (i + 1 >= args.size()) return Refuse(option + " needs a value");
+    const QString& value = args[i + 1];
+    if (option == "--program") {
+      program = value;
+    } else if (option == "--service") {
+      service = value;
+    } else if (option == "--save-project") {
+      saveTo = value;
+    } else if (option == "--load-project") {
+      loadFrom = value;
+    } else {
+      QString bad;
+      frequencies = FrequencyList(value, bad);
+      if (!bad.isEmpty()) return Refuse(bad);
     }
   }
   QDBusConnection bus = QDBusConnection::sessionBus();
@@ -174,8 +217,15 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     s.Call("SetDocName", {QString("line")});
-    s.Call("SetFrequencies", {int(frequencies.size()), Doubles(frequencies)});
-    DefineMicrostrip(s);
+    if (loadFrom.isEmpty()) {
+      s.Call("SetFrequencies", {int(frequencies.size()), Doubles(frequencies)});
+      DefineMicrostrip(s);
+    } else {
+      QFile file(loadFrom);
+      if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + loadFrom.toStdString());
+      s.Call("Load", {file.readAll()});
+      s.Call("SetFrequencies", {int(frequencies.size()), Doubles(frequencies)});
+    }
     s.Call("Simulate", {bus.baseService(), QVariant::fromValue(QDBusObjectPath(kStatusPath))});
     const int ports = s.CallIndex("GetPortCount", {});
     for (int k = 0; k < frequencies.size(); ++k) {

@@ -23,6 +23,7 @@
 #include "project/project_format.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
+#include "project/run_input_checks.h"
 #include "project/substrate_window.h"
 #include "solver_settings/solver_state.h"
 
@@ -287,7 +288,8 @@ std::string TOpenProject::RunRefusal() const {
   // The mesher's own limit, asked before anything is meshed.
   const double expected = ExpectedMeshCells(ListaOggetti, BoxDimX, BoxDimZ);
   if (!(expected <= MeshCellLimit())) return MeshTooLargeText(expected, MeshCellLimit());
-  return {};
+  // What the computation command would refuse (a host brings its own frequencies), in the host's log.
+  return RunInputFault(true);
 }
 
 void TOpenProject::AbortRun() {

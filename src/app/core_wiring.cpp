@@ -102,6 +102,10 @@ public:
   std::vector<double> DeembeddedSingularValues(const TRunExportStructure& structure) const override {
     return quelmar::DeembeddedSingularValues(InputsOf(structure));
   }
+  std::vector<TNegativeConductance>
+  DeembeddedNegativeConductances(const TRunExportStructure& structure) const override {
+    return quelmar::DeembeddedNegativeConductances(InputsOf(structure));
+  }
   void KeepSolvedRun(TSolvedRun run) override { quelmar::KeepSolvedRun(std::move(run)); }
 
 private:

@@ -62,4 +62,20 @@ bool IsPassive(PComplexMatrix Y, int n) {
   return LargestScatteringSingularValue(Y, n) <= 1 + PassivityTolerance;
 }
 
+TNegativeConductance NegativeConductance(PComplexMatrix Y, int n) {
+  constexpr double z0 = 50.0;
+  TNegativeConductance worst;
+  double worstRatio = -PassivityTolerance;
+  for (int i = 0; i < n; ++i) {
+    const Complesso y = Y[i][i];
+    if (!std::isfinite(y.Re) || !std::isfinite(y.Im)) return {};
+    const double ratio = y.Re / std::max(std::hypot(y.Re, y.Im), 1 / z0);
+    if (ratio < worstRatio) {
+      worstRatio = ratio;
+      worst = {i, y.Re};
+    }
+  }
+  return worst;
+}
+
 } // namespace quelmar

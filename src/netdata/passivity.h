@@ -23,4 +23,16 @@ inline constexpr double PassivityTolerance = 1e-3;
 // LargestScatteringSingularValue(Y, n) <= 1 + PassivityTolerance.
 bool IsPassive(PComplexMatrix Y, int n);
 
+// A port that hands out power on its own: its conductance Re(Y_ii) below
+// -PassivityTolerance max(|Y_ii|, 1 / 50 ohm). The singular values of S cannot tell it once z0 |Y|
+// is large (S is then -I to the last digits); the conductance keeps its scale. Where |Y_ii| is
+// about 1 / z0 the two tests take the same margin. Port -1: none.
+struct TNegativeConductance {
+  int port = -1;      // 0-based
+  double siemens = 0; // [S] its Re(Y_ii)
+};
+// The port of Y (n x n) whose conductance is the most negative against that margin; a matrix
+// holding a number that is not finite gives port -1 (the callers test finiteness first).
+TNegativeConductance NegativeConductance(PComplexMatrix Y, int n);
+
 } // namespace quelmar

@@ -428,12 +428,16 @@ std::optional<double> CommonResistance(const std::vector<std::vector<Complesso>>
 
 } // namespace
 
-std::vector<double> DeembeddedSingularValues(const ExportInputs& inputs) {
+namespace {
+
+// Walks the de-embedding road of every stored frequency as the run's export does, without the
+// waveguide calibration: look(S, Y, failed) for each, Y the de-embedded Y the run exports (failed:
+// none could be computed, or S has no admittance matrix).
+template <typename Look> void WalkDeembeddedResults(const ExportInputs& inputs, Look look) {
   ExportInputs in = inputs;
   in.Env.CbCalibration = false; // the standards alone
   in.Env.KeepCalibratedMatrices = false;
   TExportRoad road(in, true, false, false, static_cast<int>(ExportKind::S), 0.0);
-  std::vector<double> values;
   for (int i = 0; i < road.Count(); ++i) {
     OwnedComplexMatrix S;
     char letter = 'S';
@@ -442,10 +446,28 @@ std::vector<double> DeembeddedSingularValues(const ExportInputs& inputs) {
     // The run exports the de-embedded Y: an S with no Y (a through of no length, I + S singular)
     // has no result to export either.
     bool failed = road.Failed();
-    if (!failed) SToY(S.Get(), in.Setup.n, &failed);
-    values.push_back(failed ? std::numeric_limits<double>::quiet_NaN()
-                            : LargestSingularValue(S.Get(), in.Setup.n));
+    OwnedComplexMatrix Y;
+    if (!failed) Y = SToY(S.Get(), in.Setup.n, &failed);
+    look(S, Y, failed);
   }
+}
+
+} // namespace
+
+std::vector<double> DeembeddedSingularValues(const ExportInputs& inputs) {
+  std::vector<double> values;
+  WalkDeembeddedResults(inputs, [&](const OwnedComplexMatrix& S, const OwnedComplexMatrix&, bool failed) {
+    values.push_back(failed ? std::numeric_limits<double>::quiet_NaN()
+                            : LargestSingularValue(S.Get(), inputs.Setup.n));
+  });
+  return values;
+}
+
+std::vector<TNegativeConductance> DeembeddedNegativeConductances(const ExportInputs& inputs) {
+  std::vector<TNegativeConductance> values;
+  WalkDeembeddedResults(inputs, [&](const OwnedComplexMatrix&, const OwnedComplexMatrix& Y, bool failed) {
+    values.push_back(failed ? TNegativeConductance{} : NegativeConductance(Y.Get(), inputs.Setup.n));
+  });
   return values;
 }
 

@@ -15,6 +15,7 @@
 
 #include "netdata/deembedding.h"
 #include "netdata/net_conversions.h"
+#include "netdata/passivity.h"
 
 namespace quelmar {
 
@@ -124,6 +125,9 @@ private:
 // NaN for a frequency whose de-embedding could not be computed (TExportRoad::Failed), or whose
 // de-embedded S has no admittance matrix (the Y the run exports).
 std::vector<double> DeembeddedSingularValues(const ExportInputs& inputs);
+// For the same frequencies, the port of each de-embedded Y with a negative conductance
+// (NegativeConductance, netdata/passivity.h; port -1: none, or no Y).
+std::vector<TNegativeConductance> DeembeddedNegativeConductances(const ExportInputs& inputs);
 
 // Exports every exportable frequency; Kind 0 Y, 1 Z, 2 S. FileName is used only with
 // WriteFile (the first point creates the file, the others are appended). An S file's option

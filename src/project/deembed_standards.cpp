@@ -404,7 +404,9 @@ void GenerateDeEmbedStd(const TShapeList& shapes, bool automaticDeembed) {
   for (int s = 0; s < 4; ++s) {
     SideHasPorts[static_cast<std::size_t>(s)] =
         std::any_of(shapes.begin(), shapes.end(), [s](const auto& p) { return SidePort(*p, s) > -1; });
-    AutoDeEmb[static_cast<std::size_t>(s)] = IsEqualRel(DeEmbDistance[s], 0) && automaticDeembed;
+    // A plane within 1e-9 m of its wall is the wall, as for the mesh and the run: such a side gets
+    // the automatic standard a plane at 0 gets, never a standard of no length.
+    AutoDeEmb[static_cast<std::size_t>(s)] = !(DeEmbDistance[s] > 1e-9) && automaticDeembed;
   }
   for (int s = 0; s < 4; ++s) {
     TStandardLists l = StandardListsOf(s);

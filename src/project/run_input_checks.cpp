@@ -12,6 +12,7 @@
 #include "platform/number_text.h"
 #include "project/layer_stack.h"
 #include "solver/simulation_driver.h"
+#include "solver_settings/layer_values.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -71,16 +72,25 @@ std::string SizeFault() {
   if (DeembedOn)
     for (std::size_t side = 0; side < kSides.size(); ++side)
       if (!NotNegative(DeEmbDistance[side]))
-        return kRefused + "the de-embedding length of the " + kSides[side] + " side must not be negative (" +
-               FloatToStr(DeEmbDistance[side]) + " m)";
+        return kRefused + "the de-embedding length of the " + kSides[side] + " side must be " +
+               (std::isnan(DeEmbDistance[side])
+                    ? "a number of metres (it is not a number)"
+                    : "a finite number of metres, not negative (" + FloatToStr(DeEmbDistance[side]) + " m)");
   return {};
+}
+
+// A layer value fixed at one the stack's fields are undefined for: no frequency could be computed.
+std::string StackFault() {
+  const std::string fault = ConstantUndefinedLayerValue(LayerStack, EnclosureWalls);
+  return fault.empty() ? fault : kRefused + fault + " (the fields of the layered stack are undefined for it)";
 }
 
 } // namespace
 
 std::string RunInputFault(bool ownFrequencyList) {
   std::string fault = SweepFault(ownFrequencyList);
-  return fault.empty() ? SizeFault() : fault;
+  if (fault.empty()) fault = SizeFault();
+  return fault.empty() ? StackFault() : fault;
 }
 
 std::string OutputNameFault(const std::string& projectFile, const std::string& out, int ports, bool deembed) {

@@ -84,6 +84,19 @@ bool AllFinite(PComplexArray v, int n) {
   return true;
 }
 
+bool YBeyondPhysicalScale(PComplexMatrix Y, int n, double fGHz) {
+  double largest = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      largest = std::max(largest, std::hypot(Y[i][j].Re, Y[i][j].Im));
+  if (!(largest > MaxPhysicalAdmittance)) return false;
+  Beep();
+  LogAdd("Error while computing network parameters @" + FloatToStr(fGHz) + " GHz: an admittance of " +
+         FloatToStrF(largest, FloatFormat::General, 4, 0) +
+         " S is beyond any physical scale (referred to 50 ohm its S would be -1 to the last digit)");
+  return true;
+}
+
 bool UseGaussSolver(const TFrequencyState& fs, const TStructureCells& cells) {
   const TNetworkServices& services = SolveServices();
   const bool preferred = services.GaussSolverChosen && services.GaussSolverChosen();
@@ -178,6 +191,7 @@ TSolveOutcome ComputeNetworkParameters(const TFrequencyState& fs, PComplexMatrix
 
   if (!allSolved) return TSolveOutcome::SolveFailed;
   if (!finite || !AllFinite(Y, portCount, portCount)) return TSolveOutcome::NotFinite;
+  if (YBeyondPhysicalScale(Y, portCount, fs.freqGHz)) return TSolveOutcome::SolveFailed;
   if (saveCurrents && SolveServices().InsertCurrentVector) {
     for (int i = 0; i < portCount; ++i)
       SolveServices().InsertCurrentVector(fs.freqGHz, frequencyIndex,

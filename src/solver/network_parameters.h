@@ -75,6 +75,14 @@ TSolveOutcome ComputeNetworkParameters(const TFrequencyState& fs, PComplexMatrix
 bool AllFinite(PComplexMatrix M, int n, int m);
 bool AllFinite(PComplexArray v, int n);
 
+// [S] An admittance beyond any physical scale: with z0 |Y| past the inverse of the double
+// precision S referred to 50 ohm is -I to the last bit (so is every Touchstone file and chart made
+// of it), and nothing passive comes near it (1e-14 ohm).
+inline constexpr double MaxPhysicalAdmittance = 1 / (50 * 2.220446049250313e-16);
+// True, with the solve's error line in the log, when an element of the finite n x n matrix Y is
+// beyond MaxPhysicalAdmittance: the frequency fails, as a failed solve does.
+bool YBeyondPhysicalScale(PComplexMatrix Y, int n, double fGHz);
+
 // Evaluates the expression texts of `stack` at fGHz into the frequency's own copy of the stack:
 // permittivity and permeability (real parts), conductivity, loss tangent and thickness (display
 // units times LengthUnit), layer by layer from 1 to fs.nSubs. Layers without an expression keep

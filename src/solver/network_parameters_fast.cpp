@@ -57,6 +57,7 @@ TSolveOutcome ComputeNetworkParametersFast(const TFrequencyState& fs, PComplexMa
 
   if (!AllFinite(X.Get(), portCount, n) || !AllFinite(Y, portCount, portCount))
     return TSolveOutcome::NotFinite;
+  if (YBeyondPhysicalScale(Y, portCount, fs.freqGHz)) return TSolveOutcome::SolveFailed;
   if (saveCurrents && SolveServices().InsertCurrentVector) {
     for (int i = 0; i < portCount; ++i)
       SolveServices().InsertCurrentVector(fs.freqGHz, frequencyIndex, X.Get()[i], i, n);

@@ -116,6 +116,11 @@ void TRunReports::SolvingSystem() {
   view_.SetEditorStatus("Solving System.....");
 }
 
+void TRunReports::FrequencyNotComputed(const std::string& line) {
+  LogAdd(line);
+  HostLog(line);
+}
+
 void TRunReports::RunBrokenOff() {
   view_.SetProgressVisible(false);
   view_.SetStopMenuVisible(false);

@@ -163,6 +163,8 @@ public:
   void ProgressClosed();
   void EstimateCleared();
   void RunEnded();
+  // A frequency the run does not compute, with the reason: the message log and the host's log.
+  void FrequencyNotComputed(const std::string& line);
 
 private:
   void HostLog(const std::string& text);

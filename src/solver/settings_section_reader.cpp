@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 
 #include "layout/port.h"
 #include "layout/state.h"
@@ -25,7 +26,14 @@ struct KeyLine {
   std::string value;
   double real = 0;
   int integer = 0;
+  int status = 0; // of the number's reading: 0 when the value is a number
 };
+
+// A distance whose text is no number at all is not a number: 0 would be a plane at its wall, a
+// computable value the file does not hold, and the run refuses it instead.
+double DistanceOf(const KeyLine& l) {
+  return l.status != 0 && std::isfinite(l.real) ? std::numeric_limits<double>::quiet_NaN() : l.real;
+}
 
 struct SectionReader {
   SolverSectionData& data;
@@ -112,10 +120,10 @@ struct KeyHandler {
 const KeyHandler KeyHandlers[] = {
     {"FMIN=", [](SectionReader& r, const KeyLine& l) { r.run.plan.FMinGHz = l.real; }},
     {"FMAX=", [](SectionReader& r, const KeyLine& l) { r.run.plan.FMaxGHz = l.real; }},
-    {"/DEMBL=", [](SectionReader&, const KeyLine& l) { DeEmbDistance[0] = l.real; }},
-    {"/DEMBR=", [](SectionReader&, const KeyLine& l) { DeEmbDistance[1] = l.real; }},
-    {"/DEMBT=", [](SectionReader&, const KeyLine& l) { DeEmbDistance[2] = l.real; }},
-    {"/DEMBB=", [](SectionReader&, const KeyLine& l) { DeEmbDistance[3] = l.real; }},
+    {"/DEMBL=", [](SectionReader&, const KeyLine& l) { DeEmbDistance[0] = DistanceOf(l); }},
+    {"/DEMBR=", [](SectionReader&, const KeyLine& l) { DeEmbDistance[1] = DistanceOf(l); }},
+    {"/DEMBT=", [](SectionReader&, const KeyLine& l) { DeEmbDistance[2] = DistanceOf(l); }},
+    {"/DEMBB=", [](SectionReader&, const KeyLine& l) { DeEmbDistance[3] = DistanceOf(l); }},
     {"/BANDMAX=", [](SectionReader&, const KeyLine& l) { BandMax = l.integer; }},
     {"* ", [](SectionReader&, const KeyLine&) {}},
     {"NMAX=", [](SectionReader& r, const KeyLine& l) { r.run.modes.NMax = l.integer; }},
@@ -265,8 +273,7 @@ void ReadSection(PascalTextReader& file, const std::string& fileName, SolverSect
   SectionReader r{data, stack, run};
   while (!file.Eof() && FileErrorText.empty()) {
     KeyLine line;
-    int status = 0;
-    ReadKeyValueLine(file, line.real, line.integer, status, line.key, line.value, lineCounter);
+    ReadKeyValueLine(file, line.real, line.integer, line.status, line.key, line.value, lineCounter);
     const std::string& key = line.key;
 
     const auto handler = std::find_if(std::begin(KeyHandlers), std::end(KeyHandlers),

@@ -179,9 +179,26 @@ bool TSimulationRun::DeembeddingHolds() {
          " (a matrix of their de-embedding cannot be inverted): no de-embedded results are exported");
     return false;
   }
+  if (!active.empty()) {
+    fail("the de-embedded results are not passive at " + FrequenciesText(active),
+         " (largest singular value of S " + ValueText(worst) + "): no de-embedded results are exported");
+    return false;
+  }
+  // With z0 |Y| large S is -I to the last digits and its singular values show nothing: a port's
+  // own conductance does.
+  const std::vector<TNegativeConductance> conductances =
+      store_.DeembeddedNegativeConductances(ExportStructure());
+  std::optional<TNegativeConductance> worstPort;
+  for (std::size_t i = 0; i < conductances.size(); ++i) {
+    const TNegativeConductance& g = conductances[i];
+    if (g.port < 0) continue;
+    active.push_back(store_.Frequency(static_cast<int>(i)));
+    if (!worstPort || g.siemens < worstPort->siemens) worstPort = g;
+  }
   if (active.empty()) return true;
   fail("the de-embedded results are not passive at " + FrequenciesText(active),
-       " (largest singular value of S " + ValueText(worst) + "): no de-embedded results are exported");
+       " (the conductance of port " + std::to_string(worstPort->port + 1) + " is " +
+           ValueText(worstPort->siemens) + " S): no de-embedded results are exported");
   return false;
 }
 

@@ -26,6 +26,7 @@
 #include "layout/mesh_cell_floor.h"
 #include "layout/state.h"
 #include "netdata/deembedding.h"
+#include "netdata/passivity.h"
 #include "netdata/solved_run.h"
 #include "numerics/blas_threads.h"
 #include "numerics/complex_matrix.h"
@@ -94,6 +95,12 @@ public:
   // The largest singular value of the de-embedded S (50 ohm) of every stored frequency, as
   // ExportDeembedded would de-embed them (none: not looked at).
   virtual std::vector<double> DeembeddedSingularValues(const TRunExportStructure& /*structure*/) const {
+    return {};
+  }
+  // For the same frequencies, a port of each de-embedded Y whose conductance is negative (none:
+  // not looked at).
+  virtual std::vector<TNegativeConductance>
+  DeembeddedNegativeConductances(const TRunExportStructure& /*structure*/) const {
     return {};
   }
   // Keeps the solved run the run made when it ended, for the field views.

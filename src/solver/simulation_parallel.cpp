@@ -35,6 +35,7 @@
 #include "solver/simulation_run.h"
 #include "solver/stack_green.h"
 #include "solver/sweep_plan.h"
+#include "solver_settings/layer_values.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -90,6 +91,7 @@ struct TPassTask {
   double f = 0;             // [GHz]
   bool skip = false;        // already in the store: the pass is used up without computing
   bool prepared = true;     // false: the material values failed; the sweep ends here
+  bool undefined = false;   // a layer value leaves the stack undefined: failed, never computed
   TFrequencyState state;    // built on the user-interface thread; the worker only reads it
   TCellMaterials materials; // likewise: the main structure's cells' material values
 
@@ -341,6 +343,12 @@ TSimulationRun::Delivery TSimulationRun::DeliverTask(TPassTask& t, const TNetwor
     cancel_.Request();
     return Delivery::End;
   }
+  if (t.undefined) {
+    LayerValuesDefined(t.state);
+    Advance();
+    reports_.PassFinished(k_, T_);
+    return Delivery::Next;
+  }
   if (t.dropped) return Delivery::End;
   result_.road.passes.push_back({t.f, t.stretch, t.worker != nullptr ? t.worker->index : -1});
   if (t.log) t.log->Replay();
@@ -466,12 +474,14 @@ TSimulationRun::PassEnd TSimulationRun::SweepInParallel(const TSweepStretch& str
       int idx = 0;
       t->skip = store_.FrequencyIndexExists(prepF, idx);
       if (!t->skip) t->prepared = SetPassFrequency(prepF, t->state, t->materials);
+      // Judged at the delivery, where the log and the failed frequencies follow the sweep's order.
+      if (!t->skip && t->prepared) t->undefined = !UndefinedLayerValue(t->state).empty();
       prepF = NextSweepFrequency(settings_.plan, prepF, prepK, fStep_);
       ++prepK;
       if (!t->prepared) preparing = false;
       TPassTask* raw = t.get();
       tasks.push_back(std::move(t));
-      if (raw->skip || !raw->prepared) {
+      if (raw->skip || !raw->prepared || raw->undefined) {
         queue.Finish(raw);
       } else {
         queue.Push(raw);

@@ -17,9 +17,11 @@
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
+#include "platform/number_text.h"
 #include "solver/asymptotic_tail.h"
 #include "solver/simulation_run.h"
 #include "solver/stack_green.h"
+#include "solver_settings/layer_values.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -177,6 +179,19 @@ bool TSimulationRun::SetPassFrequency(double fGHz, TFrequencyState& fs, TCellMat
   return true;
 }
 
+bool TSimulationRun::LayerValuesDefined(const TFrequencyState& fs) {
+  // Checked on the values themselves, before any fill: whether a division by such a value raised
+  // a floating-point flag would depend on how the program was built.
+  const std::string fault = UndefinedLayerValue(fs);
+  if (fault.empty()) return true;
+  reports_.FrequencyNotComputed("Error: " + fault + " at " +
+                                FloatToStrF(fs.freqGHz, FloatFormat::General, 8, 0) +
+                                " GHz (the fields of the layered stack are undefined for it): that frequency "
+                                "is not computed");
+  result_.FailedFrequencies.push_back(fs.freqGHz);
+  return false;
+}
+
 TSimulationRun::PassEnd TSimulationRun::Pass(double fGHz, int idx, std::int64_t passStart) {
   reports_.FrequencyStarted();
   std::fill(cellActive_.begin(), cellActive_.end(), 0.0);
@@ -185,6 +200,11 @@ TSimulationRun::PassEnd TSimulationRun::Pass(double fGHz, int idx, std::int64_t 
   if (!SetPassFrequency(fGHz, fs, materials)) {
     cancel_.Request();
     return PassEnd::EndSweep;
+  }
+  if (!fromFile_ && !LayerValuesDefined(fs)) {
+    Advance();
+    reports_.PassFinished(k_, T_);
+    return PassEnd::Continue;
   }
 
   // Fill of the main structure (a results-from-file run reads its currents instead).

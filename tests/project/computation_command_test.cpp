@@ -489,6 +489,11 @@ TEST_F(ComputationCommandTest, SweepsAndSizesThatCannotBeComputedAreRefused) {
          EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
          DeEmbDistance[0] = kNan;
        }},
+      // The stack's fields are undefined at every frequency.
+      {"the relative permeability of layer 2 is 0",
+       [] { EditLayerStack([](TLayerStack& ls) { ls.MuLayer[2].Re = 0; }); }},
+      {"the relative permittivity of layer 1 is 0",
+       [] { EditLayerStack([](TLayerStack& ls) { ls.EpsLayer[3].Re = 0; }); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);

@@ -383,6 +383,39 @@ TEST_F(NetworkTest, FailedFactorisationOrNonFiniteMatrixStoresNothing) {
   EXPECT_TRUE(stored_.empty());
 }
 
+// An admittance nothing passive comes near (S at 50 ohm would be -1 to the last digit) fails its
+// frequency as a failed solve does: nothing stored, the log says why. A large one that S still
+// carries (a port shorted through a fraction of a picohenry) is a result. Both solve paths.
+TEST_F(NetworkTest, AdmittanceBeyondAnyPhysicalScaleFailsTheFrequency) {
+  XStructure s(1);
+  TPortList ports;
+  ports.push_back(MakePort(TKindPort::kInternal, true, {0}));
+  const double w2 = CellWeight * CellWeight;
+  for (const bool fast : {true, false})
+    for (const double y : {1e6, 1e15}) {
+      SCOPED_TRACE(std::string(fast ? "fast, " : "reference, ") + std::to_string(y));
+      UseFastSolve = fast;
+      FmEvents.ClearWindow1Click();
+      stored_.clear();
+      Matrix Z(1, 1), Y(1, 1);
+      Z.m[0][0] = {0, w2 / y}; // Y = -w^2 / Z = j y
+      Complesso x[1], b[1];
+      const TSolveOutcome outcome =
+          ComputeNetworkParameters(Fs(), Z.m, 1, s.numbering, s.cells, Y.m, x, b, true, false, "", ports, 0);
+      const bool beyond = y > MaxPhysicalAdmittance;
+      EXPECT_EQ(outcome, beyond ? TSolveOutcome::SolveFailed : TSolveOutcome::Solved);
+      EXPECT_EQ(stored_.size(), beyond ? 0u : 1u);
+      const std::vector<std::string> log = FmEvents.Memo1.Lines.All();
+      ASSERT_EQ(log.size(), beyond ? 1u : 0u);
+      if (beyond) {
+        EXPECT_EQ(log[0].rfind("Error while computing network parameters @2.5 GHz: an admittance of ", 0),
+                  0u);
+        EXPECT_NE(log[0].find(" S is beyond any physical scale"), std::string::npos) << log[0];
+      }
+    }
+  UseFastSolve = true;
+}
+
 // A matrix large enough to be checked by pieces on several threads: one non-finite entry is
 // found wherever it stands.
 TEST(AllFiniteTest, FindsOneNonFiniteEntryAnywhereInALargeMatrix) {

@@ -73,6 +73,10 @@ public:
   std::vector<double> DeembeddedSingularValues(const TRunExportStructure&) const override {
     return singularValues;
   }
+  std::vector<TNegativeConductance>
+  DeembeddedNegativeConductances(const TRunExportStructure&) const override {
+    return conductances;
+  }
   static std::string Text(double f) {
     std::ostringstream s;
     s << f;
@@ -85,7 +89,8 @@ public:
   TEnclosureWalls exportedWalls; // the walls the last export was given
   bool withCurrents = false;
   mutable std::vector<Complesso> current = std::vector<Complesso>(8);
-  std::vector<double> singularValues; // of the de-embedded S, per stored frequency
+  std::vector<double> singularValues;             // of the de-embedded S, per stored frequency
+  std::vector<TNegativeConductance> conductances; // of the de-embedded Y, per stored frequency
 };
 
 // Records the texts a user would see, in order.
@@ -642,6 +647,37 @@ TEST_F(SimulationDriverTest, FailedSolveStoresNothingForItsFrequency) {
   }
 }
 
+// A layer value the stack's fields are undefined for at one frequency of the sweep fails that
+// frequency by name before anything of it is filled; the others are computed and exported. The
+// values are looked at themselves, so the outcome is the same whatever the arithmetic of a build
+// would make of a division by them (the fake kernel computes without complaint).
+TEST_F(SimulationDriverTest, UndefinedLayerValueFailsItsFrequencyByNameBeforeAnyFill) {
+  EditLayerStack([](TLayerStack& s) { s.MuExpr[2] = "1-floor(f/1.5e9)*floor(1.5e9/f)"; });
+  for (const int workers : {1, 3}) {
+    SCOPED_TRACE(workers);
+    events.clear();
+    store.freqs.clear();
+    store.raw.clear();
+    store.standards = {};
+    workerLimit = workers;
+    const TRunResult result = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
+    EXPECT_EQ(store.freqs, (std::vector<double>{1.0, 2.0}));
+    EXPECT_EQ(result.FailedFrequencies, std::vector<double>{1.5});
+    EXPECT_FALSE(result.RunEndedInError);
+    EXPECT_TRUE(Only("fill 1.5").empty());
+    EXPECT_TRUE(Only("fill standard 1.5").empty());
+    EXPECT_EQ(
+        Only("log Error"),
+        (std::vector<std::string>{
+            "log Error: the relative permeability of layer 2 is 0 at 1.5 GHz (the fields of the layered "
+            "stack are undefined for it): that frequency is not computed",
+            "log Error: the network parameters at 1.5 GHz could not be computed: Y.Y2p holds those of the "
+            "other frequencies"}));
+    EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 4u); // the two computed frequencies
+  }
+  EditLayerStack([](TLayerStack& s) { s.MuExpr[2].clear(); });
+}
+
 TEST_F(SimulationDriverTest, NumericalFaultEndsTheSweepAndKeepsWhatWasStored) {
   kernel.nanFillAt = 1.5;
   RunServices.Kernel = kernel.Make();
@@ -737,6 +773,9 @@ TEST_F(SimulationDriverTest, StandardsThatDoNotFitAreReportedAndNothingDeembedde
       "log Error: the de-embedded results could not be computed at 1.5 GHz (a "
       "matrix of their de-embedding cannot be inverted): no de-embedded results "
       "are exported";
+  const std::string negativeConductance =
+      "log Error: the de-embedded results are not passive at 1.5 GHz (the "
+      "conductance of port 2 is ";
   const double nan = std::nan("");
   struct Case {
     const char* name;
@@ -746,7 +785,10 @@ TEST_F(SimulationDriverTest, StandardsThatDoNotFitAreReportedAndNothingDeembedde
     std::vector<double> deembedded; // largest singular values of the de-embedded S (NaN: none)
     bool activeBricks;
     std::string error; // "": the run exports
+    std::vector<TNegativeConductance> conductances = {};
   };
+  // |Y| so large that S is -I to the last digits: its singular values pass.
+  const std::vector<TNegativeConductance> activePort = {{}, {1, -53579}, {}};
   const Case cases[] = {
       {"standard, one frequency at a time", 1, 1.5, 0, {}, false, activeStandard},
       {"standard, side by side", 3, 1.5, 0, {}, false, activeStandard},
@@ -756,6 +798,15 @@ TEST_F(SimulationDriverTest, StandardsThatDoNotFitAreReportedAndNothingDeembedde
       {"results not computed", 1, 0, 0, {1.0, nan, 1.0}, false, failedResults},
       {"passive", 1, 0, 0, {1.0, 1.0000001, 0.99}, false, ""},
       {"active bricks", 1, 1.5, 0, {1.0, 1.0, 1.41}, true, ""},
+      {"results with a negative conductance",
+       1,
+       0,
+       0,
+       {1.0, 1.0, 1.0},
+       false,
+       negativeConductance,
+       activePort},
+      {"negative conductance with active bricks", 1, 0, 0, {1.0, 1.0, 1.0}, true, "", activePort},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -764,6 +815,7 @@ TEST_F(SimulationDriverTest, StandardsThatDoNotFitAreReportedAndNothingDeembedde
     store.raw.clear();
     store.standards = {};
     store.singularValues = c.deembedded;
+    store.conductances = c.conductances;
     ActiveBrickPresent = c.activeBricks;
     workerLimit = c.workers;
     kernel.activeStandardAt = c.activeStandardAt;

@@ -1,0 +1,70 @@
+#include "solver_settings/layer_values.h"
+
+#include <cmath>
+#include <cstddef>
+
+namespace quelmar {
+
+namespace {
+
+// The stack model reads an end layer only as the material the stack goes on in (no wall there).
+bool LayerEntersModel(int layer, int nSubs, const TEnclosureWalls& w) {
+  if (layer == nSubs) return !w.TopWallClosed && !w.TopWallPMC && !w.TopWallOpen;
+  if (layer == 1) return !w.BottomWallClosed && !w.BottomWallPMC && !w.BottomWallOpen;
+  return true;
+}
+
+// The layer as the substrate window names it: inner layer i is the tab "Layer NSubs - i - 1".
+std::string LayerWords(int layer, int nSubs) {
+  if (layer == nSubs) return "the top end layer (infinite waveguide)";
+  if (layer == 1) return "the bottom end layer (infinite waveguide)";
+  return "layer " + std::to_string(nSubs - layer - 1);
+}
+
+bool Finite(const Complesso& v) {
+  return std::isfinite(v.Re) && std::isfinite(v.Im);
+}
+
+// "the relative permittivity of layer 2 is 0", or empty.
+std::string ValueFault(const char* quantity, int layer, int nSubs, bool zero, bool finite) {
+  if (finite && !zero) return {};
+  return std::string("the relative ") + quantity + " of " + LayerWords(layer, nSubs) +
+         (finite ? " is 0" : " is not a number");
+}
+
+} // namespace
+
+std::string UndefinedLayerValue(const TFrequencyState& s) {
+  for (int i = 1; i <= s.nSubs && i <= MaxLayers; ++i) {
+    if (!LayerEntersModel(i, s.nSubs, s.walls)) continue;
+    const Complesso eps = s.epsLayer[static_cast<std::size_t>(i)];
+    const Complesso mu = s.muLayer[static_cast<std::size_t>(i)];
+    std::string fault = ValueFault("permittivity", i, s.nSubs, eps == ComplexZero, Finite(eps));
+    if (fault.empty()) fault = ValueFault("permeability", i, s.nSubs, mu == ComplexZero, Finite(mu));
+    if (!fault.empty()) return fault;
+  }
+  return {};
+}
+
+std::string ConstantUndefinedLayerValue(const TLayerStack& stack, const TEnclosureWalls& walls) {
+  for (int i = 1; i <= stack.NSubs && i <= MaxLayers; ++i) {
+    if (!LayerEntersModel(i, stack.NSubs, walls)) continue;
+    const std::size_t l = static_cast<std::size_t>(i);
+    // A permittivity without losses at any frequency: its value and its conductivity both fixed.
+    if (stack.EpsExpr[l].empty()) {
+      const double eps = stack.EpsLayer[l].Re;
+      const bool lossless = stack.SigmaExpr[l].empty() && stack.SigmaLayer[l] == 0;
+      std::string fault =
+          ValueFault("permittivity", i, stack.NSubs, eps == 0 && lossless, std::isfinite(eps));
+      if (!fault.empty()) return fault;
+    }
+    if (stack.MuExpr[l].empty()) {
+      const double mu = stack.MuLayer[l].Re;
+      std::string fault = ValueFault("permeability", i, stack.NSubs, mu == 0, std::isfinite(mu));
+      if (!fault.empty()) return fault;
+    }
+  }
+  return {};
+}
+
+} // namespace quelmar

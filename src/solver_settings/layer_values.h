@@ -1,0 +1,26 @@
+// Layer values the stack's line model is undefined for. Each layer is a TM and a TE line whose
+// characteristic immittances divide by omega eps and by gamma (where omega mu makes gamma): a
+// permittivity (losses included) or permeability of 0 leaves them without a value, whatever the
+// arithmetic then makes of it. A negative value is defined (the layer is evanescent, or double
+// negative) and is computed.
+#pragma once
+
+#include <string>
+
+#include "solver_settings/dielectric_stack.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+
+// The first layer value for which the stack's line model is undefined at one frequency, as
+// "the relative permeability of layer 2 is 0": a relative permittivity (losses included) or
+// permeability of 0, or one that is not a number, in a layer the model reads (every inner layer;
+// an end layer only where the stack goes on in its material). Empty when every value is defined.
+// `s` holds the frequency's values with their losses filled in.
+std::string UndefinedLayerValue(const TFrequencyState& s);
+
+// The same for the values of `stack` that no expression changes: such a value is undefined at
+// every frequency of any sweep.
+std::string ConstantUndefinedLayerValue(const TLayerStack& stack, const TEnclosureWalls& walls);
+
+} // namespace quelmar

@@ -1,0 +1,51 @@
+#include "netdata/passivity.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quelmar {
+namespace {
+
+OwnedComplexMatrix MatrixOf(int n, const std::vector<Complesso>& entries) {
+  OwnedComplexMatrix m(n, n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      m[i][j] = entries[static_cast<std::size_t>(i * n + j)];
+  return m;
+}
+
+// A port handing out power is found by its conductance, also where |Y| is so large that S is -I
+// to the last digits and its singular values pass; round-off around a lossless or nearly open port
+// is not taken for one.
+TEST(NegativeConductance, FindsThePortHandingOutPowerWhateverTheScaleOfY) {
+  const struct {
+    const char* name;
+    int n;
+    std::vector<Complesso> Y;
+    int port; // -1: none
+  } cases[] = {
+      {"active, |Y| far beyond 1 / 50 ohm", 1, {{-53579, -6.5e5}}, 0},
+      {"active, |Y| about 1 / 50 ohm", 1, {{-1e-3, 0.02}}, 0},
+      {"second port of two", 2, {{0.01, 0.02}, {0, -0.01}, {0, -0.01}, {-0.005, 0.01}}, 1},
+      {"lossless", 2, {{0, -0.02}, {0, 0.019}, {0, 0.019}, {0, -0.02}}, -1},
+      {"round-off of a lossless port", 1, {{-1e-12, 6.5e5}}, -1},
+      {"round-off of a nearly open port", 1, {{-1e-8, 1e-7}}, -1},
+      {"lossy", 1, {{0.3, -2.0}}, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OwnedComplexMatrix Y = MatrixOf(c.n, c.Y);
+    const TNegativeConductance g = NegativeConductance(Y.Get(), c.n);
+    EXPECT_EQ(g.port, c.port);
+    if (c.port >= 0) {
+      EXPECT_EQ(g.siemens, c.Y[static_cast<std::size_t>(c.port * (c.n + 1))].Re);
+    }
+  }
+  // The first case is the one the singular values of S cannot tell.
+  OwnedComplexMatrix large = MatrixOf(1, {{-53579, -6.5e5}});
+  EXPECT_TRUE(IsPassive(large.Get(), 1));
+}
+
+} // namespace
+} // namespace quelmar

@@ -1,0 +1,108 @@
+#include "solver_settings/layer_values.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace quelmar {
+namespace {
+
+// A five-layer stack at one frequency: layer 2 (tab "Layer 2") a lossless substrate, conductor
+// walls at both ends.
+TFrequencyState FiveLayers() {
+  TFrequencyState s;
+  s.freqGHz = 4;
+  s.nSubs = 5;
+  for (int i = 1; i <= 5; ++i) {
+    s.epsLayer[static_cast<std::size_t>(i)] = {1, 0};
+    s.muLayer[static_cast<std::size_t>(i)] = {1, 0};
+  }
+  s.epsLayer[2] = {10.2, 0};
+  s.walls.TopWallClosed = s.walls.BottomWallClosed = true;
+  return s;
+}
+
+// A zero permittivity or permeability, or one that is not a number, is named wherever the stack's
+// lines read it; a negative one, a lossy zero permittivity (a conductor) and an end layer behind a
+// wall are computed.
+TEST(UndefinedLayerValue, NamesAZeroOrUndefinedValueTheStackReads) {
+  const double nan = std::nan("");
+  const struct {
+    const char* name;
+    int layer;
+    Complesso eps, mu;
+    bool topMaterial;
+    std::string fault;
+  } cases[] = {
+      {"zero permeability", 2, {10.2, 0}, {0, 0}, false, "the relative permeability of layer 2 is 0"},
+      {"zero permittivity", 3, {0, 0}, {1, 0}, false, "the relative permittivity of layer 1 is 0"},
+      {"permeability not a number",
+       4,
+       {1, 0},
+       {nan, 0},
+       false,
+       "the relative permeability of layer 0 is not a number"},
+      {"losses not a number",
+       2,
+       {10.2, nan},
+       {1, 0},
+       false,
+       "the relative permittivity of layer 2 is not a number"},
+      {"top end layer as the material above",
+       5,
+       {1, 0},
+       {0, 0},
+       true,
+       "the relative permeability of the top end layer (infinite waveguide) is 0"},
+      {"top end layer behind a conductor wall", 5, {0, 0}, {0, 0}, false, ""},
+      {"negative permeability", 2, {10.2, 0}, {-1, 0}, false, ""},
+      {"double negative", 2, {-2, 0}, {-1, 0}, false, ""},
+      {"zero permittivity with losses", 2, {0, -3}, {1, 0}, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFrequencyState s = FiveLayers();
+    s.epsLayer[static_cast<std::size_t>(c.layer)] = c.eps;
+    s.muLayer[static_cast<std::size_t>(c.layer)] = c.mu;
+    s.walls.TopWallClosed = !c.topMaterial;
+    EXPECT_EQ(UndefinedLayerValue(s), c.fault);
+  }
+}
+
+// Before the run: only a value that no expression can change is undefined at every frequency.
+TEST(ConstantUndefinedLayerValue, OnlyValuesNoExpressionChanges) {
+  TEnclosureWalls walls;
+  walls.TopWallClosed = walls.BottomWallClosed = true;
+  const struct {
+    const char* name;
+    double eps, mu, sigma;
+    const char *epsExpr, *muExpr, *sigmaExpr;
+    std::string fault;
+  } cases[] = {
+      {"zero permeability", 10.2, 0, 0, "", "", "", "the relative permeability of layer 2 is 0"},
+      {"zero permittivity", 0, 1, 0, "", "", "", "the relative permittivity of layer 2 is 0"},
+      {"zero permittivity of a conductor", 0, 1, 5.8e7, "", "", "", ""},
+      {"permeability of an expression", 10.2, 0, 0, "", "1-floor(f/4e9)*floor(4e9/f)", "", ""},
+      {"conductivity of an expression", 0, 1, 0, "", "", "f*1e-9", ""},
+      {"negative", -2, -1, 0, "", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLayerStack stack;
+    for (int i = 1; i <= 5; ++i) {
+      stack.EpsLayer[static_cast<std::size_t>(i)] = {1, 0};
+      stack.MuLayer[static_cast<std::size_t>(i)] = {1, 0};
+    }
+    stack.EpsLayer[2] = {c.eps, 0};
+    stack.MuLayer[2] = {c.mu, 0};
+    stack.SigmaLayer[2] = c.sigma;
+    stack.EpsExpr[2] = c.epsExpr;
+    stack.MuExpr[2] = c.muExpr;
+    stack.SigmaExpr[2] = c.sigmaExpr;
+    EXPECT_EQ(ConstantUndefinedLayerValue(stack, walls), c.fault);
+  }
+}
+
+} // namespace
+} // namespace quelmar
