@@ -3,8 +3,10 @@
 // server's session-bus object, sets the frequencies, simulates with its own status dialog and
 // prints for every frequency the Y matrix as "f[Hz] Re(Y11) Im(Y11) Re(Y12) ...", one line each.
 //   quelmar-automation-client [--program PATH] [--service NAME] [--frequencies F1,F2,...]
-//                             [--save-project FILE]
+//                             [--save-project FILE] [--load-project FILE]
 // --save-project writes the server's project (its persistence stream) to FILE afterwards.
+// --load-project has the server load FILE (a project file, as its persistence stream) instead of
+// defining the microstrip line.
 // Exit status 0, or 1 with the failing call on stderr.
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -15,6 +17,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 #include <cstdio>
@@ -127,7 +130,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   quelmar::KeepNumbersInTheCLocale(); // as the program does, whatever the user's locale
   QString program = QCoreApplication::applicationDirPath() + "/../app/quelmar";
-  QString service, saveTo;
+  QString service, saveTo, loadFrom;
   QList<double> frequencies{1e9, 2e9, 3e9};
   const QStringList args = app.arguments();
   for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -137,6 +140,8 @@ int main(int argc, char** argv) {
       service = args[i + 1];
     else if (args[i] == "--save-project")
       saveTo = args[i + 1];
+    else if (args[i] == "--load-project")
+      loadFrom = args[i + 1];
     else if (args[i] == "--frequencies") {
       frequencies.clear();
       for (const QString& f : args[i + 1].split(','))
@@ -174,8 +179,13 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     s.Call("SetDocName", {QString("line")});
+    if (!loadFrom.isEmpty()) {
+      QFile file(loadFrom);
+      if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + loadFrom.toStdString());
+      s.Call("Load", {file.readAll()});
+    }
     s.Call("SetFrequencies", {int(frequencies.size()), Doubles(frequencies)});
-    DefineMicrostrip(s);
+    if (loadFrom.isEmpty()) DefineMicrostrip(s);
     s.Call("Simulate", {bus.baseService(), QVariant::fromValue(QDBusObjectPath(kStatusPath))});
     const int ports = s.CallIndex("GetPortCount", {});
     for (int k = 0; k < frequencies.size(); ++k) {
