@@ -3,8 +3,13 @@
 say what was not exported, and leave beside the project no file of numbers that were not computed
 and no file of an earlier computation.
 
-- A port on no mesh cell (a via 5 m tall in a box 8 m deep; mesh cells of 1 um): no frequency can
-  be computed. No results file of zeros is written and the project is not saved.
+- A port on no mesh cell (a via 5 m tall in a box 8 m deep; mesh cells of 1 um), or a strip 1 m
+  long in a box 10 mm wide: no frequency can be computed, and the run is refused before any fill.
+  No results file of zeros is written and the project is not saved.
+- A sweep an error ends (a layer value undefined from 4.5 GHz on, a conductivity that overflows the
+  fill at 4 GHz only): the frequencies computed before it are saved with the project, every result
+  file ends with a comment line naming those asked and not computed, the log names them, and
+  opening the saved project names them again.
 - Two projects of one name, one after the other in one folder: the second's de-embedded results
   are refused (a stub with gain makes them active). Its raw results are saved with it, and the
   first one's de-embedded file goes.
@@ -25,11 +30,11 @@ import subprocess
 import sys
 
 
-def run(program, project, cwd):
+def run(program, project, cwd, compute=True):
     env = dict(os.environ, OPENBLAS_NUM_THREADS="1")
     try:
-        done = subprocess.run([program, project, "/R"], cwd=cwd, env=env, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.PIPE, timeout=300)
+        done = subprocess.run([program, project] + (["/R"] if compute else []), cwd=cwd, env=env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=300)
     except subprocess.TimeoutExpired:
         return None, "timed out"
     return done.returncode, done.stderr.decode(errors="replace")
@@ -49,14 +54,18 @@ def read(path):
 
 
 def nothing_computed(program, examples, work, failures):
+    off_the_mesh = "lies on no mesh cell"
     cases = [
         # Line 3: the box's z side; line 59: the via pad's extent along z.
-        ("via 5 m", "via_two_layers", {3: b" 8.00000000000000E+0000", 59: b" 5.00000000000000E+0000"}),
+        ("via 5 m", "via_two_layers", {3: b" 8.00000000000000E+0000", 59: b" 5.00000000000000E+0000"},
+         off_the_mesh),
         # Lines 17 and 18: the line's cell sizes.
         ("1 um cells", "microstrip_through",
-         {17: b" 1.00000000000000E-0006", 18: b" 1.00000000000000E-0006"}),
+         {17: b" 1.00000000000000E-0006", 18: b" 1.00000000000000E-0006"}, off_the_mesh),
+        # Line 11: the line's length along x, 1 m in a box 10 mm wide.
+        ("strip 1 m", "microstrip_through", {11: b" 1.00000000000000E+0000"}, "shape 1 reaches beyond the box"),
     ]
-    for name, example, changes in cases:
+    for name, example, changes, why in cases:
         folder = os.path.join(work, name.replace(" ", "_"))
         os.makedirs(folder)
         text = edited(read(os.path.join(examples, example + ".kvx")), changes)
@@ -64,8 +73,13 @@ def nothing_computed(program, examples, work, failures):
             f.write(text)
         status, errors = run(program, "p.kvx", folder)
         present = sorted(os.listdir(folder))
-        if status in (None, 0) or "lies on no mesh cell" not in errors or "could not be computed" not in errors:
+        if status in (None, 0) or why not in errors:
             failures.append("%s: status %s\n%s" % (name, status, errors))
+        if why == off_the_mesh and "could not be computed" not in errors:
+            failures.append("%s: the refusal does not say what it costs\n%s" % (name, errors))
+        # Known once the mesh is made: no frequency is filled to find it out.
+        if "Error while computing network parameters" in errors:
+            failures.append("%s: frequencies were filled before the refusal\n%s" % (name, errors))
         if present != ["p.kvx"]:
             failures.append("%s: files written for results that were not computed: %s" % (name, present))
         if read(os.path.join(folder, "p.kvx")) != text:
@@ -181,6 +195,46 @@ def plane_near_wall(program, examples, work, failures):
         failures.append("left plane NaN: files %s, or the project was saved" % sorted(os.listdir(folder)))
 
 
+def sweep_cut_short(program, examples, work, failures):
+    cases = [
+        # Line 90: the substrate's permittivity, undefined from 4.5 GHz on: 1 to 4 GHz are computed.
+        ("undefined from 4.5 GHz", {90: b"eps2=10.2+0*sqrt(4.5e9-f)"}, 4, "5, 6 GHz"),
+        # Line 92: its conductivity, 1e300 S/m at 4 GHz only: the fill overflows there.
+        ("overflow at 4 GHz", {92: b"sigma2= 1e300*floor(f/4e9)*floor(4e9/f)"}, 3, "4, 5, 6 GHz"),
+    ]
+    for name, changes, kept, missing in cases:
+        folder = os.path.join(work, name.replace(" ", "_"))
+        os.makedirs(folder)
+        text = edited(read(os.path.join(examples, "microstrip_through.kvx")), changes)
+        with open(os.path.join(folder, "p.kvx"), "wb") as f:
+            f.write(text)
+        status, errors = run(program, "p.kvx", folder)
+        present = sorted(os.listdir(folder))
+        if status in (None, 0) or \
+                "the network parameters at %s were not computed" % missing not in errors or \
+                "the project is saved with those of the other frequencies" not in errors:
+            failures.append("%s: status %s\n%s" % (name, status, errors))
+            continue
+        if present != ["DLYp.y2p", "DRYp.y2p", "DeembYp.y2p", "Yp.Y2p", "p.dat", "p.kvx"]:
+            failures.append("%s: files %s" % (name, present))
+            continue
+        note = "! Asked and not computed: %s; this file holds the other frequencies" % missing
+        for result in ["DLYp.y2p", "DRYp.y2p", "DeembYp.y2p", "Yp.Y2p"]:
+            lines = read(os.path.join(folder, result)).decode().splitlines()
+            points = [l for l in lines if l.strip() and l.lstrip()[0] not in "!#"]  # one line each: 2 ports
+            if lines[-1] != note or len(points) != kept:
+                failures.append("%s: %s holds %d frequencies and ends with %r" % (name, result, len(points),
+                                                                                 lines[-1]))
+        if "exported" in errors.replace("have not been exported", ""):
+            failures.append("%s: a result of a sweep cut short is said to be exported\n%s" % (name, errors))
+        # Opening the saved project tells it again.
+        status, errors = run(program, "p.kvx", folder, compute=False)
+        told = "the stored results hold %d of the 6 frequencies of the project's sweep: the network " \
+               "parameters at %s were asked and not computed" % (kept, missing)
+        if told not in errors:
+            failures.append("%s: reopened, status %s\n%s" % (name, status, errors))
+
+
 def main():
     program, examples, work = sys.argv[1:4]
     shutil.rmtree(work, ignore_errors=True)
@@ -191,6 +245,7 @@ def main():
     planes_meet(program, examples, work, failures)
     undefined_layer_values(program, examples, work, failures)
     plane_near_wall(program, examples, work, failures)
+    sweep_cut_short(program, examples, work, failures)
     for failure in failures:
         print(failure)
     sys.exit(1 if failures else 0)

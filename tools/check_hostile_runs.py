@@ -4,8 +4,8 @@
 - Mesh cells of 1e-12 m, an asymptotic mode count of 2147483647 and a sweep of 2e9 frequencies
   are refused before anything is allocated: non-zero exit within seconds, the reason on stderr,
   the project unchanged.
-- A sweep that a numerical fault stops after its first frequency (FMAX = 1e300): non-zero exit
-  and the project unchanged.
+- A sweep that a numerical fault stops after its first frequency (FMAX = 1e300): non-zero exit,
+  the frequencies not computed named, and the project saved with its first frequency only.
 - A FIFO named as the project is refused at once instead of blocking the run.
 - A disk that fills while the results are written (a small tmpfs in a private mount namespace,
   skipped where that cannot be made): non-zero exit, the failure on stderr, the project unchanged
@@ -43,7 +43,7 @@ def refused_inputs(program, source, work, failures):
         ("modes", b"\r\nNSTEP=6\r\n", b"\r\nNSTEP=6\r\n/NMAXAPP=2147483647\r\n", "The mode count NMAXAPP=2147483647"),
         ("sweep", b"\r\nNSTEP=6\r\n", b"\r\nNSTEP=2000000000\r\n", "A sweep of 2000000000 frequencies"),
         ("fault", b"\r\nFMAX= 6.00000000000000E+0000\r\n", b"\r\nFMAX= 1.00000000000000E+0300\r\n",
-         "ended in an error"),
+         "the sweep ended in an error at 2E299 GHz"),
     ]
     for name, old, new, reason in cases:
         assert source.count(old) >= 1, name
@@ -54,7 +54,12 @@ def refused_inputs(program, source, work, failures):
         status, errors = run(program, [project, "/R"], work)
         if status in (None, 0) or reason not in errors:
             failures.append("%s: status %s\n%s" % (name, status, errors))
-        if open(project, "rb").read() != text:
+        saved = open(project, "rb").read()
+        if name == "fault":
+            # What was computed before the fault is kept: the first frequency, and no other.
+            if saved.count(b"\r\n/F=") != 1 or b"\r\n/F= 1.00000000000000E+0000\r\n" not in saved:
+                failures.append("%s: the project was not saved with its first frequency" % name)
+        elif saved != text:
             failures.append("%s: the project was saved over" % name)
 
 

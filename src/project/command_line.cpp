@@ -356,8 +356,6 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
                     (outcome == TComputationOutcome::Refused ? " could not start" : " produced no results") +
                     "; the project is not saved");
   }
-  if (run->RunEndedInError)
-    return notSaved("the computation of " + file + " ended in an error; the project is not saved");
   if (!run->ResultFilesWritten)
     return notSaved("the results of " + file + " could not be written completely; the project is not saved");
   if (!folderMoved().empty()) {
@@ -378,10 +376,16 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
   if (!host.Save2Click()) return notSaved("the project " + ProjectFileName + " could not be saved");
   for (const TExportReport& report : run->ExportReports)
     LogAdd(report.Line);
-  // Frequencies whose solve failed, and standards that do not fit, spoil only what they touch: the
-  // other frequencies' raw results are sound, and a long unattended run keeps them, saved with the
-  // project. The run still fails: what was asked for is not all there.
+  // Frequencies whose solve failed or that an error kept the sweep from, and standards that do not fit, spoil
+  // only what they touch: the other frequencies' raw results are sound, and a long unattended run keeps them,
+  // saved with the project. The run still fails: what was asked for is not all there.
   bool complete = true;
+  // A sweep an error ended keeps the frequencies computed before it, as a failed solve does.
+  if (run->RunEndedInError && run->FailedFrequencies.empty()) {
+    LogAdd("Error: the computation of " + file +
+           " ended in an error; the project is saved with the results computed before it");
+    complete = false;
+  }
   if (!run->FailedFrequencies.empty()) {
     LogAdd("Error: the results of " + file + " at " + std::to_string(run->FailedFrequencies.size()) +
            (run->FailedFrequencies.size() == 1 ? " frequency" : " frequencies") +

@@ -83,6 +83,7 @@ void TComputationHost::MeshStructure(bool rebuildingResults) {
     return MeshMemoryRefusal(floor, LevelTablesOf(LayerStack, NumConductorLevels, Mode25D), frequencies,
                              available);
   });
+  MeshRefusal = PortsOffTheMeshRefusal(ListaPorte);
 }
 
 // "Automatic Deembed" of the substrate window is the solver's DeembedOn.
@@ -361,8 +362,15 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   } else {
     kept.held = false;
     const int logStart = FmEvents.Memo1.Lines.Count();
+    host.MeshRefusal.clear();
     host.MeshStructure(false);
     if (AbortRequested) return TComputationOutcome::MeshAborted;
+    // A port the mesh gave no cell is excited by nothing at any frequency: no fill can mend it.
+    if (!host.MeshRefusal.empty()) {
+      Beep();
+      MessageDlg(host.MeshRefusal, mtError, {mbOK}, 0);
+      return TComputationOutcome::Refused;
+    }
     host.GenerateDeEmbedStd();
     if (kept.scopes > 0) {
       const std::vector<std::string>& lines = FmEvents.Memo1.Lines.All();

@@ -66,6 +66,9 @@ public:
   // by the program's abort request.
   virtual TRunResult RunEmSimulation(const TRunInput& input);
 
+  // Set by MeshStructure for a computed run: the refusal naming the ports the mesh gave no cell
+  // (PortsOffTheMeshRefusal), "" when every port has one. The command then fills nothing.
+  std::string MeshRefusal;
   // What the command's sweep made, once it ran.
   std::optional<TRunResult> RunResult;
   // The run's Touchstone outputs wait under hidden names for the project's save.

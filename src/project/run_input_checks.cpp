@@ -68,6 +68,19 @@ std::string SizeFault() {
       return kRefused + "shape " + IntToStr(static_cast<std::int64_t>(k + 1)) +
              " has a negative size or a position that is not a number";
   }
+  // A shape reaching beyond the box would be meshed where no current can flow, its ports left on
+  // no cell, after a fill of every frequency; round-off of a shape typed up to a wall is no reach.
+  const double slackX = BoxDimX * 1e-9, slackZ = BoxDimZ * 1e-9;
+  for (std::size_t k = 0; k < ListaOggetti.size(); ++k) {
+    const TMyShape& s = *ListaOggetti[k];
+    if (s.Posx < -slackX || s.Posy < -slackZ || s.Posx + s.Dimx > BoxDimX + slackX ||
+        s.Posy + s.Dimz > BoxDimZ + slackZ)
+      return kRefused + "shape " + IntToStr(static_cast<std::int64_t>(k + 1)) +
+             " reaches beyond the box (it spans " + FloatToStr(s.Posx) + " to " +
+             FloatToStr(s.Posx + s.Dimx) + " m along x and " + FloatToStr(s.Posy) + " to " +
+             FloatToStr(s.Posy + s.Dimz) + " m along z, the box " + FloatToStr(BoxDimX) + " x " +
+             FloatToStr(BoxDimZ) + " m): bring it inside the box";
+  }
   static constexpr std::array<const char*, 4> kSides = {"left", "right", "top", "bottom"};
   if (DeembedOn)
     for (std::size_t side = 0; side < kSides.size(); ++side)

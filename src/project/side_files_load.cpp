@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "netdata/network_store.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
@@ -10,6 +11,7 @@
 #include "project/project_commands.h"
 #include "project/project_state.h"
 #include "project/result_window_commands.h"
+#include "project/substrate_window.h"
 #include "solver/asymptotic_matrices.h"
 #include "solver/current_file.h"
 #include "solver/simulation_driver.h"
@@ -35,6 +37,27 @@ bool RebuildStoredResults(TComputationHost& host) {
   return ok;
 }
 
+namespace {
+
+// After the stored results are rebuilt: the frequencies of the project's sweep that hold none (a
+// run an error ended, or a frequency whose solve failed) are named, as the run named them. A
+// project that sweeps its own list saves the stored frequencies as that list: it names none.
+void ReportFrequenciesNotComputed() {
+  if (DataForm.CbUseFreqList) return;
+  const std::vector<double> sweep = EvenSweepFrequencies(FrequencyPlan);
+  std::vector<double> missing;
+  for (const double f : sweep) {
+    int index = 0;
+    if (!FrequencyIndexExists(f, index)) missing.push_back(f);
+  }
+  if (missing.empty()) return;
+  LogAdd("Warning: the stored results hold " + std::to_string(sweep.size() - missing.size()) + " of the " +
+         std::to_string(sweep.size()) + " frequencies of the project's sweep: the network parameters at " +
+         FrequenciesText(missing) + " were asked and not computed");
+}
+
+} // namespace
+
 bool LoadSideFiles(const std::string& file, const TSideFilesPolicy& policy, TSideFilesHost& host) {
   bool ok = true;
   host.DisableResultCommands();
@@ -44,7 +67,10 @@ bool LoadSideFiles(const std::string& file, const TSideFilesPolicy& policy, TSid
   if (ResultFrequencyCount > 0 && ResultsFileBelongsToProject(DataFileName, host.FileExists(DataFileName))) {
     if (policy.resultsQuestion.empty() ||
         MessageDlg(policy.resultsQuestion, mtConfirmation, mbOKCancel, mrCancel) == mrOk) {
-      if (!host.RebuildStoredResults()) ok = false;
+      if (!host.RebuildStoredResults())
+        ok = false;
+      else
+        ReportFrequenciesNotComputed();
       host.ShowProjectTitle(file);
     }
     const std::string mp = ChangeFileExt(file, ".~mp");

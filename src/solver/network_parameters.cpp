@@ -202,14 +202,26 @@ TSolveOutcome ComputeNetworkParameters(const TFrequencyState& fs, PComplexMatrix
 
 void UpdateLayerExpressions(const TLayerStack& stack, double fGHz, TFrequencyState& fs) {
   ExprParser.SetVar("f", fGHz * 1e9); // [Hz]
+  // The failure names what failed: a sweep may end on it long after the expression was typed.
+  const auto evaluate = [fGHz](const std::string& text, const char* value, int layer) {
+    try {
+      return EvaluateExpression(text);
+    } catch (const std::exception& e) {
+      const auto* parser = dynamic_cast<const EExpressionError*>(&e);
+      throw ELayerExpressionError(std::string("the ") + value + " of layer " + std::to_string(layer) +
+                                      " (\"" + text + "\") cannot be evaluated at " + FloatToStr(fGHz) +
+                                      " GHz: " + e.what(),
+                                  parser != nullptr && parser->Kind() == ExprErrorKind::Math);
+    }
+  };
   for (int i = 1; i <= fs.nSubs && i <= MaxLayers; ++i) {
     const std::size_t l = static_cast<std::size_t>(i);
-    if (!stack.EpsExpr[l].empty()) fs.epsLayer[l].Re = EvaluateExpression(stack.EpsExpr[l]);
-    if (!stack.MuExpr[l].empty()) fs.muLayer[l].Re = EvaluateExpression(stack.MuExpr[l]);
-    if (!stack.SigmaExpr[l].empty()) fs.sigmaLayer[l] = EvaluateExpression(stack.SigmaExpr[l]);
-    if (!stack.TandExpr[l].empty()) fs.tandLayer[l] = EvaluateExpression(stack.TandExpr[l]);
+    if (!stack.EpsExpr[l].empty()) fs.epsLayer[l].Re = evaluate(stack.EpsExpr[l], "permittivity", i);
+    if (!stack.MuExpr[l].empty()) fs.muLayer[l].Re = evaluate(stack.MuExpr[l], "permeability", i);
+    if (!stack.SigmaExpr[l].empty()) fs.sigmaLayer[l] = evaluate(stack.SigmaExpr[l], "conductivity", i);
+    if (!stack.TandExpr[l].empty()) fs.tandLayer[l] = evaluate(stack.TandExpr[l], "loss tangent", i);
     if (!stack.HExpr[l].empty())
-      fs.hLayer[l] = EvaluateExpression(stack.HExpr[l]) * LengthUnit; // display units
+      fs.hLayer[l] = evaluate(stack.HExpr[l], "thickness", i) * LengthUnit; // display units
   }
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "layout/state.h"
@@ -82,11 +83,24 @@ inline constexpr double MaxPhysicalAdmittance = 1 / (50 * 2.220446049250313e-16)
 // True, with the solve's error line in the log, when an element of the finite n x n matrix Y is
 // beyond MaxPhysicalAdmittance: the frequency fails, as a failed solve does.
 bool YBeyondPhysicalScale(PComplexMatrix Y, int n, double fGHz);
+// A layer expression that failed at a frequency: the message names the layer, the value, the
+// expression and the frequency, then the parser's reason. `computing`: the expression compiled but
+// its value could not be computed there (a square root of a negative number, an overflow), as
+// opposed to a text that does not compile.
+class ELayerExpressionError : public std::runtime_error {
+public:
+  ELayerExpressionError(const std::string& message, bool computing)
+      : std::runtime_error(message), computing_(computing) {}
+  bool Computing() const { return computing_; }
+
+private:
+  bool computing_;
+};
 
 // Evaluates the expression texts of `stack` at fGHz into the frequency's own copy of the stack:
 // permittivity and permeability (real parts), conductivity, loss tangent and thickness (display
 // units times LengthUnit), layer by layer from 1 to fs.nSubs. Layers without an expression keep
-// their values.
+// their values. A failure raises ELayerExpressionError.
 void UpdateLayerExpressions(const TLayerStack& stack, double fGHz, TFrequencyState& fs);
 
 // Evaluates the material expressions of one structure's cells at fGHz into the frequency's own

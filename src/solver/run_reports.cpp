@@ -195,14 +195,15 @@ void TRunReports::SavingFiles() {
 }
 
 void TRunReports::Done() {
-  view_.SetProgressStatus("Done");
-  HostLog("Done");
+  const char* text = incomplete_ ? "Ended with errors" : "Done";
+  view_.SetProgressStatus(text);
+  HostLog(text);
   view_.SetProgressVisible(false);
   view_.SetStopMenuVisible(false);
 }
 
 void TRunReports::TitleDone() {
-  view_.SetApplicationTitle("Orlix: Done");
+  view_.SetApplicationTitle(incomplete_ ? "Orlix: Ended with errors" : "Orlix: Done");
 }
 
 void TRunReports::ComputationTime(std::int64_t elapsedMs) {
@@ -220,7 +221,10 @@ void TRunReports::RawExport(const std::string& out, int ports, const std::string
 }
 
 void TRunReports::Exported(const std::string& what, const std::string& file) {
-  const std::string line = what + " have been exported in " + file;
+  const std::string line =
+      what +
+      (incomplete_ ? " of the computed frequencies only have been written in " : " have been exported in ") +
+      file;
   if (heldExports_)
     heldExports_->push_back({line, file});
   else if (waitForSave_)

@@ -121,6 +121,9 @@ public:
   // From here on those lines say instead that the outputs wait for the project's save: a stopped
   // run's, written under hidden names that only the save places (unless they are held).
   void ExportsWaitForSave() { waitForSave_ = true; }
+  // From here on the run lacks frequencies it was asked for: its end says so instead of "Done",
+  // and the export lines say that the files hold the frequencies computed only.
+  void Incomplete() { incomplete_ = true; }
 
   // Hosted: serving an automation host without showing the main window.
   bool Hosted() const { return view_.EmbeddedMode() && !view_.ShowsMainForm(); }
@@ -176,6 +179,7 @@ private:
   TProgressBarState overall_;
   std::vector<TExportReport>* heldExports_ = nullptr;
   bool waitForSave_ = false;
+  bool incomplete_ = false;
 };
 
 } // namespace quelmar

@@ -34,16 +34,6 @@ std::string FrequencyText(double fGHz) {
   return FloatToStrF(fGHz, FloatFormat::General, 8, 0);
 }
 
-// "1, 2.5, 4 GHz", at most a few frequencies and then how many more.
-std::string FrequenciesText(const std::vector<double>& fGHz) {
-  std::string text;
-  for (std::size_t i = 0; i < fGHz.size() && i < kListedFrequencies; ++i)
-    text += (i ? ", " : "") + FrequencyText(fGHz[i]);
-  if (fGHz.size() > kListedFrequencies)
-    text += " and " + std::to_string(fGHz.size() - kListedFrequencies) + " more";
-  return text + " GHz";
-}
-
 std::string ValueText(double sigma) {
   return FloatToStrF(sigma, FloatFormat::General, 4, 0);
 }
@@ -80,6 +70,28 @@ std::optional<TMeetingPlanes> MeetingPlanes(const TRunInput& input, int pair) {
 }
 
 } // namespace
+
+std::string FrequenciesText(const std::vector<double>& fGHz) {
+  std::string text;
+  for (std::size_t i = 0; i < fGHz.size() && i < kListedFrequencies; ++i)
+    text += (i ? ", " : "") + FrequencyText(fGHz[i]);
+  if (fGHz.size() > kListedFrequencies)
+    text += " and " + std::to_string(fGHz.size() - kListedFrequencies) + " more";
+  return text + " GHz";
+}
+
+std::vector<double> EvenSweepFrequencies(const TFrequencyPlan& plan) {
+  TFrequencyPlan even = plan;
+  even.UserFrequencyList.clear();
+  const double step = SweepStepGHz(even);
+  std::vector<double> sweep;
+  double f = even.FMinGHz;
+  for (int k = 1; k <= std::min(even.NStep, kMaxRunFrequencies); ++k) {
+    sweep.push_back(f);
+    f = NextSweepFrequency(even, f, k, step);
+  }
+  return sweep;
+}
 
 bool ReferencePlanesMeet(const TRunInput& input, int pair) {
   return MeetingPlanes(input, pair).has_value();
@@ -202,6 +214,25 @@ bool TSimulationRun::DeembeddingHolds() {
   return false;
 }
 
+void TSimulationRun::NoteFrequenciesNotReached() {
+  // The sweep's frequencies as Sweep walks them: those neither stored nor failed were not reached.
+  const TFrequencyPlan& plan = settings_.plan;
+  std::vector<double>& missing = result_.FailedFrequencies;
+  double f = plan.UserFrequencyList.empty() ? plan.FMinGHz : plan.UserFrequencyList.front();
+  for (int k = 1; k <= T_; ++k) {
+    int idx = 0;
+    const bool known =
+        store_.FrequencyIndexExists(f, idx) ||
+        std::any_of(missing.begin(), missing.end(), [f](double g) { return IsEqualRel(g, f); });
+    if (!known) {
+      if (!cutAt_) cutAt_ = f;
+      missing.push_back(f);
+    }
+    f = NextSweepFrequency(plan, f, k, fStep_);
+  }
+  std::sort(missing.begin(), missing.end());
+}
+
 void TSimulationRun::ReportFailedFrequencies(int written, bool rawWritten) const {
   if (result_.FailedFrequencies.empty()) return;
   const std::string raw = RawResultsFileName("", out_, ports_);
@@ -209,8 +240,18 @@ void TSimulationRun::ReportFailedFrequencies(int written, bool rawWritten) const
   const std::string others = written == 0 ? ": no results are exported in " + raw
                              : rawWritten ? ": " + raw + " holds those of the other frequencies"
                                           : "";
-  LogAdd("Error: the network parameters at " + FrequenciesText(result_.FailedFrequencies) +
-         " could not be computed" + others);
+  // The error itself is in the log already; this line says what it cost.
+  const std::string cut =
+      cutAt_ ? "the sweep ended in an error at " + FrequencyText(*cutAt_) + " GHz; " : std::string();
+  LogAdd("Error: " + cut + "the network parameters at " + FrequenciesText(result_.FailedFrequencies) +
+         (cutAt_ ? " were not computed" : " could not be computed") + others);
+}
+
+std::string TSimulationRun::NotComputedComment() const {
+  std::string list;
+  for (const double f : result_.FailedFrequencies)
+    list += (list.empty() ? "" : ", ") + FrequencyText(f);
+  return "! Asked and not computed: " + list + " GHz; this file holds the other frequencies";
 }
 
 } // namespace quelmar

@@ -207,6 +207,22 @@ std::string RunMemoryRefusal(const TRunInput& input, std::uint64_t availableByte
   return MemoryRefusalText(bytes, n, frequencies, availableBytes);
 }
 
+std::string PortsOffTheMeshRefusal(const TPortList& ports) {
+  std::vector<std::size_t> off;
+  for (std::size_t i = 0; i < ports.size(); ++i)
+    if (ports[i]->ListaIndici.empty()) off.push_back(i + 1);
+  if (off.empty()) return {};
+  std::string others;
+  for (std::size_t k = 1; k < off.size(); ++k)
+    others += (k > 1 ? ", " : "") + std::to_string(off[k]);
+  return "Unable to start computation: port " + std::to_string(off[0]) + " lies on no mesh cell" +
+         (off.size() == 2  ? ", nor does port " + others
+          : off.size() > 2 ? ", nor do ports " + others
+                           : "") +
+         " (no cell of its shape is there: the shape lies outside the box or was meshed into nothing), so "
+         "the network parameters could not be computed at any frequency; nothing is computed";
+}
+
 std::string MeshMemoryRefusal(const TMeshCellFloor& floor, const TLevelTables& levels, long long frequencies,
                               std::uint64_t availableBytes) {
   // The unknowns as the run counts them (each level's cells times its sub-layers): the mesh holds
@@ -430,6 +446,10 @@ TRunResult TSimulationRun::Execute() {
     result_.message = "Results from data file (.dat) not loaded";
     return result_;
   }
+  // A sweep an error ended keeps what it computed before: the frequencies it did not reach are
+  // asked and not computed, as those whose solve failed are.
+  if (result_.RunEndedInError && !fromFile_) NoteFrequenciesNotReached();
+  if (!result_.FailedFrequencies.empty() || result_.RunEndedInError) reports_.Incomplete();
   bool rawWritten = true;
   WriteResultFiles(rawWritten);
   store_.KeepSolvedRun(SolvedRunOf(mesh_, main_.numbering, main_.n, *input_.ports, stack_,

@@ -330,15 +330,17 @@ struct TRunResult {
   bool ResultsAvailable = false; // the store held results of at least one frequency at the end
   bool Aborted = false;          // the cancel was requested when the run ended
   bool Refused = false;          // refused before it started (`message` says why): nothing ran
-  // The sweep was stopped by an error (a numerical fault or an internal error): the results it
-  // holds are partial, and an unattended run must not save them as the project's.
+  // The sweep was stopped by an error (a numerical fault, an internal error, a material value that
+  // could not be evaluated): the frequencies it did not reach are in FailedFrequencies, and the
+  // results of those computed before are kept as those of a failed frequency's neighbours are.
   bool RunEndedInError = false;
   // Every result file (raw and standard Touchstone files, the current distribution when it is
   // kept, the de-embedded export) was written completely. A run whose outputs failed must not be
   // saved as if it had them.
   bool ResultFilesWritten = true;
-  // [GHz] The frequencies whose solve failed (the log says why): no result of theirs is kept or
-  // written, and the results of the others are. A run asked for them and did not get them.
+  // [GHz] The frequencies asked and not computed, ascending: those whose solve failed (the log says
+  // why) and those an error kept the sweep from reaching. No result of theirs is kept or written,
+  // the results of the others are, and every result file ends with a comment line naming them.
   std::vector<double> FailedFrequencies;
   // A de-embedding standard could not be computed (or read back) at some frequency, or stands for
   // line pieces that hand out power, or the de-embedded results cannot be computed or are not
@@ -380,6 +382,9 @@ TRunResult RunEmSimulation(const TRunInput& input, TRunPresentation& view, const
 // the store's copies and the Touchstone text of every frequency) against `availableBytes`, for the
 // input's structure and standards. The reason the run cannot start, or "" when it fits.
 std::string RunMemoryRefusal(const TRunInput& input, std::uint64_t availableBytes);
+// Once the structure is meshed: the refusal naming the ports the mesh gave no cell (a port whose
+// shape lies outside the box or meshed into nothing), "" when every port has one.
+std::string PortsOffTheMeshRefusal(const TPortList& ports);
 // Before meshing: the refusal of a computed run (not one from stored results) whose mesh holds at
 // least `floor`'s cells (their moment-method matrix alone against `availableBytes`), in
 // RunMemoryRefusal's words, for a sweep of `frequencies`; "" when that matrix fits. It never
@@ -409,6 +414,11 @@ std::string DeembeddedFileName(const std::string& folder, const std::string& out
 bool ReferencePlanesMeet(const TRunInput& input, int pair);
 // Those of either pair meet.
 bool AnyReferencePlanesMeet(const TRunInput& input);
+
+// "1, 2.5, 4 GHz": at most a few frequencies, then how many more.
+std::string FrequenciesText(const std::vector<double>& fGHz);
+// [GHz] The frequencies of the even sweep of `plan` (its user list aside), as a run walks them.
+std::vector<double> EvenSweepFrequencies(const TFrequencyPlan& plan);
 
 // The fewest modes a standard is solved with along its line.
 inline constexpr int StandardMinimumModes = 16;

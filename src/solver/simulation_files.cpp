@@ -2,6 +2,7 @@
 // files of every stored frequency, the de-embedded export, the result flags and the last reports.
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "netdata/touchstone.h"
 #include "platform/files.h"
@@ -167,6 +168,13 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
       sideUsed[u] = true;
     }
   }
+  // A file of a run that lacks frequencies it was asked for says which, after its data.
+  if (!result_.FailedFrequencies.empty()) {
+    const std::string note = NotComputedComment();
+    raw.Writeln(note);
+    for (std::size_t u = 0; u < 4; ++u)
+      if (sideUsed[u]) sides[u].Writeln(note);
+  }
   TRunOutputs& out = result_.outputs;
   // No frequency was computed: nothing is exported, and the log must not say it was.
   if (written == 0) rawWritten = false;
@@ -227,6 +235,12 @@ void TSimulationRun::JudgeDeembedding() {
     store_.ClearCalibratedMatrices();
     const TRunOutputFile exportFile = OutputFile(file);
     store_.ExportDeembedded(exportFile.Hidden, ExportStructure());
+    if (!result_.FailedFrequencies.empty()) {
+      PascalTextWriter note;
+      note.Writeln(NotComputedComment());
+      if (note.AppendTo(exportFile.Hidden) != 0)
+        throw std::runtime_error("the export could not be completed");
+    }
     result_.outputs.Staged.push_back(exportFile);
   } catch (...) {
     exported = false;

@@ -340,7 +340,7 @@ TSimulationRun::Delivery TSimulationRun::DeliverTask(TPassTask& t, const TNetwor
   }
   if (!t.prepared) {
     // The expression error was shown when the values were evaluated; the earlier passes are in.
-    cancel_.Request();
+    EndedInError(expressionFailure_);
     return Delivery::End;
   }
   if (t.undefined) {

@@ -65,6 +65,17 @@ void ShowSyntaxError(const std::exception& e) {
   MessageDlg(std::string("Syntax error: ") + e.what() + " Aborting...", mtWarning, TMsgDlgButtons{mbOK}, 0);
 }
 
+// An expression that compiles but has no value at this frequency is no syntax error: the box names
+// the expression and the frequency.
+void ShowExpressionError(const std::exception& e) {
+  const auto* layer = dynamic_cast<const ELayerExpressionError*>(&e);
+  if (layer == nullptr || !layer->Computing()) {
+    ShowSyntaxError(e);
+    return;
+  }
+  MessageDlg(std::string(e.what()) + "; the sweep ends there", mtError, TMsgDlgButtons{mbOK}, 0);
+}
+
 } // namespace
 
 void TSimulationRun::CheckArithmetic() const {
@@ -144,9 +155,10 @@ bool TSimulationRun::UpdateFrequencyValues(double fGHz, TFrequencyState& fs, TCe
     if (mesh_.MaterialExpressionsUsed) UpdateShapeExpressions(fGHz, main_.cells, materials);
     return true;
   } catch (const std::exception& e) {
-    // Nothing of this frequency can be computed from stale or missing values: the run ends here
-    // (the caller raises the abort flag), in every mode, with the frequencies stored so far.
-    ShowSyntaxError(e);
+    // Nothing of this frequency can be computed from stale or missing values: the sweep ends here
+    // in an error, in every mode, with the frequencies stored so far.
+    ShowExpressionError(e);
+    expressionFailure_ = e.what();
     return false;
   }
 }
@@ -198,7 +210,7 @@ TSimulationRun::PassEnd TSimulationRun::Pass(double fGHz, int idx, std::int64_t 
   TFrequencyState fs;
   TCellMaterials materials;
   if (!SetPassFrequency(fGHz, fs, materials)) {
-    cancel_.Request();
+    EndedInError(expressionFailure_);
     return PassEnd::EndSweep;
   }
   if (!fromFile_ && !LayerValuesDefined(fs)) {

@@ -229,9 +229,14 @@ private:
   // After the sweep: whether the de-embedding of everything the store holds holds (its standards,
   // then its results); when not, the log says why.
   bool DeembeddingHolds();
-  // The frequencies whose solve failed, in the log with what holds the others (`written`
+  // After a sweep an error ended: the frequencies it was to compute and did not reach join those
+  // whose solve failed (FailedFrequencies, in ascending order).
+  void NoteFrequenciesNotReached();
+  // The frequencies asked and not computed, in the log with what holds the others (`written`
   // frequencies, in the raw results file when it was written).
   void ReportFailedFrequencies(int written, bool rawWritten) const;
+  // The comment line every result file of a run that lacks some of its frequencies ends with.
+  std::string NotComputedComment() const;
   // After the checks: the de-embedded export, or the de-embedding withheld with the reason logged.
   void JudgeDeembedding();
   void Finish(bool rawWritten);
@@ -296,6 +301,10 @@ private:
   // The reference planes of some pair of opposite sides meet (ReferencePlanesMeet): no standard
   // is computed or read, and the de-embedding is refused.
   bool planesMeet_ = false;
+  // Why the last frequency's material values could not be evaluated (the sweep ended there).
+  std::string expressionFailure_;
+  // [GHz] The first frequency an error kept the sweep from computing (with RunEndedInError).
+  std::optional<double> cutAt_;
   AsymptoticMatrix noM3_; // standards carry no active-brick tail
   TRunResult result_;
 };

@@ -61,6 +61,8 @@ public:
     ProjectResults.ResultsAvailable = r.ResultsAvailable = input.ResultsFromFile ? rebuildOk : runOk;
     TRunVerdictForTests::SetResultsValid(r.ResultsAvailable);
     if (!input.ResultsFromFile) r.RunEndedInError = runFaults;
+    // The driver names the frequencies a fault kept the sweep from.
+    if (!input.ResultsFromFile && runFaults) r.FailedFrequencies = {2.0, 2.5};
     if (!input.ResultsFromFile && frequencyFails) r.FailedFrequencies = {1.5};
     if (!input.ResultsFromFile && deembeddingFails) {
       r.DeembeddingFailed = true;
@@ -203,8 +205,9 @@ TEST_F(CommandLineRun, BatchComputationSavesAndRebuilds) {
 }
 
 // A failed open, run or save ends with status 1 and never reaches the save (or the tail). A failed
-// frequency or de-embedding spoils only its own results: the project is saved with the sound
-// ones, and the run ends with status 1 saying what was not exported and why.
+// frequency, a sweep a fault ended or a failed de-embedding spoils only its own results: the
+// project is saved with the sound ones, and the run ends with status 1 saying what was not
+// exported and why.
 TEST_F(CommandLineRun, FailuresExitNonZeroAndNeverSaveOverTheProjectWhatIsNotSound) {
   struct Case {
     const char* name;
@@ -219,7 +222,7 @@ TEST_F(CommandLineRun, FailuresExitNonZeroAndNeverSaveOverTheProjectWhatIsNotSou
       {"no results", true, false, false, true, "open(a.kvx) mesh run "},
       {"solver throws", true, true, true, true, "open(a.kvx) mesh run "},
       {"save fails", true, true, false, false, "open(a.kvx) mesh run save "},
-      {"sweep stopped by a fault", true, true, false, true, "open(a.kvx) mesh run ", true},
+      {"sweep stopped by a fault", true, true, false, true, "open(a.kvx) mesh run save ", true},
       {"de-embedding failed", true, true, false, true, "open(a.kvx) mesh run save ", false, true},
       {"a frequency failed", true, true, false, true, "open(a.kvx) mesh run save ", false, false, true},
   };
@@ -247,10 +250,11 @@ TEST_F(CommandLineRun, FailuresExitNonZeroAndNeverSaveOverTheProjectWhatIsNotSou
               " have not been exported in DeembYa.y2p: the de-embedded results are not passive at 2 GHz; "
               "the project is saved with its raw results");
     }
-    if (c.frequencyFails) {
+    if (c.frequencyFails || c.faults) {
       EXPECT_EQ(FmEvents.Memo1.Lines.All().back(),
-                "Error: the results of " + folder.Path("a.kvx") +
-                    " at 1 frequency could not be computed and have not been exported; the project is saved "
+                "Error: the results of " + folder.Path("a.kvx") + " at " +
+                    (c.faults ? "2 frequencies" : "1 frequency") +
+                    " could not be computed and have not been exported; the project is saved "
                     "with those of the other frequencies");
     }
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../layout/shape_builders.h"
 #include "layer_stack_edit.h"
 #include "layout/cells.h"
 #include "layout/port.h"
@@ -484,6 +485,13 @@ TEST_F(ComputationCommandTest, SweepsAndSizesThatCannotBeComputedAreRefused) {
          ListaOggetti.push_back(std::make_unique<TMyShape>());
          ListaOggetti.back()->Dimx = -1e-3;
        }},
+      // A line typed 1 m long in its 10 mm box would be meshed over the whole metre.
+      {"shape 2 reaches beyond the box",
+       [] {
+         AddRectShape(0, 4e-3, 0.01, 1e-3, 3);
+         AddRectShape(0, 4e-3, 1.0, 1e-3, 3);
+       }},
+      {"shape 1 reaches beyond the box", [] { AddRectShape(-1e-3, 4e-3, 0.005, 1e-3, 3); }},
       {"de-embedding length of the left side",
        [&] {
          EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
@@ -515,6 +523,11 @@ TEST_F(ComputationCommandTest, SweepsAndSizesThatCannotBeComputedAreRefused) {
   });
   FakeHost single({});
   EXPECT_EQ(Computation1Click(single), TComputationOutcome::Ran);
+  // A line typed from wall to wall, its end off the wall by round-off only, lies in the box.
+  SetUp();
+  AddRectShape(0, 4e-3, 0.01 * (1 + 1e-12), 1e-3, 3);
+  FakeHost wallToWall({});
+  EXPECT_EQ(Computation1Click(wallToWall), TComputationOutcome::Ran);
   SetUp();
   EditFrequencyPlan([&](TFrequencyPlan& fp) {
     fp.NStep = 0;
@@ -525,6 +538,37 @@ TEST_F(ComputationCommandTest, SweepsAndSizesThatCannotBeComputedAreRefused) {
   EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.UserFrequencyList = {1.0, -2.5}; });
   TRunVerdictForTests::SetResultsValid(false);
   EXPECT_EQ(Computation1Click(listed), TComputationOutcome::Refused);
+}
+
+// A port the mesh gave no cell is excited by nothing at any frequency: once the structure is
+// meshed the command refuses it by its number, before the standards and the sweep, and hands the
+// editor back.
+TEST_F(ComputationCommandTest, PortOnNoMeshCellIsRefusedBeforeAnyFill) {
+  struct MeshingHost : FakeHost {
+    using FakeHost::FakeHost;
+    void MeshStructure(bool rebuildingResults) override {
+      calls += "mesh ";
+      TComputationHost::MeshStructure(rebuildingResults);
+    }
+  };
+  for (const bool strayPort : {false, true}) {
+    SCOPED_TRACE(strayPort);
+    SetUp();
+    EditModeCounts([&](TModeCounts& mc) { mc.NMax = mc.MMax = 100; });
+    TMyShape& line = AddMeshRect(0, 4.5e-3, 0.01, 1e-3, 3, {0.5e-3, 0.5e-3, 20});
+    line.PortL = 0;
+    if (strayPort) ListaPorte.push_back(std::make_unique<TEdgePort>()); // on no shape
+    MeshingHost host({.alwaysSuggested = true});
+    EXPECT_EQ(Computation1Click(host), strayPort ? TComputationOutcome::Refused : TComputationOutcome::Ran);
+    EXPECT_EQ(host.calls,
+              strayPort ? "disable mesh enable hide " : "disable mesh standards run enable hide ");
+    EXPECT_EQ(host.status, "Editing mode");
+    if (strayPort) {
+      ASSERT_EQ(dialogs_.Texts().size(), 1u);
+      EXPECT_EQ(dialogs_.Texts()[0].rfind("Unable to start computation: port 2 lies on no mesh cell", 0), 0u)
+          << dialogs_.Texts()[0];
+    }
+  }
 }
 
 // Under a kept-mesh scope (the adaptive sweep's passes) a command meshes again only when what

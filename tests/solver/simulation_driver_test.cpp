@@ -644,6 +644,11 @@ TEST_F(SimulationDriverTest, FailedSolveStoresNothingForItsFrequency) {
     const std::vector<std::string> unable = Only("log Unable to export raw results");
     EXPECT_EQ(raw.size(), c.stored.empty() || c.rawBlocked ? 0u : 1u);
     EXPECT_EQ(unable.size(), c.rawBlocked ? 1u : 0u);
+    // The file itself says which frequency it lacks.
+    if (!c.stored.empty() && !c.rawBlocked) {
+      EXPECT_EQ(Lines(folder / "Y.Y2p").back(),
+                "! Asked and not computed: 1.5 GHz; this file holds the other frequencies\r");
+    }
   }
 }
 
@@ -678,6 +683,64 @@ TEST_F(SimulationDriverTest, UndefinedLayerValueFailsItsFrequencyByNameBeforeAny
   EditLayerStack([](TLayerStack& s) { s.MuExpr[2].clear(); });
 }
 
+// A sweep an error ends keeps the frequencies computed before it, as a failed solve does: the
+// result, the log and every result file name those asked and not computed, and neither the log nor
+// the title says the run was done or its results exported.
+TEST_F(SimulationDriverTest, AnErrorEndingTheSweepKeepsTheFrequenciesBeforeIt) {
+  const struct {
+    const char* name;
+    double nanFillAt, failExpressionsAt;
+    const char* layerExpression; // the substrate's permittivity, undefined from 1.25 GHz on
+    std::string dialog;
+  } cases[] = {
+      {"numerical fault", 1.5, 0, "", "Numerical Error "},
+      {"material expression", 0, 1.5, "", "Syntax error: Expression has blanks Aborting..."},
+      {"layer value undefined", 0, 0, "10.2+0*sqrt(1.25e9-f)",
+       "the permittivity of layer 2 (\"10.2+0*sqrt(1.25e9-f)\") cannot be evaluated at 1.5 GHz: Invalid "
+       "floating point operation; the sweep ends there"},
+  };
+  const std::string note = "! Asked and not computed: 1.5, 2 GHz; this file holds the other frequencies\r";
+  for (const auto& c : cases)
+    for (const int workers : {1, 3}) {
+      SCOPED_TRACE(std::string(c.name) + ", workers " + std::to_string(workers));
+      events.clear();
+      dialogs.Clear();
+      store.freqs.clear();
+      store.raw.clear();
+      store.standards = {};
+      kernel.nanFillAt = c.nanFillAt;
+      RunServices.Kernel = kernel.Make();
+      env.failExpressionsAt = c.failExpressionsAt;
+      EditLayerStack([&](TLayerStack& st) { st.EpsExpr[2] = c.layerExpression; });
+      workerLimit = workers;
+      const TRunResult result = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
+      EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{c.dialog});
+      EXPECT_EQ(store.freqs, std::vector<double>{1.0});
+      EXPECT_TRUE(result.RunEndedInError);
+      EXPECT_FALSE(result.Aborted);
+      EXPECT_EQ(result.FailedFrequencies, (std::vector<double>{1.5, 2.0}));
+      EXPECT_EQ(Only("log Error: the sweep"),
+                std::vector<std::string>{
+                    "log Error: the sweep ended in an error at 1.5 GHz; the network parameters "
+                    "at 1.5, 2 GHz were not computed: Y.Y2p holds those of the other "
+                    "frequencies"});
+      EXPECT_TRUE(Only("log Computation aborted").empty());
+      EXPECT_EQ(Only("log Raw Results"),
+                std::vector<std::string>{"log Raw Results (with no de-embed) of the computed frequencies "
+                                         "only have been written in Y.Y2p"});
+      EXPECT_TRUE(Only("title Orlix: Done").empty());
+      EXPECT_EQ(Only("title Orlix: Ended").size(), 1u);
+      EXPECT_TRUE(Only("status Done").empty());
+      const std::vector<std::string> raw = Lines(folder / "Y.Y2p");
+      ASSERT_EQ(raw.size(), 4u); // the option line, its comment, 1 GHz and the note
+      EXPECT_EQ(raw.back(), note);
+      ASSERT_FALSE(result.outputs.Standards[0].Hidden.empty());
+      EXPECT_EQ(Lines(result.outputs.Standards[0].Hidden).back(), note);
+    }
+  env.failExpressionsAt = 0;
+  EditLayerStack([](TLayerStack& st) { st.EpsExpr[2].clear(); });
+}
+
 TEST_F(SimulationDriverTest, NumericalFaultEndsTheSweepAndKeepsWhatWasStored) {
   kernel.nanFillAt = 1.5;
   RunServices.Kernel = kernel.Make();
@@ -685,7 +748,7 @@ TEST_F(SimulationDriverTest, NumericalFaultEndsTheSweepAndKeepsWhatWasStored) {
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Numerical Error "});
   EXPECT_EQ(store.freqs, std::vector<double>{1.0});
   EXPECT_TRUE(Only("solve 1.5").empty());
-  EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 3u); // files still written for what is stored
+  EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 4u); // files still written for what is stored, with the note
   EXPECT_FALSE(SimulationRunning);
 }
 
