@@ -234,9 +234,10 @@ OthersArrangement ArrangeOthers(const OthersInput& in) {
   bands.erase(std::unique(bands.begin(), bands.end()), bands.end());
   const int columnRight = in.Editor.Left + in.Editor.Width;
   const int step = std::max(1, in.AreaWidth / 50);
-  // Every title in sight; the windows that have the width they need; the least seen window (in
-  // steps of a twentieth, no more asked than three quarters); the windows still in sight after
-  // the editor comes to the front; the editor's height; the least reach over the data browser.
+  // Every title in sight; the windows that have the width they need, where every window shows
+  // more than half and stays in sight after the editor comes to the front; the least seen window (in steps of
+  // a twentieth, no more asked than three quarters); the windows still in sight after the editor comes to the
+  // front; the editor's height; the least reach over the data browser.
   using Key = std::tuple<bool, int, int, int, int, int>;
   Key bestKey{};
   bool found = false;
@@ -295,9 +296,12 @@ OthersArrangement ArrangeOthers(const OthersInput& in) {
         int stillSeen = 0;
         for (std::size_t k = in.Placed.size(); k + 1 < after.size(); ++k)
           stillSeen += after[k].Body > 0.05 ? 1 : 0;
+        // Widths a window needs count only where they cost no window more than half its sight, nor
+        // its place once the editor comes to the front.
         int readable = 0;
         for (const RowPlace& p : places)
           readable += p.At.Width >= std::max(windows[p.Window].MinWidth, windows[p.Window].NeedWidth) ? 1 : 0;
+        if (stillSeen < static_cast<int>(places.size()) || least <= 0.5) readable = 0;
         const Key key{titles,    readable,     std::min(static_cast<int>(least * 20), 15),
                       stillSeen, editorHeight, -right};
         if (!found || key > bestKey) {

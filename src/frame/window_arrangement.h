@@ -57,7 +57,9 @@ std::vector<WindowSight> SightOf(const std::vector<WindowGeometry>& backToFront,
 // behind it, below the editor's tool bar, and the editor then ends a little above the band so
 // that a click in the editor leaves a strip of it in sight. Each window is given at least the
 // height of its title and a body of LeastBodyHeight. Among the bands tried the one kept shows
-// every title, then gives every window the width it needs, then shows the most of the least seen
+// every title, then gives every window the width it needs (where every window then shows more
+// than half and none is lost behind the editor once that comes to the front), then shows the
+// most of the least seen
 // window, then leaves every window in sight after the editor comes to the front, then gives the
 // editor the most height.
 inline constexpr int LeastBodyHeight = 200;

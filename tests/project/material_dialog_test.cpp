@@ -278,6 +278,7 @@ TEST_F(MaterialTest, AThicknessOfNoLengthIsRefused) {
 // the display unit.
 TEST_F(MaterialTest, TheWindowShowsWhatItsChoicesAllow) {
   TResistDlg1 d;
+  shapes_[0]->SetHorizChan(true);
   FillMaterialDialog(d, *shapes_[0], "mm");
   EXPECT_EQ(std::tuple(d.LabUnit, d.LabUnit2, d.LabUnit3), std::tuple("mm", "mm", "mm"));
   EXPECT_TRUE(d.CbIsDielectricVisible && d.CBScaleResVisible && d.CbSkinVisible && d.GrColorVisible);
