@@ -1,7 +1,8 @@
 // The script engine against CPython on the same two programs (bench/script_bench.py runs the
 // Python side): a long scalar loop and a 200 x 200 complex matrix product with records and static
-// arrays. The ratio of the two timings is what counts. And a string grown by appends, at three
-// sizes ten times apart: its time should grow as the appends do.
+// arrays. The ratio of the two timings is what counts. And a string grown by appends, and the
+// other edits of a string or an array, at three sizes ten times apart: their time should grow as
+// the edits do.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -75,6 +76,44 @@ void BM_ScriptStringAppend(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ScriptStringAppend)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// The other edits of a string, and an array grown by one, each repeated `edits` times: each
+// should cost what it changes, so that ten times the edits take about ten times as long.
+std::string StringEdit(const std::string& declarations, const std::string& setUp, const std::string& edit,
+                       int edits) {
+  return "var " + declarations + " i: Integer;\nbegin\n" + setUp + "  for i := 1 to " +
+         std::to_string(edits) + " do " + edit + ";\nend.";
+}
+std::string EditScript(int road, int edits) {
+  const std::string grown = "  for i := 1 to " + std::to_string(edits) + " do s := s + 'a';\n";
+  switch (road) {
+  case 0:
+    return StringEdit("s: string;", "", "Insert('0123456789', s, Length(s) + 1)", edits);
+  case 1:
+    return StringEdit("a: array of string;", "  SetLength(a, 2);\n", "a[1] := a[1] + '0123456789'", edits);
+  case 2:
+    return StringEdit("l: TStringList;", "  l := TStringList.Create;\n  l.Add('');\n",
+                      "l.Strings[0] := l.Strings[0] + '0123456789'", edits);
+  case 3:
+    return StringEdit("s: string;", grown, "Delete(s, Length(s), 1)", edits);
+  case 4:
+    return StringEdit("s, t: string;", grown, "t := Copy(s, i, 10)", edits);
+  case 5:
+    return StringEdit("s: string;", "", "SetLength(s, i)", edits);
+  default:
+    return StringEdit("a: array of string;", "", "SetLength(a, i)", edits);
+  }
+}
+void BM_ScriptStringEdit(benchmark::State& state) {
+  RunScript(state, EditScript(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+  state.SetItemsProcessed(state.iterations() * state.range(1));
+}
+// Roads: 0 Insert at the end, 1 an array element appended to, 2 a string list item appended to,
+// 3 Delete at the end, 4 Copy of ten characters, 5 SetLength of a string, 6 of an array of strings.
+BENCHMARK(BM_ScriptStringEdit)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {1000, 10000, 100000}})
+    ->ArgNames({"road", "edits"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ScriptSmoke(benchmark::State& state) {
   RunScript(state, MatrixProduct(8));

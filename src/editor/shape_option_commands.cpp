@@ -38,6 +38,7 @@ void TFmEditShape::Resistivity1Click() {
     int ShowModal(TResistDlg1& d) override {
       return editor.ShowMaterialDialog ? editor.ShowMaterialDialog(d) : mrCancel;
     }
+    std::string UnitName() override { return LengthUnitName(); }
     void PushListeOggetti() override { editor.PushListeOggetti(); }
     void DrawShapes() override { editor.DrawShapes(true); }
   } host(*this);

@@ -45,10 +45,10 @@ std::vector<int> NarrowedWidths(const std::vector<RowWindow>& windows, long long
   return widths;
 }
 
-} // namespace
-
-std::vector<RowPlace> ArrangeInRow(const std::vector<RowWindow>& windows, const WindowGeometry& row,
-                                   int rightLimit) {
+// The row with each window no narrower than its minimum; with `needsInFront` the windows that
+// need their width (NeedWidth > 0) stand in front of the others.
+std::vector<RowPlace> ArrangeAboveMinimums(const std::vector<RowWindow>& windows, const WindowGeometry& row,
+                                           int rightLimit, bool needsInFront) {
   std::vector<RowPlace> out;
   if (windows.empty()) return out;
   int height = row.Height;
@@ -83,6 +83,7 @@ std::vector<RowPlace> ArrangeInRow(const std::vector<RowWindow>& windows, const 
     std::vector<std::size_t> Windows;
     int Stacked = 0; // their minimum heights
     int Width = 0;
+    bool Needs = false; // holds a window that needs its width
   };
   std::vector<Column> columns;
   for (std::size_t k : byHeight) {
@@ -93,11 +94,14 @@ std::vector<RowPlace> ArrangeInRow(const std::vector<RowWindow>& windows, const 
     columns[c].Windows.push_back(k);
     columns[c].Stacked += windows[k].MinHeight;
     columns[c].Width = std::max(columns[c].Width, widths[k]);
+    columns[c].Needs = columns[c].Needs || (needsInFront && windows[k].NeedWidth > 0);
   }
   // Left to right from the widest to the narrowest, each in front of the one before: the one in
   // front shows whole, and the least share the others show is the most when it is the narrowest.
-  std::stable_sort(columns.begin(), columns.end(),
-                   [](const Column& a, const Column& b) { return a.Width > b.Width; });
+  // Windows that need their width come in front of the others.
+  std::stable_sort(columns.begin(), columns.end(), [](const Column& a, const Column& b) {
+    return a.Needs != b.Needs ? b.Needs : a.Width > b.Width;
+  });
   long long right = row.Left + row.Width;
   for (const Column& c : columns)
     right = std::max(right, static_cast<long long>(row.Left) + c.Width);
@@ -126,6 +130,41 @@ std::vector<RowPlace> ArrangeInRow(const std::vector<RowWindow>& windows, const 
     }
   }
   return out;
+}
+
+} // namespace
+
+std::vector<RowPlace> ArrangeInRow(const std::vector<RowWindow>& windows, const WindowGeometry& row,
+                                   int rightLimit) {
+  // The widths the windows need to be read, the largest needs first: kept where the row holds
+  // them, each such window whole inside the row and every other one at least three quarters in
+  // sight; else fewer needs, down to none (the windows' minimums).
+  std::vector<std::size_t> needy;
+  for (std::size_t k = 0; k < windows.size(); ++k)
+    if (windows[k].NeedWidth > windows[k].MinWidth) needy.push_back(k);
+  std::stable_sort(needy.begin(), needy.end(),
+                   [&](std::size_t a, std::size_t b) { return windows[a].NeedWidth > windows[b].NeedWidth; });
+  for (std::size_t kept = needy.size(); kept > 0; --kept) {
+    std::vector<RowWindow> trial = windows;
+    for (RowWindow& w : trial)
+      w.NeedWidth = 0;
+    for (std::size_t i = 0; i < kept; ++i)
+      trial[needy[i]].MinWidth = trial[needy[i]].NeedWidth = windows[needy[i]].NeedWidth;
+    const std::vector<RowPlace> places = ArrangeAboveMinimums(trial, row, rightLimit, true);
+    std::vector<WindowGeometry> backToFront;
+    int bottom = 0;
+    bool inside = true;
+    for (const RowPlace& p : places) {
+      backToFront.push_back(p.At);
+      bottom = std::max(bottom, p.At.Top + p.At.Height);
+      inside = inside && p.At.Left >= row.Left && p.At.Left + p.At.Width <= row.Left + row.Width;
+    }
+    const std::vector<WindowSight> seen = SightOf(backToFront, row.Left + row.Width, bottom, 0);
+    for (std::size_t i = 0; inside && i < places.size(); ++i)
+      inside = seen[i].Body >= (trial[places[i].Window].NeedWidth > 0 ? 0.999 : 0.75);
+    if (inside) return places;
+  }
+  return ArrangeAboveMinimums(windows, row, rightLimit, false);
 }
 
 std::vector<WindowSight> SightOf(const std::vector<WindowGeometry>& windows, int areaWidth, int areaHeight,
@@ -195,10 +234,11 @@ OthersArrangement ArrangeOthers(const OthersInput& in) {
   bands.erase(std::unique(bands.begin(), bands.end()), bands.end());
   const int columnRight = in.Editor.Left + in.Editor.Width;
   const int step = std::max(1, in.AreaWidth / 50);
-  // Every title in sight; the least seen window (in steps of a twentieth, no more asked than
-  // three quarters); the windows still in sight after the editor comes to the front; the
-  // editor's height; the least reach over the data browser.
-  using Key = std::tuple<bool, int, int, int, int>;
+  // Every title in sight; the windows that have the width they need, where every window shows
+  // more than half and stays in sight after the editor comes to the front; the least seen window (in steps of
+  // a twentieth, no more asked than three quarters); the windows still in sight after the editor comes to the
+  // front; the editor's height; the least reach over the data browser.
+  using Key = std::tuple<bool, int, int, int, int, int>;
   Key bestKey{};
   bool found = false;
   for (const int band : bands) {
@@ -256,7 +296,14 @@ OthersArrangement ArrangeOthers(const OthersInput& in) {
         int stillSeen = 0;
         for (std::size_t k = in.Placed.size(); k + 1 < after.size(); ++k)
           stillSeen += after[k].Body > 0.05 ? 1 : 0;
-        const Key key{titles, std::min(static_cast<int>(least * 20), 15), stillSeen, editorHeight, -right};
+        // Widths a window needs count only where they cost no window more than half its sight, nor
+        // its place once the editor comes to the front.
+        int readable = 0;
+        for (const RowPlace& p : places)
+          readable += p.At.Width >= std::max(windows[p.Window].MinWidth, windows[p.Window].NeedWidth) ? 1 : 0;
+        if (stillSeen < static_cast<int>(places.size()) || least <= 0.5) readable = 0;
+        const Key key{titles,    readable,     std::min(static_cast<int>(least * 20), 15),
+                      stillSeen, editorHeight, -right};
         if (!found || key > bestKey) {
           found = true;
           bestKey = key;

@@ -20,6 +20,7 @@ struct RowWindow {
   int Width = 0; // its own
   int MinWidth = 0;
   int MinHeight = 0;
+  int NeedWidth = 0; // to be read (a log's lines): narrowed no further where the row has room
 };
 struct RowPlace {
   std::size_t Window = 0; // index into the windows given
@@ -29,12 +30,13 @@ struct RowPlace {
 
 // Windows in a row along the bottom of `row`, all as high as the row or as the tallest minimum
 // height among them. Each keeps its own width while the row has room, the row then ending at its
-// right; else the wider ones narrow first, none below its minimum width. When even their minimum
-// widths do not fit they overlap, left to right from the widest to the narrowest, each in front
-// of the one before and each showing the same share of its width (the last all of it), so that
-// every title shows its start; a minimum wider than the row reaches past its right, up to
-// `rightLimit`. Windows whose minimum heights fit the row's height one above the other share a
-// column. The result lists the windows in the order they are brought to the front.
+// right; else the wider ones narrow first, none below the width it needs (NeedWidth) where the
+// row then holds them all without one covering another, else none below its minimum width. When even their
+// minimum widths do not fit they overlap, left to right from the widest to the narrowest, each in front of
+// the one before and each showing the same share of its width (the last all of it), so that every title shows
+// its start; a minimum wider than the row reaches past its right, up to `rightLimit`. Windows whose minimum
+// heights fit the row's height one above the other share a column. The result lists the windows in the order
+// they are brought to the front.
 std::vector<RowPlace> ArrangeInRow(const std::vector<RowWindow>& windows, const WindowGeometry& row,
                                    int rightLimit);
 
@@ -55,8 +57,11 @@ std::vector<WindowSight> SightOf(const std::vector<WindowGeometry>& backToFront,
 // behind it, below the editor's tool bar, and the editor then ends a little above the band so
 // that a click in the editor leaves a strip of it in sight. Each window is given at least the
 // height of its title and a body of LeastBodyHeight. Among the bands tried the one kept shows
-// every title, then the most of the least seen window, then leaves every window in sight after
-// the editor comes to the front, then gives the editor the most height.
+// every title, then gives every window the width it needs (where every window then shows more
+// than half and none is lost behind the editor once that comes to the front), then shows the
+// most of the least seen
+// window, then leaves every window in sight after the editor comes to the front, then gives the
+// editor the most height.
 inline constexpr int LeastBodyHeight = 200;
 struct OthersInput {
   int AreaWidth = 0;

@@ -57,6 +57,8 @@ void PrepareDistanceDialog(TResistDlg1& d, const std::string& unitName) {
   d.GroupDielVisible = d.GroupChannelVisible = d.GrScaleResVisible = false;
   d.Ea = FloatToStrF(HStdBoxSize / LengthUnit, FloatFormat::General, 8, 0);
   d.Eb = FloatToStrF(VStdBoxSize / LengthUnit, FloatFormat::General, 8, 0);
+  d.LabUnit3 = unitName;
+  d.GRCalibrationBoxVisible = RadioCalibrationIndex == 2;
   d.PanelCalibrationVisible = true;
 }
 

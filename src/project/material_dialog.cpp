@@ -193,6 +193,23 @@ void DielectricValues(const MaterialValues& v, TMyShape& s, bool& blocked, bool&
   if (!permeabilityBeforeResistivity) mu();
 }
 
+// The thickness to scale the resistivity to, where a shape would take it (it was edited, and the
+// shape's layer has a thickness): a length of no more than 0 would store a fraction of the layer
+// that is no thickness at all, so nothing changes and the window says why.
+bool ThicknessAccepted(const TResistDlg1& d, const MaterialValues& read, const std::vector<TMyShape*>& shapes,
+                       bool skipActive) {
+  if (read.scaleLength > 0) return true;
+  for (const TMyShape* s : shapes) {
+    if (skipActive && s->Active()) continue;
+    if (LayerThickness(*s) > 0 && !ValuesFor(*s, d, read).keepScaleFact) {
+      Beep();
+      MessageDlg("Invalid thickness value", mtError, {mbOK}, 0);
+      return false;
+    }
+  }
+  return true;
+}
+
 // After a pass: a changed material drops the stored results; another change (a colour) only wants
 // a save. A pass that changed nothing (OK without an edit) leaves the project as it was.
 void AfterPass(bool materialChanged, bool written) {
@@ -252,14 +269,40 @@ void TResistDlg1::cbControlledSourceClick() {
   LocalModified = true;
   GroupChannelVisible = cbControlledSource;
   BAllEnabled = !cbControlledSource;
+  // An active brick is a conductor of its own kind: neither a dielectric, nor scaled, nor forced
+  // to the skin-effect model.
+  CbIsDielectricVisible = CBScaleResVisible = CbSkinVisible = !cbControlledSource;
   if (cbControlledSource) {
     sampleColor = kActive;
     SampleColorUn = kActiveUn;
     CbIsDielectric = CBScaleRes = CbSkin = false;
+    GroupDielVisible = GrScaleResVisible = false;
+    EResistivityChange();
   } else {
+    Label1Red = false;
     sampleColor = CbIsDielectric ? kDielectric : kConductor;
     SampleColorUn = CbIsDielectric ? kDielectricUn : kConductorUn;
   }
+}
+
+void TResistDlg1::EResistivityChange() {
+  bool zero = false;
+  try {
+    ExprParser.SetVar("f", FMaxGHz * 1e9);
+    zero = EvaluateExpression(EResistivity) == 0.0;
+  } catch (const std::exception&) {
+    // A text being typed need not read yet: OK reports it.
+  }
+  Label1Red = cbControlledSource && zero;
+}
+
+void TResistDlg1::RadioDirectionClick() {
+  LabCtrlPlane = RadioDirectionIndex == 1 ? "Control Plane z=" : "Control Plane x=";
+}
+
+void TResistDlg1::RadioCalibrationClick() {
+  GRCalibrationBoxVisible = RadioCalibrationIndex == 2;
+  LocalModified = true;
 }
 
 void TResistDlg1::CBScaleResClick() {
@@ -274,12 +317,12 @@ void TResistDlg1::EScaleFactExit(const std::string& previousText) {
   } catch (const std::exception&) {
     v = 0;
   }
-  if (v <= 0) {
+  if (!(v > 0)) {
     Beep();
     MessageDlg("Invalid thickness value", mtError, {mbOK}, 0);
     EScaleFact = previousText;
   } else {
-    EScaleFact = FloatToStrF(v, FloatFormat::General, 15, 0);
+    EScaleFact = EScaleFactAccepted = FloatToStrF(v, FloatFormat::General, 15, 0);
   }
 }
 
@@ -298,16 +341,20 @@ void TResistDlg1::BapplyClick() {
   VStdBoxSize = z;
 }
 
-void FillMaterialDialog(TResistDlg1& d, const TMyShape& s) {
+void FillMaterialDialog(TResistDlg1& d, const TMyShape& s, const std::string& unitName) {
   d.Label1 = "Resistivity [Ohm m]";
+  d.Label1Red = false;
   d.Caption = "Material Specifications";
   d.PanelCalibrationVisible = false;
   const ShownTexts shown = ShownTextsOf(s);
   d.EResistivity = shown.Resistivity;
+  d.CbIsDielectricVisible = d.CBScaleResVisible = !s.Active();
   const bool anyPort = s.PortL > -1 || s.PortR > -1 || s.PortT > -1 || s.PortB > -1 || s.ViaPort > -1 ||
                        s.InternalPortV > -1 || s.InternalPortH > -1;
   d.cbControlledSourceVisible = !anyPort;
-  d.EScaleFact = shown.ScaleFact;
+  d.EScaleFact = d.EScaleFactAccepted = shown.ScaleFact;
+  d.LabUnit = d.LabUnit2 = d.LabUnit3 = unitName;
+  d.GrColorVisible = true;
   d.sampleColor = s.StdColor;
   d.SampleColorUn = s.UnselColor;
   d.Epermittivity = shown.epsr;
@@ -325,6 +372,8 @@ void FillMaterialDialog(TResistDlg1& d, const TMyShape& s) {
   d.ETau = shown.tau;
   d.ECtrlPlane = shown.ctrlPlane;
   d.RadioDirectionIndex = s.HorizChan() ? 0 : 1;
+  d.RadioDirectionClick();
+  d.BAllEnabled = d.CBScaleResVisible = d.CbSkinVisible = true;
   d.CbSkin = s.ForceSkinEffect == 1;
   d.cbControlledSource = s.Active();
   d.cbControlledSourceClick();
@@ -338,7 +387,7 @@ void FillMaterialDialog(TResistDlg1& d, const TMyShape& s) {
 
 bool ApplyMaterialOK(const TResistDlg1& d, const std::vector<TMyShape*>& selection) {
   MaterialValues read;
-  if (!ReadAll(d, read)) return false;
+  if (!ReadAll(d, read) || !ThicknessAccepted(d, read, selection, false)) return false;
   bool blocked = false, muWarned = false, changed = false, written = false;
   for (TMyShape* s : selection) {
     TMyShape before;
@@ -400,7 +449,7 @@ bool ApplyMaterialOK(const TResistDlg1& d, const std::vector<TMyShape*>& selecti
 
 bool ApplyMaterialToAll(const TResistDlg1& d, const std::vector<TMyShape*>& shapes) {
   MaterialValues read;
-  if (!ReadAll(d, read)) return false;
+  if (!ReadAll(d, read) || !ThicknessAccepted(d, read, shapes, true)) return false;
   bool blocked = false, muWarned = false, changed = false, written = false;
   for (TMyShape* s : shapes) {
     if (s->Active()) continue;
@@ -425,7 +474,7 @@ void Resistivity1Click(TMaterialHost& host) {
   TMyShape* selected = host.SelectedShape();
   if (!selected) return;
   for (;;) {
-    FillMaterialDialog(ResistDlg1, *selected);
+    FillMaterialDialog(ResistDlg1, *selected, host.UnitName());
     ResistDlg1.ModalResult = 0;
     const int result = host.ShowModal(ResistDlg1);
     bool again = false;

@@ -21,13 +21,18 @@ inline constexpr const char* kDielectricResistivity = "1e12";
 class TResistDlg1 {
 public:
   std::string Caption, Label1;
+  bool Label1Red = false; // an active brick whose resistivity reads exactly 0
   std::string EResistivity, Epermittivity, Edtand, EScaleFact, Egm, ETau, ECtrlPlane, Ea, Eb;
+  std::string LabCtrlPlane = "Control Plane x=";
+  std::string LabUnit, LabUnit2, LabUnit3; // the display length unit beside the lengths
   bool CbIsDielectric = false, CBScaleRes = false, CbSkin = false, cbControlledSource = false;
   bool cbControlledSourceVisible = true, GroupChannelVisible = false, GroupDielVisible = false;
   bool GrScaleResVisible = false, BAllEnabled = true, PanelCalibrationVisible = false;
-  std::vector<std::string> ComboWhere; // the control layers "1" .. NSubs - 3
-  int ComboWhereIndex = 0;             // control layer - 1
-  int RadioDirectionIndex = 0;         // 0 "- x", 1 "- z"
+  bool CbIsDielectricVisible = true, CBScaleResVisible = true, CbSkinVisible = true, GrColorVisible = true;
+  bool GRCalibrationBoxVisible = false; // the user-defined calibration box size
+  std::vector<std::string> ComboWhere;  // the control layers "1" .. NSubs - 3
+  int ComboWhereIndex = 0;              // control layer - 1
+  int RadioDirectionIndex = 0;          // 0 "- x", 1 "- z"
   TColor sampleColor = 0, SampleColorUn = 0;
   bool LocalModified = false;
   int ModalResult = 0;
@@ -39,10 +44,18 @@ public:
   void cbControlledSourceClick();
   void CBScaleResClick();
   // Leaving the thickness field: a value <= 0 gives "Invalid thickness value" and the previous
-  // text back.
+  // text back (the last one accepted, without an argument).
   void EScaleFactExit(const std::string& previousText);
+  void EScaleFactExit() { EScaleFactExit(EScaleFactAccepted); }
+  // Typing in the resistivity field: its label turns red for an active brick whose resistivity
+  // reads exactly 0 (at the stop frequency), which OK would refuse.
+  void EResistivityChange();
+  void RadioDirectionClick();   // the control plane's label names its axis
+  void RadioCalibrationClick(); // the box size fields only for a user-defined size
   // Calibration box "Apply": bounds of 1/20 and 3 times the enclosure per axis.
   void BapplyClick();
+
+  std::string EScaleFactAccepted; // the thickness text shown at the opening or last accepted
 };
 
 extern TResistDlg1 ResistDlg1;
@@ -57,8 +70,8 @@ struct TExpressionValue {
 bool KeepsExpression(const std::string& text);
 TExpressionValue ReadExpressionValue(const std::string& text);
 
-// Fills the window from a shape (the material guise).
-void FillMaterialDialog(TResistDlg1& dlg, const TMyShape& shape);
+// Fills the window from a shape (the material guise); `unitName` labels its lengths.
+void FillMaterialDialog(TResistDlg1& dlg, const TMyShape& shape, const std::string& unitName = {});
 
 // OK on the selection, or "All cond./diel." on every shape that is not an active brick. Returns
 // false when a field does not evaluate (its message shown, nothing changed) or a blocking check
@@ -72,6 +85,7 @@ public:
   virtual TMyShape* SelectedShape() = 0;
   virtual std::vector<TMyShape*> GroupSelection() = 0;
   virtual int ShowModal(TResistDlg1& dlg) = 0;
+  virtual std::string UnitName() { return {}; } // of the display length unit
   virtual void PushListeOggetti() {}
   virtual void DrawShapes() {}
 };

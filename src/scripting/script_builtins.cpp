@@ -312,11 +312,21 @@ const Slot* BuiltinExpr::R(Rt& rt) {
   std::string r;
   switch (id) {
   case Bi::Copy: {
-    std::string s = S(rt, 0);
-    std::int64_t i = a[1]->I(rt), n = a[2]->I(rt);
-    if (i < 1) i = 1;
-    if (i <= static_cast<std::int64_t>(s.size()) && n > 0)
-      r = s.substr(static_cast<std::size_t>(i - 1), static_cast<std::size_t>(n));
+    // The string is held, not copied, while the index and count are read: a copy of a few
+    // characters costs those characters, not the whole string.
+    Slot held = *a[0]->R(rt);
+    Rt::AddRef(held.p);
+    try {
+      std::int64_t i = a[1]->I(rt), n = a[2]->I(rt);
+      const std::string& s = rt.Str(&held);
+      if (i < 1) i = 1;
+      if (i <= static_cast<std::int64_t>(s.size()) && n > 0)
+        r = s.substr(static_cast<std::size_t>(i - 1), static_cast<std::size_t>(n));
+    } catch (...) {
+      rt.Release(held.p);
+      throw;
+    }
+    rt.Release(held.p);
     break;
   }
   case Bi::UpperCase:
@@ -616,6 +626,10 @@ Flow SetLengthStmt::Exec(Rt& rt) {
   if (n < 0) rt.Fail(this, "Negative length");
   Slot* s = var->W(rt);
   if (t->kind == TK::String) {
+    if (Rt::OwnStr(s)) {
+      rt.ResizeOwnStr(s, static_cast<std::size_t>(n), this);
+      return Flow::Normal;
+    }
     rt.CheckHeap(static_cast<std::size_t>(n) + sizeof(StrObj), this);
     std::string v = rt.Str(s);
     v.resize(static_cast<std::size_t>(n), ' ');
@@ -643,11 +657,20 @@ Flow SetLengthStmt::Exec(Rt& rt) {
 Flow DeleteStmt::Exec(Rt& rt) {
   std::int64_t i = index->I(rt), n = count->I(rt);
   Slot* s = var->W(rt);
-  std::string v = rt.Str(s);
-  if (i >= 1 && i <= static_cast<std::int64_t>(v.size()) && n > 0) {
-    v.erase(static_cast<std::size_t>(i - 1), static_cast<std::size_t>(n));
-    rt.SetStr(s, std::move(v), this);
+  const std::size_t size = rt.Str(s).size();
+  if (i < 1 || i > static_cast<std::int64_t>(size) || n <= 0) return Flow::Normal;
+  const auto from = static_cast<std::size_t>(i - 1);
+  const std::size_t removed = std::min(static_cast<std::size_t>(n), size - from);
+  if (StrObj* own = Rt::OwnStr(s)) {
+    // In place: the characters after the removed ones move up, those before stay.
+    own->s.erase(from, removed);
+    rt.heapBytes -= removed;
+    if (own->s.empty()) rt.ResizeOwnStr(s, 0, this);
+    return Flow::Normal;
   }
+  std::string v = rt.Str(s);
+  v.erase(from, removed);
+  rt.SetStr(s, std::move(v), this);
   return Flow::Normal;
 }
 
@@ -655,8 +678,21 @@ Flow InsertStmt::Exec(Rt& rt) {
   std::string piece = rt.Str(sub->R(rt));
   std::int64_t i = index->I(rt);
   Slot* s = var->W(rt);
+  const std::size_t size = rt.Str(s).size();
+  i = std::clamp<std::int64_t>(i, 1, static_cast<std::int64_t>(size) + 1);
+  if (StrObj* own = Rt::OwnStr(s)) {
+    // In place: the string's storage grows by doubling, so pieces inserted at its end cost their
+    // own length.
+    rt.Account(static_cast<std::ptrdiff_t>(piece.size()), this);
+    try {
+      own->s.insert(static_cast<std::size_t>(i - 1), piece);
+    } catch (...) {
+      rt.Account(-static_cast<std::ptrdiff_t>(piece.size()), this);
+      throw;
+    }
+    return Flow::Normal;
+  }
   std::string v = rt.Str(s);
-  i = std::clamp<std::int64_t>(i, 1, static_cast<std::int64_t>(v.size()) + 1);
   rt.CheckHeap(v.size() + piece.size() + sizeof(StrObj), this);
   v.insert(static_cast<std::size_t>(i - 1), piece);
   rt.SetStr(s, std::move(v), this);

@@ -43,18 +43,47 @@ enum class BName {
   Exclude
 };
 
+bool SamePlace(const Expr* a, const Expr* b);
+// Whether two ordinal expressions give the same value without running anything: the same
+// integer constant, or the same variable.
+bool SameReading(const Expr* a, const Expr* b) {
+  const auto* i = dynamic_cast<const ConstInt*>(a);
+  const auto* j = dynamic_cast<const ConstInt*>(b);
+  return i && j ? i->v == j->v : SamePlace(a, b);
+}
+
+// Whether reading an expression runs nothing and changes nothing: constants, variables, their
+// fields and elements, a character read as a string.
+bool Quiet(const Expr* e) {
+  if (e->constant || dynamic_cast<const LocalVar*>(e) || dynamic_cast<const GlobalVar*>(e) ||
+      dynamic_cast<const RefParam*>(e))
+    return true;
+  if (auto* x = dynamic_cast<const FieldOf*>(e)) return Quiet(x->base);
+  if (auto* x = dynamic_cast<const StaticIndex*>(e)) return Quiet(x->base) && Quiet(x->index);
+  if (auto* x = dynamic_cast<const DynIndex*>(e)) return Quiet(x->base) && Quiet(x->index);
+  if (auto* x = dynamic_cast<const CharToStr*>(e)) return Quiet(x->a);
+  return false;
+}
+
 // Whether two expressions name the same variable without running anything to find it: the same
-// local, global or var parameter, or the same field of such a record.
+// local, global or var parameter, the same field of such a record, or the same element (the same
+// constant index, or the same such variable as index) of such an array.
 bool SamePlace(const Expr* a, const Expr* b) {
   const auto same = [&](auto* x) {
     const auto* y = dynamic_cast<decltype(x)>(b);
     return y && y->off == x->off;
+  };
+  const auto sameElement = [&](auto* x) {
+    const auto* y = dynamic_cast<decltype(x)>(b);
+    return y && SamePlace(x->base, y->base) && SameReading(x->index, y->index);
   };
   if (auto* x = dynamic_cast<const LocalVar*>(a)) return same(x);
   if (auto* x = dynamic_cast<const GlobalVar*>(a)) return same(x);
   if (auto* x = dynamic_cast<const RefParam*>(a)) return same(x);
   if (auto* x = dynamic_cast<const FieldOf*>(a))
     return same(x) && SamePlace(x->base, static_cast<const FieldOf*>(b)->base);
+  if (auto* x = dynamic_cast<const StaticIndex*>(a)) return sameElement(x);
+  if (auto* x = dynamic_cast<const DynIndex*>(a)) return sameElement(x);
   return false;
 }
 
@@ -754,6 +783,22 @@ private:
     get->host = m.fn;
     get->cls = ci;
     pi->get = get;
+    if (m.appender && pi->type->kind == TK::String) {
+      Routine* append = NewRoutine(pi->name);
+      for (const Param& p : get->params) {
+        Param q = p;
+        q.offset = q.mode == ParamMode::Var ? Alloc2(append) : Alloc(append, q.type);
+        append->params.push_back(q);
+      }
+      Param tail;
+      tail.name = "Tail";
+      tail.type = pi->type;
+      tail.offset = Alloc(append, pi->type);
+      append->params.push_back(tail);
+      append->host = m.appender;
+      append->cls = ci;
+      pi->append = append;
+    }
     if (m.setter) {
       Routine* set = NewRoutine(pi->name);
       for (const Param& p : get->params) {
@@ -1164,12 +1209,36 @@ private:
       set->args = get->args;
       const Token& vt = T();
       set->args.push_back(Coerce(ParseExpr(pi->type), pi->type, vt));
+      if (Expr* tail = AppendedTail(pi, get, set->args.back(), at)) {
+        set->r = pi->append;
+        set->args.back() = tail;
+      }
       return Make<CallStmt>(at, set);
     }
     if (!target->IsLvalue() || target->readOnly) Fail("Left side cannot be assigned to", at);
     const Token& vt = T();
     Expr* v = ParseExpr(target->type);
     return MakeAssign(target, Coerce(v, target->type, vt), at);
+  }
+
+  // For `p[i] := p[i] + tail` of a property with an appender: the tail to append, where the
+  // object, the indexes and the tail are read without running anything (so reading the value
+  // first, as the plain form does, could not change them); else nullptr.
+  Expr* AppendedTail(const PropertyInfo* pi, const CallHost* target, Expr* v, const Token& at) {
+    auto* concat = dynamic_cast<StrConcat*>(v);
+    const auto* read = concat ? dynamic_cast<const CallHost*>(concat->parts[0]) : nullptr;
+    if (!pi->append || !read || read->r != pi->get || !target->self || !read->self ||
+        !SamePlace(read->self, target->self) || read->args.size() != target->args.size())
+      return nullptr;
+    for (std::size_t k = 0; k < read->args.size(); ++k)
+      if (!SameReading(read->args[k], target->args[k])) return nullptr;
+    for (std::size_t k = 1; k < concat->parts.size(); ++k)
+      if (!Quiet(concat->parts[k])) return nullptr;
+    if (concat->parts.size() == 2) return concat->parts[1];
+    auto* tail = MakeE<StrConcat>(at, tStr_, concat->parts[1], concat->parts[2], Temp(tStr_));
+    for (std::size_t k = 3; k < concat->parts.size(); ++k)
+      tail->Add(concat->parts[k], concat->OpAt(k)->at);
+    return tail;
   }
 
   Stmt* MakeAssign(Expr* target, Expr* v, const Token& at) {

@@ -161,7 +161,20 @@ ScriptEngine::ScriptEngine() : impl_(std::make_unique<Impl>()) {
         c.Charge(l, Held(s) - Held(item));
         item = std::move(s);
       },
-      true);
+      true,
+      [](ScriptCall& c) {
+        auto& l = List(c);
+        std::string& item = l.Strings[ListIndex(l, c.Integer(0))];
+        const std::string tail = c.String(1);
+        // The item's storage grows by doubling at most: checked against the cap for that before
+        // it grows, charged for what it then holds.
+        const std::ptrdiff_t before = Held(item);
+        const std::size_t needed = item.size() + tail.size();
+        if (needed > item.capacity())
+          c.Reserve(static_cast<std::size_t>(AllocationBytes(std::max(needed, 2 * item.capacity()) + 1)));
+        item += tail;
+        c.Charge(l, Held(item) - before);
+      });
   AddProperty(
       "TStringList", "property Text: string",
       [](ScriptCall& c) {
@@ -222,12 +235,14 @@ Registrations::Class& FindClass(Registrations& regs, std::string_view name) {
 void ScriptEngine::AddMethod(std::string_view className, std::string_view declaration,
                              ScriptHostRoutine routine) {
   FindClass(impl_->regs, className)
-      .members.push_back({std::string(declaration), std::move(routine), nullptr, false, false});
+      .members.push_back({std::string(declaration), std::move(routine), nullptr, false, false, nullptr});
 }
 void ScriptEngine::AddProperty(std::string_view className, std::string_view declaration,
-                               ScriptHostRoutine getter, ScriptHostRoutine setter, bool isDefault) {
+                               ScriptHostRoutine getter, ScriptHostRoutine setter, bool isDefault,
+                               ScriptHostRoutine appender) {
   FindClass(impl_->regs, className)
-      .members.push_back({std::string(declaration), std::move(getter), std::move(setter), true, isDefault});
+      .members.push_back({std::string(declaration), std::move(getter), std::move(setter), true, isDefault,
+                          std::move(appender)});
 }
 void ScriptEngine::AddObjectVariable(std::string_view name, std::string_view className,
                                      std::shared_ptr<ScriptHostObject> object) {

@@ -241,11 +241,14 @@ public:
   //   "property Count: Integer" / "property Strings[Index: Integer]: string"
   // A property's getter gets the indexes and sets Result; its setter gets the indexes and the
   // new value last (an empty setter makes the property read-only). The default property is
-  // what obj[i] means.
+  // what obj[i] means. A string property may have an appender too: it gets the indexes and a
+  // tail, and appends the tail to the value in place, so that `p[i] := p[i] + tail` costs the
+  // tail, not the value's length. It is called for that form where the index, the object and the
+  // tail are read without running anything (variables, constants); its getter must change nothing.
   void AddClass(std::string_view name, std::string_view parent = {});
   void AddMethod(std::string_view className, std::string_view declaration, ScriptHostRoutine routine);
   void AddProperty(std::string_view className, std::string_view declaration, ScriptHostRoutine getter,
-                   ScriptHostRoutine setter, bool isDefault = false);
+                   ScriptHostRoutine setter, bool isDefault = false, ScriptHostRoutine appender = nullptr);
   // A global object variable bound to `object` at every run.
   void AddObjectVariable(std::string_view name, std::string_view className,
                          std::shared_ptr<ScriptHostObject> object);

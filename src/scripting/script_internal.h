@@ -174,8 +174,9 @@ struct PropertyInfo {
   std::vector<Param> indexes;
   const ScriptType* type = nullptr;
   ScriptHostRoutine getter, setter;
-  Routine* get = nullptr; // indexes -> value
-  Routine* set = nullptr; // indexes, value (null: read-only)
+  Routine* get = nullptr;    // indexes -> value
+  Routine* set = nullptr;    // indexes, value (null: read-only)
+  Routine* append = nullptr; // indexes, tail: a string property's value grown in place (may be null)
 };
 
 struct ClassInfo {
@@ -315,6 +316,15 @@ struct ScriptRuntime {
   // Unshares (or makes) the storage of a static or dynamic array slot for writing.
   scr::ArrObj* UniqueArr(scr::Slot* slot, const ScriptType* arrType, const scr::Node* at);
   scr::StrObj* UniqueStr(scr::Slot* slot, const scr::Node* at);
+  // The string a slot alone holds, to be changed in place (an edit then costs what it changes,
+  // not the string's length); nullptr when the slot is empty or shares its string.
+  static scr::StrObj* OwnStr(scr::Slot* slot) {
+    auto* o = static_cast<scr::StrObj*>(slot->p);
+    return o && o->refs == 1 ? o : nullptr;
+  }
+  // Resizes the string a slot alone holds to `size` characters, counting the change against the
+  // heap cap; new characters are blanks. An empty result leaves the slot empty (nullptr).
+  void ResizeOwnStr(scr::Slot* slot, std::size_t size, const scr::Node* at);
   const std::string& Str(const scr::Slot* s) const {
     static const std::string empty;
     return s->p ? static_cast<scr::StrObj*>(s->p)->s : empty;
@@ -372,6 +382,7 @@ struct Registrations {
     std::string declaration;
     ScriptHostRoutine fn, setter;
     bool property = false, isDefault = false;
+    ScriptHostRoutine appender; // a string property's `p[i] := p[i] + tail` in place
   };
   struct Class {
     std::string name, parent;

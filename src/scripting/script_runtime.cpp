@@ -165,6 +165,29 @@ void ScriptRuntime::CopyElems(const ScriptType* elem, Slot* dst, const Slot* src
 
 void ScriptRuntime::ResizeArr(Slot* slot, const ScriptType* elem, std::int64_t count, const Node* at) {
   auto* old = static_cast<ArrObj*>(slot->p);
+  if (old && old->refs == 1 && count > 0) {
+    // No one else holds the array, so it is resized in place: its storage grows by doubling and
+    // an array lengthened one element at a time costs its own length, not its square.
+    if (count > (std::int64_t(1) << 40)) Fail(at, "Out of memory");
+    const auto size = static_cast<std::size_t>(elem->size);
+    const std::size_t slots = static_cast<std::size_t>(count) * size;
+    const auto grown =
+        static_cast<std::ptrdiff_t>((slots - std::min(slots, old->data.size())) * sizeof(Slot));
+    Account(grown, at);
+    if (count < old->count && elem->managed)
+      for (std::int64_t k = count; k < old->count; ++k)
+        ReleaseVal(elem, old->data.data() + k * elem->size);
+    const std::size_t before = old->data.size();
+    try {
+      old->data.resize(slots, Slot{}); // new elements are all-zero slots, every type's default
+    } catch (...) {
+      Account(-grown, at);
+      throw;
+    }
+    if (slots < before) heapBytes -= (before - slots) * sizeof(Slot);
+    old->count = count;
+    return;
+  }
   ArrObj* n = count ? NewArr(elem, count, at) : nullptr;
   if (old && n) CopyElems(elem, n->data.data(), old->data.data(), std::min(count, old->count));
   Release(old);
@@ -178,6 +201,28 @@ StrObj* ScriptRuntime::UniqueStr(Slot* slot, const Node* at) {
   Release(s);
   slot->p = n;
   return n;
+}
+
+void ScriptRuntime::ResizeOwnStr(Slot* slot, std::size_t size, const Node* at) {
+  auto* o = static_cast<StrObj*>(slot->p);
+  if (size == 0) {
+    Release(o);
+    slot->p = nullptr;
+    return;
+  }
+  const std::size_t before = o->s.size();
+  if (size > before) {
+    Account(static_cast<std::ptrdiff_t>(size - before), at);
+    try {
+      o->s.resize(size, ' ');
+    } catch (...) {
+      Account(-static_cast<std::ptrdiff_t>(size - before), at);
+      throw;
+    }
+  } else {
+    o->s.resize(size);
+    heapBytes -= before - size;
+  }
 }
 
 std::int64_t ScriptRuntime::AddObject(std::shared_ptr<ScriptHostObject> o) {

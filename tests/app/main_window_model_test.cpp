@@ -5,6 +5,7 @@
 #include "config_dir_fixture.h"
 #include "frame/main_window_model.h"
 #include "frame/main_window_title.h"
+#include "frame/window_arrangement.h"
 #include "layout/state.h"
 
 namespace quelmar {
@@ -68,6 +69,67 @@ TEST(MainWindowModel, TheOtherWindowsShareARowAndEveryTitleShowsItsStart) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(ArrangeInRow(c.windows, c.row, 1000), c.want) << c.what;
+}
+
+// The log needs 320 pixels to show its lines, the description 240: where the row holds those
+// without a window covering another, no window is narrower than it needs (the two small ones share
+// a column when the row is short of room for them side by side); where it does not, the row is
+// the same as without those needs.
+TEST(MainWindowModel, WindowsGetTheWidthTheyNeedWhereTheRowHoldsIt) {
+  const RowWindow description{480, 120, 117, 240}, graph{900, 836, 285}, field{560, 218, 224},
+      log{640, 120, 98, 320};
+  const std::vector<RowWindow> windows = {description, graph, field, log};
+  std::vector<RowWindow> noNeeds = windows;
+  for (RowWindow& w : noNeeds)
+    w.NeedWidth = 0;
+  const auto widthOf = [](const std::vector<RowPlace>& places, std::size_t window) {
+    for (const RowPlace& p : places)
+      if (p.Window == window) return p.At.Width;
+    return 0;
+  };
+  // 1614 side by side; 1374 with the two small ones one above the other (98 + 117 of 285).
+  for (int width : {1614, 1900, 1400, 1374}) {
+    SCOPED_TRACE(width);
+    const WindowGeometry row{width, 285, 0, 400};
+    const std::vector<RowPlace> places = ArrangeInRow(windows, row, width);
+    EXPECT_GE(widthOf(places, 3), 320);
+    EXPECT_GE(widthOf(places, 0), 240);
+    EXPECT_GE(widthOf(places, 1), 836);
+    for (std::size_t i = 0; i < places.size(); ++i)
+      for (std::size_t j = i + 1; j < places.size(); ++j) {
+        const WindowGeometry &a = places[i].At, &b = places[j].At;
+        EXPECT_FALSE(a.Left < b.Left + b.Width && b.Left < a.Left + a.Width && a.Top < b.Top + b.Height &&
+                     b.Top < a.Top + a.Height)
+            << i << " covers " << j;
+      }
+  }
+  for (int width : {1373, 1185, 735}) {
+    const WindowGeometry row{width, 285, 0, 400};
+    EXPECT_EQ(ArrangeInRow(windows, row, 1000), ArrangeInRow(noNeeds, row, 1000)) << width;
+  }
+
+  // The default arrangement reaches over the data browser for it from 1400 pixels up; on a frame
+  // of 1000 it arranges as before.
+  for (const auto& [W, H] :
+       {std::pair{1400, 900}, std::pair{1600, 1000}, std::pair{1920, 1080}, std::pair{1000, 680}}) {
+    SCOPED_TRACE(W);
+    const DefaultArrangementGeometry g = DefaultArrangement(W, H);
+    OthersInput in;
+    in.AreaWidth = W - 4;
+    in.AreaHeight = H - 60;
+    in.Editor = g.Editor;
+    in.EditorBars = 60;
+    in.TitleHeight = 22;
+    in.Placed = {g.View3D, g.DataBrowser};
+    in.Others = windows;
+    const OthersArrangement arranged = ArrangeOthers(in);
+    if (W >= 1400) {
+      EXPECT_GE(widthOf(arranged.Places, 3), 320);
+    } else {
+      in.Others = noNeeds;
+      EXPECT_EQ(arranged.Places, ArrangeOthers(in).Places);
+    }
+  }
 }
 
 // What of each window (back to front) the windows in front of it and the area's edges leave in

@@ -238,6 +238,89 @@ TEST_F(MaterialTest, ApplyToAllSkipsActiveBricks) {
   EXPECT_EQ(shapes_[1]->epsr, 6);
 }
 
+// A thickness of no length, typed and left or typed and applied, is refused with "Invalid thickness
+// value": the field gets its last accepted text back, and OK stores nothing (the scale fraction of
+// -1 mm over a 1 mm layer would be -1, of -1 m -1000).
+TEST_F(MaterialTest, AThicknessOfNoLengthIsRefused) {
+  shapes_[0]->scaleFact = 0.5;
+  shapes_[0]->scaleResistivity = 1;
+  for (const char* typed : {"-1", "0", "-1000"}) {
+    SCOPED_TRACE(typed);
+    TResistDlg1 d = Dialog(*shapes_[0]);
+    ASSERT_EQ(d.EScaleFact, "0.5");
+    d.EScaleFact = typed;
+    dialogs_.Clear();
+    d.EScaleFactExit();
+    EXPECT_EQ(d.EScaleFact, "0.5");
+    EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{"Invalid thickness value"});
+
+    d.EScaleFact = typed;
+    dialogs_.Clear();
+    for (bool all : {false, true}) {
+      EXPECT_FALSE(all ? ApplyMaterialToAll(d, Selection()) : ApplyMaterialOK(d, Selection()));
+      EXPECT_EQ(shapes_[0]->scaleFact, 0.5);
+    }
+    EXPECT_EQ(dialogs_.Texts(),
+              (std::vector<std::string>{"Invalid thickness value", "Invalid thickness value"}));
+  }
+  // A good thickness is taken: 0.25 mm of the 1 mm layer.
+  TResistDlg1 d = Dialog(*shapes_[0]);
+  d.EScaleFact = "0.25";
+  d.EScaleFactExit();
+  EXPECT_EQ(d.EScaleFactAccepted, "0.25");
+  EXPECT_TRUE(ApplyMaterialOK(d, Selection()));
+  EXPECT_DOUBLE_EQ(shapes_[0]->scaleFact, 0.25);
+}
+
+// What the window shows follows its boxes and choices: an active brick hides the dielectric,
+// scaling and skin boxes and reddens the resistivity label at exactly 0; the control plane's label
+// names its axis; the calibration box size shows for a user-defined size only; the lengths carry
+// the display unit.
+TEST_F(MaterialTest, TheWindowShowsWhatItsChoicesAllow) {
+  TResistDlg1 d;
+  shapes_[0]->SetHorizChan(true);
+  FillMaterialDialog(d, *shapes_[0], "mm");
+  EXPECT_EQ(std::tuple(d.LabUnit, d.LabUnit2, d.LabUnit3), std::tuple("mm", "mm", "mm"));
+  EXPECT_TRUE(d.CbIsDielectricVisible && d.CBScaleResVisible && d.CbSkinVisible && d.GrColorVisible);
+  EXPECT_EQ(d.LabCtrlPlane, "Control Plane x=");
+
+  const auto shown = [&] {
+    return std::tuple(d.CbIsDielectricVisible, d.CBScaleResVisible, d.CbSkinVisible, d.GroupChannelVisible,
+                      d.BAllEnabled, d.Label1Red);
+  };
+  d.EResistivity = "0";
+  d.cbControlledSource = true;
+  d.cbControlledSourceClick();
+  EXPECT_EQ(shown(), std::tuple(false, false, false, true, false, true));
+  d.EResistivity = "1e-3";
+  d.EResistivityChange();
+  EXPECT_FALSE(d.Label1Red);
+  d.EResistivity = "0*f";
+  d.EResistivityChange();
+  EXPECT_TRUE(d.Label1Red);
+  d.cbControlledSource = false;
+  d.cbControlledSourceClick();
+  EXPECT_EQ(shown(), std::tuple(true, true, true, false, true, false));
+
+  // An active brick opens with those boxes hidden.
+  shapes_[1]->SetActive(true);
+  shapes_[1]->Resistivity = 1e-3;
+  shapes_[1]->SetHorizChan(false);
+  FillMaterialDialog(d, *shapes_[1], "mm");
+  EXPECT_EQ(shown(), std::tuple(false, false, false, true, false, false));
+  EXPECT_EQ(d.LabCtrlPlane, "Control Plane z=");
+  d.RadioDirectionIndex = 0;
+  d.RadioDirectionClick();
+  EXPECT_EQ(d.LabCtrlPlane, "Control Plane x=");
+
+  for (int choice : {0, 1, 2}) {
+    RadioCalibrationIndex = choice;
+    d.RadioCalibrationClick();
+    EXPECT_EQ(d.GRCalibrationBoxVisible, choice == 2) << choice;
+  }
+  RadioCalibrationIndex = 0;
+}
+
 // Box 10 mm: x of 1/30 is too small, 4 times too large; a valid x stays when z is refused.
 TEST_F(MaterialTest, CalibrationBoxBounds) {
   BoxDimX = BoxDimZ = 10e-3;

@@ -187,6 +187,101 @@ TEST(StringAppend, CostsItsOwnLengthNotTheStrings) {
   }
 }
 
+// Every other road that grows, shortens or reads a string of a script, or grows an array, costs
+// what it changes, not the string's or the array's length: 10000 edits allocate a few small
+// blocks each (a call's arguments, a temporary) and their share of storage that doubles, well
+// under 400 bytes an edit, where copying the whole string took 5,000 to 50,000. Where the storage
+// is shared, or a part could change what is edited, the edit works on a copy as before.
+TEST(StringEdits, CostWhatTheyChangeNotTheWholeString) {
+  const std::string build = "  for i := 1 to 10000 do s := s + 'a';\n";
+  const struct {
+    const char* name;
+    std::string source;
+    const char* output;
+    bool counted;
+  } cases[] = {
+      {"Insert at the end",
+       "var s: string; i: Integer;\nbegin\n  for i := 1 to 10000 do Insert('ab', s, Length(s) + 1);\n"
+       "  writeln(Length(s), ' ', Copy(s, 19999, 2));\nend.",
+       "20000 ab\n", true},
+      {"dynamic array element",
+       "var a: array of string; i: Integer;\nbegin\n  SetLength(a, 2);\n"
+       "  for i := 1 to 10000 do a[1] := a[1] + 'ab';\n  writeln(Length(a[1]), ' ', Length(a[0]));\nend.",
+       "20000 0\n", true},
+      {"static array element by a variable",
+       "var a: array[1..3] of string; i, j: Integer;\nbegin\n  j := 2;\n"
+       "  for i := 1 to 10000 do a[j] := a[j] + 'ab';\n  writeln(Length(a[2]));\nend.",
+       "20000\n", true},
+      {"string list item",
+       "var l: TStringList; i: Integer;\nbegin\n  l := TStringList.Create;\n  l.Add('');\n"
+       "  for i := 1 to 10000 do l.Strings[0] := l.Strings[0] + 'ab';\n  writeln(Length(l.Strings[0]));\n"
+       "  l.Free;\nend.",
+       "20000\n", true},
+      {"string list item through the default property",
+       "var l: TStringList; i: Integer; c: Char;\nbegin\n  l := TStringList.Create;\n  l.Add('x');\n"
+       "  c := 'b';\n  for i := 1 to 10000 do l[0] := l[0] + 'a' + c;\n"
+       "  writeln(Length(l[0]), ' ', Copy(l[0], 1, 5));\n  l.Free;\nend.",
+       "20001 xabab\n", true},
+      {"Delete at the end",
+       "var s: string; i: Integer;\nbegin\n" + build +
+           "  for i := 1 to 9999 do Delete(s, Length(s), 1);\n  writeln(s);\nend.",
+       "a\n", true},
+      {"Copy of a few characters",
+       "var s, t: string; i: Integer;\nbegin\n" + build +
+           "  for i := 1 to 10000 do t := Copy(s, i, 10);\n  writeln(Length(t));\nend.",
+       "1\n", true},
+      {"SetLength of a string, one longer each time",
+       "var s: string; i: Integer;\nbegin\n  for i := 1 to 10000 do SetLength(s, i);\n"
+       "  writeln(Length(s));\nend.",
+       "10000\n", true},
+      {"SetLength of an array of strings, one longer each time",
+       "var a: array of string; i: Integer;\nbegin\n"
+       "  for i := 1 to 10000 do begin SetLength(a, i); a[i - 1] := 'x'; end;\n"
+       "  SetLength(a, 2);\n  writeln(Length(a), a[0], a[1]);\nend.",
+       "2xx\n", true},
+      {"shared strings stay as they were",
+       "var s, t, u, v: string;\nbegin\n  s := 'abc';\n  s := s + 'd';\n  t := s;\n  u := s;\n  v := s;\n"
+       "  Insert('x', s, 1);\n  Delete(u, 1, 2);\n  SetLength(v, 2);\n  writeln(s, ' ', t, ' ', u, ' ', "
+       "v);\nend.",
+       "xabcd abcd cd ab\n", false},
+      {"a shared array keeps its length",
+       "var a, b: array of string;\nbegin\n  SetLength(a, 1);\n  a[0] := 'p';\n  b := a;\n  SetLength(a, "
+       "3);\n"
+       "  a[0] := 'q';\n  writeln(Length(b), b[0], Length(a), a[0]);\nend.",
+       "1p3q\n", false},
+      {"a part that changes the list item",
+       "var l: TStringList;\nfunction F: string;\nbegin\n  l.Strings[0] := 'changed';\n  Result := '!';\n"
+       "end;\nbegin\n  l := TStringList.Create;\n  l.Add('old');\n  l.Strings[0] := l.Strings[0] + F;\n"
+       "  writeln(l.Strings[0]);\n  l.Free;\nend.",
+       "old!\n", false},
+      {"a part that changes the index",
+       "var a: array[1..3] of string; j: Integer;\nfunction F: string;\nbegin\n  j := 3;\n  Result := '!';\n"
+       "end;\nbegin\n  a[2] := 'two';\n  a[3] := 'three';\n  j := 2;\n  a[j] := a[j] + F;\n"
+       "  writeln(a[2], ' ', a[3]);\nend.",
+       "two two!\n", false},
+      {"everything deleted",
+       "var s: string;\nbegin\n  s := 'ab';\n  s := s + 'c';\n  Delete(s, 1, 3);\n  writeln(Length(s), "
+       "'.');\n"
+       "  SetLength(s, 0);\n  Insert('z', s, 5);\n  writeln(s);\nend.",
+       "0.\nz\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptEngine e;
+    e.Limits.maxStackSlots = 1024; // the run's own storage, allocated at its start, stays small
+    std::string out;
+    e.Hooks.Output = [&out](const std::string& text) { out += text; };
+    ASSERT_TRUE(e.Compile(c.source)) << e.CompileMessages().at(0).text;
+    const std::size_t before = takenBytes;
+    ASSERT_EQ(e.Execute(), ScriptRunResult::Success) << e.LastError().Report();
+    const std::size_t taken = takenBytes - before;
+    EXPECT_EQ(out, c.output);
+    if (c.counted) {
+      EXPECT_LT(taken / 10000, 400u) << taken;
+    }
+  }
+}
+
 // A host routine that runs out of memory itself ends the script at the call.
 TEST(HeapCapHost, HostOutOfMemoryIsReportedAtTheCall) {
   ScriptEngine e;

@@ -15,6 +15,8 @@ namespace quelmar {
 namespace {
 constexpr int kEventsWidth = 640;
 constexpr int kEventsHeight = 240;
+// About 45 characters of a log line, where the band has room for it.
+constexpr int kEventsNeedWidth = 320;
 
 // The log opens at its own size; the default arrangement (at the start, and Window > Default)
 // puts it in front, inside the frame's visible area, in the band beside the other windows it
@@ -22,6 +24,7 @@ constexpr int kEventsHeight = 240;
 void PlaceEventsWindow(MainWindow& main, EventsWindow& events) {
   QMdiSubWindow* frame = main.AddChild(&events);
   frame->resize(kEventsWidth, kEventsHeight);
+  frame->setProperty(kNeedWidthProperty, kEventsNeedWidth);
   events.ShowInFrame = [&events] {
     QWidget* holder = events.isWindow() ? static_cast<QWidget*>(&events) : events.parentWidget();
     holder->show();

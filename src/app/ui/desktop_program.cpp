@@ -100,14 +100,17 @@ void InstallDesktopWiring() {
   InstallProgramLayoutServices(&layoutServices);
 }
 
-void PostCommandLine(const std::vector<std::string>& arguments) {
-  QTimer::singleShot(0, [arguments] {
+void PostCommandLine(const std::vector<std::string>& arguments, MainWindow* main) {
+  QTimer::singleShot(0, [arguments, main] {
     RunGuarded([&] {
       // The first activation reads the preferences the last session's closing wrote.
       FmEditShape.LoadStartupPreferences();
       FrameRunCommandLine(arguments);
       FmMainWindow.NotifyChanged(); // the title names the project the command line opened
     });
+    // A project the command line opened made its charts after the start-up arrangement, or
+    // before the frame had its size: they are arranged as Window > Default arranges them.
+    if (main != nullptr && !arguments.empty()) main->WhenSized([main] { main->Default1Click(); });
   });
 }
 
@@ -128,7 +131,7 @@ int RunDesktop(QApplication& application, const StartupPlan& plan,
   WindowFrame frame;
   CreateDesktopWindows(frame, plan, installers);
   InstallDesktopWiring();
-  PostCommandLine(plan.Arguments);
+  PostCommandLine(plan.Arguments, frame.Main());
   const int code = application.exec();
   UninstallQtPlatform();
   return code;

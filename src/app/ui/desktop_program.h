@@ -48,7 +48,8 @@ void InstallDesktopWiring();
 
 // The first activation, run once the event loop runs: the preferences file, then the command
 // line (a project named alone opens in the windows); errors are shown, nothing leaves the loop.
-void PostCommandLine(const std::vector<std::string>& arguments);
+// With arguments, `main` (when given) then arranges its windows as Window > Default does.
+void PostCommandLine(const std::vector<std::string>& arguments, MainWindow* main = nullptr);
 
 // The whole desktop road: windows (the frame's and those of `installers`), default
 // arrangement, event loop. Returns the exit code.

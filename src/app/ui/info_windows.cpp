@@ -617,7 +617,8 @@ void InstallInfoWindows(WindowFrame& frame) {
     auto* description = new DescriptionWindow();
     QMdiSubWindow* sub = frame.Main()->AddChild(description);
     sub->resize(480, 320);
-    sub->show(); // visible from its creation
+    sub->setProperty(kNeedWidthProperty, 240); // its menu bar and some thirty characters a line
+    sub->show();                               // visible from its creation
     MainWindow* main = frame.Main();
     frame.InstallWindowCommand("Projectdescription1", description, [sub, main] {
       sub->showNormal();

@@ -539,7 +539,8 @@ void MainWindow::ArrangeTheOthers(const std::vector<QMdiSubWindow*>& placed, con
       window->setProperty(kOwnWidth, own);
     }
     const QSize minimum = window->minimumSizeHint().expandedTo(window->minimumSize());
-    input.Others.push_back({own.toInt(), minimum.width(), minimum.height()});
+    input.Others.push_back(
+        {own.toInt(), minimum.width(), minimum.height(), window->property(kNeedWidthProperty).toInt()});
   }
   const OthersArrangement arranged = ArrangeOthers(input);
   if (editorWindow != nullptr && editorWindow->isVisible() && editorWindow->height() != arranged.EditorHeight)

@@ -39,6 +39,10 @@ enum class StandingChild { View3D, RenderingView, DataBrowser, Editor };
 // again. A passing window (a data file's viewer) is deleted.
 enum class ChildClose { Hide, Delete };
 
+// A child's property: the width (pixels) it needs to be read. The default arrangement narrows it
+// no further while its band has room for every window's need (a log of long lines, a text).
+inline constexpr const char* kNeedWidthProperty = "quelmarNeedWidth";
+
 class MainWindow : public QMainWindow {
 public:
   explicit MainWindow(QWidget* parent = nullptr);

@@ -34,6 +34,14 @@ QLineEdit* Edit(ModelBinding& b, const char* name, std::string& text, std::funct
   return edit;
 }
 
+// A label that shows one of the material window's unit names.
+QLabel* UnitLabel(ModelBinding& b, const char* name, std::string TResistDlg1::*unit) {
+  auto* label = new QLabel;
+  label->setObjectName(name);
+  b.Label(label, [unit] { return ResistDlg1.*unit; });
+  return label;
+}
+
 QPushButton* Button(const char* name, const char* caption) {
   auto* button = new QPushButton(caption);
   button->setObjectName(name);
@@ -348,7 +356,11 @@ MaterialDialog::MaterialDialog(QWidget* parent) : ModelDialog(parent) {
   auto* label1 = new QLabel;
   label1->setObjectName("Label1");
   b.Label(label1, [] { return ResistDlg1.Label1; });
-  first->addRow(label1, Edit(b, "EResistivity", d.EResistivity, {}, [] { ResistDlg1.LocalModified = true; }));
+  b.OnPull([label1] { label1->setStyleSheet(ResistDlg1.Label1Red ? "color: red;" : ""); });
+  first->addRow(label1, Edit(b, "EResistivity", d.EResistivity, {}, [] {
+                  ResistDlg1.LocalModified = true;
+                  ResistDlg1.EResistivityChange();
+                }));
   layout->addWidget(fields);
 
   auto* material = new QWidget;
@@ -357,19 +369,25 @@ MaterialDialog::MaterialDialog(QWidget* parent) : ModelDialog(parent) {
   QCheckBox* scale = BoundCheck(
       b, "CBScaleRes", "Scale Resistivity", [] { return ResistDlg1.CBScaleRes; },
       [](bool c) { ResistDlg1.CBScaleRes = c, ResistDlg1.CBScaleResClick(); });
+  b.Visible(scale, [] { return ResistDlg1.CBScaleResVisible; });
   m->addWidget(scale);
   auto* scaleGroup = new QGroupBox("Scale to thickness");
   scaleGroup->setObjectName("GrScaleRes");
   auto* sg = new QHBoxLayout(scaleGroup);
-  sg->addWidget(Edit(b, "EScaleFact", d.EScaleFact));
+  sg->addWidget(Edit(b, "EScaleFact", d.EScaleFact, [] { ResistDlg1.EScaleFactExit(); }));
+  sg->addWidget(UnitLabel(b, "LabUnit", &TResistDlg1::LabUnit));
   b.Visible(scaleGroup, [] { return ResistDlg1.GrScaleResVisible; });
   m->addWidget(scaleGroup);
-  m->addWidget(BoundCheck(
+  QCheckBox* skin = BoundCheck(
       b, "CbSkin", "Force Skin Effect", [] { return ResistDlg1.CbSkin; },
-      [](bool c) { ResistDlg1.CbSkin = c, ResistDlg1.LocalModified = true; }));
-  m->addWidget(BoundCheck(
+      [](bool c) { ResistDlg1.CbSkin = c, ResistDlg1.LocalModified = true; });
+  b.Visible(skin, [] { return ResistDlg1.CbSkinVisible; });
+  m->addWidget(skin);
+  QCheckBox* dielectric = BoundCheck(
       b, "CbIsDielectric", "is a dielectric", [] { return ResistDlg1.CbIsDielectric; },
-      [](bool c) { ResistDlg1.CbIsDielectric = c, ResistDlg1.CbIsDielectricClick(); }));
+      [](bool c) { ResistDlg1.CbIsDielectric = c, ResistDlg1.CbIsDielectricClick(); });
+  b.Visible(dielectric, [] { return ResistDlg1.CbIsDielectricVisible; });
+  m->addWidget(dielectric);
   auto* diel = new QGroupBox("Dielectric Parameters");
   diel->setObjectName("GroupDiel");
   auto* dg = new QFormLayout(diel);
@@ -387,7 +405,13 @@ MaterialDialog::MaterialDialog(QWidget* parent) : ModelDialog(parent) {
   auto* cg = new QFormLayout(channel);
   cg->addRow("Transconductance [mS/mm]", Edit(b, "Egm", d.Egm));
   cg->addRow("Channel Delay [Sec]", Edit(b, "ETau", d.ETau));
-  cg->addRow("Control Plane", Edit(b, "ECtrlPlane", d.ECtrlPlane));
+  auto* planeLabel = new QLabel;
+  planeLabel->setObjectName("LabCtrlPlane");
+  b.Label(planeLabel, [] { return ResistDlg1.LabCtrlPlane; });
+  auto* plane = new QHBoxLayout;
+  plane->addWidget(Edit(b, "ECtrlPlane", d.ECtrlPlane));
+  plane->addWidget(UnitLabel(b, "LabUnit2", &TResistDlg1::LabUnit2));
+  cg->addRow(planeLabel, plane);
   auto* controlLayer = new QComboBox;
   controlLayer->setObjectName("ComboWhere");
   b.OnPull([controlLayer] {
@@ -399,7 +423,9 @@ MaterialDialog::MaterialDialog(QWidget* parent) : ModelDialog(parent) {
   });
   connect(controlLayer, &QComboBox::currentIndexChanged, this, [](int i) { ResistDlg1.ComboWhereIndex = i; });
   cg->addRow("Control Layer", controlLayer);
-  cg->addRow(BoundRadio(b, "RadioDirection", "Current Direction", {"- x", "- z"}, d.RadioDirectionIndex));
+  cg->addRow(BoundRadio(
+      b, "RadioDirection", "Current Direction", {"- x", "- z"}, [] { return ResistDlg1.RadioDirectionIndex; },
+      [](int i) { ResistDlg1.RadioDirectionIndex = i, ResistDlg1.RadioDirectionClick(); }));
   b.Visible(channel, [] { return ResistDlg1.GroupChannelVisible; });
   m->addWidget(channel);
   auto* colours = new QGroupBox("Assign Color");
@@ -422,6 +448,7 @@ MaterialDialog::MaterialDialog(QWidget* parent) : ModelDialog(parent) {
     cl->addWidget(sample);
     cl->addWidget(new QLabel(caption));
   }
+  b.Visible(colours, [] { return ResistDlg1.GrColorVisible; });
   m->addWidget(colours);
   b.Visible(material, [] { return !ResistDlg1.PanelCalibrationVisible; });
   layout->addWidget(material);
@@ -430,15 +457,18 @@ MaterialDialog::MaterialDialog(QWidget* parent) : ModelDialog(parent) {
   calibration->setObjectName("PanelCalibration");
   auto* pc = new QVBoxLayout(calibration);
   pc->setContentsMargins(0, 0, 0, 0);
-  pc->addWidget(
-      BoundRadio(b, "RadioCalibration", "Box size for Calibration Standard",
-                 {"Same enclosure as Device Under Test", "Automatic selection", "User-defined size"},
-                 RadioCalibrationIndex));
+  pc->addWidget(BoundRadio(
+      b, "RadioCalibration", "Box size for Calibration Standard",
+      {"Same enclosure as Device Under Test", "Automatic selection", "User-defined size"},
+      [] { return RadioCalibrationIndex; },
+      [](int i) { RadioCalibrationIndex = i, ResistDlg1.RadioCalibrationClick(); }));
   auto* box = new QGroupBox("Calibration Box Size");
   box->setObjectName("GRCalibrationBox");
   auto* bg = new QFormLayout(box);
   bg->addRow("x", Edit(b, "Ea", d.Ea));
   bg->addRow("z", Edit(b, "Eb", d.Eb));
+  bg->addRow(UnitLabel(b, "LabUnit3", &TResistDlg1::LabUnit3));
+  b.Visible(box, [] { return ResistDlg1.GRCalibrationBoxVisible; });
   QPushButton* apply = Button("Bapply", "Apply");
   b.Click(apply, [] { ResistDlg1.BapplyClick(); });
   bg->addRow(apply);
