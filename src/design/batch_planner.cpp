@@ -81,7 +81,7 @@ void TFmBatchPlanner::fileListDblClick(TBatchHost& host) {
   if (Selected.empty() || Selected.front() >= static_cast<int>(fileList.size())) return;
   if (RefusedDuringARun()) return;
   // A Yes whose save did not go through keeps the work, as Cancel does.
-  if (ProjectModified && AskSaveModifiedProject() != SavePromptResult::GoOn) return;
+  if (ProjectModified() && AskSaveModifiedProject() != SavePromptResult::GoOn) return;
   ClearProjectModified();
   host.OpenFile(fileList[static_cast<std::size_t>(Selected.front())]);
   NotifyChanged();

@@ -19,7 +19,7 @@ void Invalidate(bool& flag) {
 
 bool Planted(bool ok) {
   // What every file may do: read the flags, and write them through their doors.
-  const bool before = ResultsValid && SimulationRunning && Plain && ProjectModified;
+  const bool before = ResultsValid() && SimulationRunning() && Plain && ProjectModified();
   MarkResultsStale();
   SetSimulationRunning(false);
 #ifdef PLANT_assignment
