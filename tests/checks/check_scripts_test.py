@@ -40,12 +40,15 @@ def run(script, *args):
 
 def layers_tree(root, planted):
     """The fixture; with `planted`, the roads around the order a plain text search misses: an include
-    through `..`, through a macro and in an `.inc` file under `#ifndef NDEBUG`; a link through a
-    variable, from the top-level file and in a generator expression; a later folder's source added
-    to an earlier library, and an object library's objects taken as sources."""
+    through `..`, through a macro, in an `.inc` file under `#ifndef NDEBUG` and of a header the
+    build generates for a later folder; a link through a variable, from the top-level file, in a
+    generator expression and through an ALIAS target; a later folder's source added to an earlier
+    library, and an object library's objects taken as sources. Both trees link mid through its
+    ALIAS target from high, as the order allows."""
     top = ("target_link_libraries(quelmar_low PRIVATE quelmar_high)\n"
            "            target_link_libraries(quelmar_mid PRIVATE $<$<BOOL:1>:quelmar_high>)\n"
-           "            target_sources(quelmar_mid PRIVATE $<TARGET_OBJECTS:high_objects>)")
+           "            target_sources(quelmar_mid PRIVATE $<TARGET_OBJECTS:high_objects>)\n"
+           "            target_link_libraries(quelmar_low PUBLIC quelmar::mid)")
     files = {
         "CMakeLists.txt": """\
             cmake_minimum_required(VERSION 3.25)
@@ -72,17 +75,24 @@ def layers_tree(root, planted):
     for sub, below in (("mid", "low"), ("high", "mid")):
         files[f"src/{sub}/CMakeLists.txt"] = f"""\
             add_library(quelmar_{sub} STATIC {sub}.cpp)
-            target_link_libraries(quelmar_{sub} PUBLIC quelmar_{below})
+            target_link_libraries(quelmar_{sub} PUBLIC {'quelmar::mid' if below == 'mid' else 'quelmar_' + below})
             """
         files[f"src/{sub}/{sub}.h"] = f"int {sub.title()}();\n"
         files[f"src/{sub}/{sub}.cpp"] = (f'#include "{sub}/{sub}.h"\n#include "{below}/{below}.h"\n'
                                          f"int {sub.title()}() {{ return {below.title()}() + 1; }}\n")
+    files["src/mid/CMakeLists.txt"] += "add_library(quelmar::mid ALIAS quelmar_mid)\n"
+    # A header the build generates for high, into its own build folder.
+    files["src/high/CMakeLists.txt"] += ('file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/generated/high_version.h "int HighVersion();\\n")\n'
+                                         "target_include_directories(quelmar_high PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/generated)\n")
     files["src/high/extra.cpp"] = '#include "high/high.h"\nint Extra() { return High(); }\n'
     files["src/high/objects.cpp"] = "int Objects() { return 2; }\n"
     if planted:
         files["src/high/CMakeLists.txt"] += "target_sources(quelmar_low PRIVATE extra.cpp)\n"
         files["src/high/CMakeLists.txt"] += "add_library(high_objects OBJECT objects.cpp)\n"
         files["src/low/checks.inc"] = "#ifndef NDEBUG\n#include \"high/high.h\"\n#endif\n"
+        files["src/low/version.cpp"] = '#include "high_version.h"\nint Version() { return 1; }\n'
+        files["src/low/CMakeLists.txt"] += ("target_sources(quelmar_low PRIVATE version.cpp)\n"
+                                            "target_include_directories(quelmar_low PRIVATE ${CMAKE_BINARY_DIR}/src/high/generated)\n")
     write(root, files)
 
 
@@ -121,9 +131,13 @@ class CheckLayers(unittest.TestCase):
             ("a link in a generator expression", "CMakeLists.txt:10: quelmar_mid links quelmar_high, but high comes after mid",
              "quelmar_mid links quelmar_high, but high comes after mid"),
             ("a later folder's source in an earlier library",
-             "src/high/CMakeLists.txt:3: adds sources of high to quelmar_low, but high comes after low",
+             "src/high/CMakeLists.txt:5: adds sources of high to quelmar_low, but high comes after low",
              "quelmar_low compiles src/high/extra.cpp, but high comes after low"),
             ("an object library's objects", None, "quelmar_mid links high_objects, but high comes after mid"),
+            ("a link through an ALIAS target", "CMakeLists.txt:12: quelmar_low links quelmar::mid, but mid comes after low",
+             "quelmar_low links quelmar::mid, but mid comes after low"),
+            ("a header the build generates for a later folder", None,
+             "opens build/src/high/generated/high_version.h, but high comes after low"),
             ("an include in an .inc file under #ifndef NDEBUG",
              "src/low/checks.inc:2: includes high/high.h, but high comes after low", None),
             ("an include through a macro", "src/low/low.cpp:6: includes through the macro LATER_HEADER", None),
