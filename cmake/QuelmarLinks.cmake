@@ -2,9 +2,11 @@
 # <build>/quelmar-links.txt, whatever spelled them (a variable, a helper, a later file, the
 # top-level CMakeLists.txt): scripts/check-layers --build holds them to the subsystem order.
 # One line per target: name, folder (relative to the source root), type, links, sources; tab
-# separated, lists separated by ";".
+# separated, lists separated by ";". An ALIAS target that a link names (BUILDSYSTEM_TARGETS lists
+# none) gets a line of its own: name, empty folder, ALIAS, the target it stands for.
 function(quelmar_write_links)
   set(lines "")
+  set(named "")
   set(folders ${CMAKE_SOURCE_DIR})
   while(folders)
     list(POP_FRONT folders folder)
@@ -26,8 +28,19 @@ function(quelmar_write_links)
         set(sources "")
       endif()
       string(APPEND lines "${target}\t${home}\t${type}\t${links}\t${sources}\n")
+      string(REGEX MATCHALL "[A-Za-z0-9_.+-]+(::[A-Za-z0-9_.+-]+)*" words "${links}")
+      list(APPEND named ${words})
     endforeach()
   endwhile()
+  list(REMOVE_DUPLICATES named)
+  foreach(name IN LISTS named)
+    if(TARGET ${name})
+      get_target_property(aliased ${name} ALIASED_TARGET)
+      if(aliased)
+        string(APPEND lines "${name}\t\tALIAS\t${aliased}\t\n")
+      endif()
+    endif()
+  endforeach()
   file(WRITE ${CMAKE_BINARY_DIR}/quelmar-links.txt "${lines}")
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL quelmar_write_links)

@@ -120,7 +120,7 @@ void PlacePort(const TDefinedPort& p, TMyShape& s) {
 } // namespace
 
 bool TOpenProject::ProjectModified() const {
-  return quelmar::ProjectModified;
+  return quelmar::ProjectModified();
 }
 
 void TOpenProject::SetProjectModified(bool modified) {

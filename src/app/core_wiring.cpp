@@ -158,7 +158,7 @@ public:
   // The port initialisation at the start of a run: results of an earlier structure or stack
   // leave the store, or the sweep would take their frequencies as done.
   void InitializeListOfPorts(int portCount) override {
-    if (!ResultsValid) {
+    if (!ResultsValid()) {
       EmptySimulationLists();
       ResetCurrentLists(portCount);
     }
@@ -207,7 +207,7 @@ void InstallCoreWiring() {
   static const bool cleanupRegistered = std::atexit(DiscardRunTemporaryFiles) == 0;
   (void)cleanupRegistered;
   CreateResultLists();
-  FmDataBrowser.ResultsValid = [] { return ResultsValid; };
+  FmDataBrowser.ResultsValid = [] { return ResultsValid(); };
   FmDataBrowser.ProjectSweep = [] {
     return TFmDataBrowser::TSweepTexts{DataForm.EStartf.Text, DataForm.EStop.Text, DataForm.EStep.Text};
   };

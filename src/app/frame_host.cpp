@@ -155,7 +155,7 @@ void InstallFrameWiring() {
   InstallCoreWiring();
   ProgramPresentation = &FramePresentation;
   // No second computation, and no project replaced, from inside the message pump of a run.
-  const auto notRunning = [] { return !SimulationRunning; };
+  const auto notRunning = [] { return !SimulationRunning(); };
   FmMainWindow.InstallCommand("Computation1", {[] { FrameComputation1Click(); }, notRunning});
   FmMainWindow.InstallCommand("New1", {WithResultsFreshness([] { FmEditShape.New1Click(); }), notRunning});
   FmMainWindow.InstallCommand("Open1", {WithResultsFreshness([] { ToolBOpenClick(); }), notRunning});
@@ -173,7 +173,7 @@ void InstallFrameWiring() {
     FmEditShape.VoceMenuOnClick(tag);
     ShowResultsFreshness();
   };
-  reopen.Enabled = [] { return Reopen1Enabled && !SimulationRunning; };
+  reopen.Enabled = [] { return Reopen1Enabled && !SimulationRunning(); };
   FmMainWindow.InstallCommand("Reopen1", reopen);
   // The data browser's add commands, from the Tools menu and the editor's tool buttons.
   const auto addDocument = [](TDocumentKind kind) -> TFmMainWindow::TFrameCommand {

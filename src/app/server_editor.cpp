@@ -33,7 +33,7 @@ bool ServerEditorOpen() {
 }
 
 void CloseServerEditor1Click() {
-  if (ProjectModified) {
+  if (ProjectModified()) {
     Beep(BeepKind::Question);
     const int answer = MessageDlg(CloseServerEditorQuestion, mtInformation, mbYesNoCancel, 0);
     if (answer == mrCancel) return;

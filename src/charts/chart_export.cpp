@@ -40,7 +40,7 @@ std::string ExportExtension(int measurement, int ports) {
 }
 
 bool RefuseExportDuringRun() {
-  if (!SimulationRunning) return false;
+  if (!SimulationRunning()) return false;
   const TRunDialogPass askedByTheUser;
   MessageDlg(ExportDuringRunText, mtInformation, {mbOK}, 0);
   return true;

@@ -387,7 +387,7 @@ void TPlotForm1::InitializeListOfPorts(int numPorts) {
   FillPortCombos(numPorts);
   ComboPort1 = ComboPort2 = ComboPort1b = ComboPort2b = ComboPortList = numPorts > 0 ? 0 : -1;
   if (ComboTypeMatrix < 0) ComboTypeMatrix = MeasS;
-  if (!ResultsValid) {
+  if (!ResultsValid()) {
     EmptySimulationLists();
     FrequencyItems.clear();
     CFrequency = -1;

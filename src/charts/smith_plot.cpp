@@ -489,7 +489,7 @@ void TSmithPlot::InitializeListOfPorts(int numPorts) {
   StatusText = DataSourceHint;
   PortCount = std::max(numPorts, 0);
   ComboPort1 = ComboPort2 = ComboPortList = numPorts > 0 ? 0 : -1;
-  if (!ResultsValid) {
+  if (!ResultsValid()) {
     EmptySimulationLists();
     FrequencyItems.clear();
     CFrequency = -1;

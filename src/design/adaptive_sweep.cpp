@@ -93,7 +93,7 @@ void TFmInterpolate::BRunClick() {
 
 void TFmInterpolate::BRunClick(TAdaptiveSweepHost& host) {
   // The menu command stays live while a run pumps messages: no sweep inside a sweep or a run.
-  if (ZentrixRunning || SimulationRunning) return;
+  if (ZentrixRunning || SimulationRunning()) return;
   // The button comes back, and is shown back, however the sweep ends.
   struct Enable {
     TFmInterpolate& window;

@@ -173,7 +173,7 @@ void TFmEditShape::Mesh1Click() {
   Mesh1Checked = !wasOn;
   Control("Mesh1").Checked = Mesh1Checked;
   if (!wasOn) {
-    if (!SimulationRunning) MeshLayout();
+    if (!SimulationRunning()) MeshLayout();
   } else {
     const int at = FmEvents.Memo1.Lines.IndexOf(SlowRealTimeMeshHint);
     if (at >= 0) FmEvents.Memo1.Lines.Delete(at);

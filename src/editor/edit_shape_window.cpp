@@ -565,7 +565,7 @@ void TFmEditShape::Panel1Resize() {
     Canvas.ScrollAdjust();
     DrawShapes(true);
     Canvas.ScrollAdjust();
-    if (Mesh1Checked && !SimulationRunning) MeshLayout();
+    if (Mesh1Checked && !SimulationRunning()) MeshLayout();
   }
   FitInGrid = SnappingSwitch(FitInGrid, FitInGridChoice, GridX, GridZ, Canvas.Width, Canvas.Height);
   NotifyChanged();

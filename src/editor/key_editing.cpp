@@ -108,7 +108,7 @@ void TFmEditShape::UpdateFromKeys(TMyShape& S, double x, double z, double w, dou
 }
 
 void TFmEditShape::ClosingStep() {
-  if (!ProjectModified || ResultFrequencyCount != 0) return;
+  if (!ProjectModified() || ResultFrequencyCount != 0) return;
   DropResultViews();
   DrawShapes(true);
 }
@@ -306,7 +306,7 @@ void TFmEditShape::GroupKeyDown(int key, unsigned shift) {
     }
     MarkProjectModified(StaleResultFrequencies);
   }
-  if (ProjectModified && ResultFrequencyCount == 0) {
+  if (ProjectModified() && ResultFrequencyCount == 0) {
     MarkProjectModified(StaleResults | StaleFileVersion | StaleAsymptotic);
     if (!DisableMeshWarnings1Checked) MeshWarningShown = false;
     ClosingStep();

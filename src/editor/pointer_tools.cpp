@@ -353,7 +353,7 @@ void TFmEditShape::GroupSelection() {
 
 void TFmEditShape::Image1Click(const TClickSender& sender) {
   bool goOn = true;
-  if (!SimulationRunning) {
+  if (!SimulationRunning()) {
     bool exclusiveServed = false;
     for (const TCanvasTool& t : tools_) {
       if (!t.Click || !t.Armed || (t.Exclusive && exclusiveServed) || !t.Armed(*this)) continue;

@@ -119,7 +119,7 @@ void ClosePolygon(TFmEditShape& e) {
       DropResults(e);
     }
   }
-  if (ProjectModified && !DisableMeshWarnings1Checked) MeshWarningShown = false;
+  if (ProjectModified() && !DisableMeshWarnings1Checked) MeshWarningShown = false;
   e.DrawShapes(true);
   e.ListaPunti.clear();
   e.UpdateRubberBand(); // the line to the pointer goes with the polygon's last vertex

@@ -43,7 +43,7 @@ void TFmEditShape::Resistivity1Click() {
     void DrawShapes() override { editor.DrawShapes(true); }
   } host(*this);
   quelmar::Resistivity1Click(host);
-  if (!ResultsValid) DisableResultCommands(*this);
+  if (!ResultsValid()) DisableResultCommands(*this);
   NotifyChanged();
 }
 

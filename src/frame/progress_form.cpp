@@ -9,7 +9,7 @@ namespace quelmar {
 TProgressForm ProgressForm;
 
 void TProgressForm::BAbortClick() {
-  if (!SimulationRunning) return; // nothing to stop
+  if (!SimulationRunning()) return; // nothing to stop
   Beep();
   // Unattended, nobody asked to stop: the run goes on.
   int answer = mrNo;
@@ -34,7 +34,7 @@ void TProgressForm::BAbortClick() {
 }
 
 bool TProgressForm::FormClose() {
-  if (SimulationRunning) return false;
+  if (SimulationRunning()) return false;
   Hide();
   return true;
 }

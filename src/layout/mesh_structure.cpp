@@ -47,7 +47,7 @@ namespace {
 void SizeCalibrationBox(TMesh& m, double boxX, double boxZ, bool rebuildingResults) {
   m.HStdBoxSize = HStdBoxSize;
   m.VStdBoxSize = VStdBoxSize;
-  if (ResultsValid || rebuildingResults) return;
+  if (ResultsValid() || rebuildingResults) return;
   if (RadioCalibrationIndex == 1) {
     const double q = SpeedOfLight / (FMaxGHz * 4e9); // [m] a quarter of the shortest wavelength
     m.HStdBoxSize = std::max(std::min(boxX, q), boxX / 3);

@@ -29,8 +29,12 @@ bool projectModified = false;
 std::uint64_t projectEdits = 0;
 std::uint64_t resultsVoidingEdits = 0;
 } // namespace
-const bool& ResultsValid = resultsValid;
-const bool& ProjectModified = projectModified;
+bool ResultsValid() {
+  return resultsValid;
+}
+bool ProjectModified() {
+  return projectModified;
+}
 bool AutoResizeRects = false;
 std::array<double, 4> DeEmbDistance{};
 std::array<bool, 4> SideHasPorts{};
@@ -78,12 +82,12 @@ void TRunVerdict::SetResultsValid(bool valid) {
 bool ModifyDisabled = false;
 
 bool StructureLocked() {
-  return ModifyDisabled || SimulationRunning;
+  return ModifyDisabled || SimulationRunning();
 }
 
 bool ResultsOutOfDate() {
   // While a run goes on its results arrive before it declares them valid at its end.
-  return ProjectResults.ResultsAvailable && !ResultsValid && !SimulationRunning;
+  return ProjectResults.ResultsAvailable && !ResultsValid() && !SimulationRunning();
 }
 
 std::uint64_t ProjectEditCount() {

@@ -33,14 +33,20 @@ extern bool SenseLayerOn;
 
 // Project state.
 extern int FileVersion; // format index 1..15 of the opened project; 15 = current
-// Whether the results held belong to the structure on the screen. Read-only here, so that no
-// write can skip what the doors do besides: an edit makes the results stale through
-// MarkProjectModified (or MarkResultsStale), and only the run declares them valid, or not (its
-// TRunVerdict below).
-extern const bool& ResultsValid;
-// Whether the open project has changes not yet saved. Read-only here: every edit marks it through
+// The flags below are read by value: their storage is state.cpp's own, which no other file can
+// name, so nothing writes them but the doors that follow. Each name also has a deleted overload:
+// a name that stands for two functions has no address unless the function's type is spelled out,
+// so no cast of `&ResultsValid` compiles (and a function's address is its code, never the flag).
+struct TFlagHasNoAddress;
+// Whether the results held belong to the structure on the screen. An edit makes the results stale
+// through MarkProjectModified (or MarkResultsStale), and only the run declares them valid, or not
+// (its TRunVerdict below).
+bool ResultsValid();
+void ResultsValid(TFlagHasNoAddress*) = delete;
+// Whether the open project has changes not yet saved: every edit marks it through
 // MarkProjectModified(); only New, Open and a completed save clear it.
-extern const bool& ProjectModified;
+bool ProjectModified();
+void ProjectModified(TFlagHasNoAddress*) = delete;
 // What an edit makes stale besides the unsaved-changes flag. An edit of the structure (shapes,
 // ports, stack, walls, box, frequencies) names what its change invalidates; a change that leaves
 // the computed structure alone (a chart, a window, a document, an export option) names nothing and

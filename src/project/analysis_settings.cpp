@@ -44,7 +44,7 @@ void FillAnalysisSettings() {
 }
 
 void AnalysisData1Click() {
-  const bool wasModified = ProjectModified;
+  const bool wasModified = ProjectModified();
   FmEvents.ClearWindow1Click();
   FillAnalysisSettings();
   // Filling the fields is no edit of the project.
@@ -53,7 +53,7 @@ void AnalysisData1Click() {
   else
     ClearProjectModified();
   if (DataFormServices.ShowModal) DataFormServices.ShowModal();
-  if (ProjectModified) {
+  if (ProjectModified()) {
     FileVersion = 15;
     if (DataFormServices.PushListeOggetti) DataFormServices.PushListeOggetti();
     std::int32_t nx = 0, nz = 0;

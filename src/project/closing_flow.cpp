@@ -20,7 +20,7 @@ std::string UnsavedDocumentQuestion(const TUnsavedDocument& doc) {
 
 bool FormClose(TClosingHost& host, std::optional<int> saveAnswer) {
   bool allow = true;
-  if (saveAnswer || ProjectModified) {
+  if (saveAnswer || ProjectModified()) {
     if (!saveAnswer) Beep(BeepKind::Question);
     // Unattended, no one can choose a file name: the close is refused rather than losing work.
     const int answer =
@@ -28,7 +28,7 @@ bool FormClose(TClosingHost& host, std::optional<int> saveAnswer) {
     if (answer == mrYes) {
       // A cancelled or failed save leaves the project modified: the window stays open.
       host.ToolBSaveClick();
-      allow = !ProjectModified;
+      allow = !ProjectModified();
     } else if (answer != mrNo) {
       allow = false;
     }

@@ -221,7 +221,7 @@ std::uint64_t ComputedFingerprint() {
 }
 
 bool KeptMeshServes() {
-  return kept.scopes > 0 && kept.held && ResultsValid && kept.edits == ProjectEditCount() &&
+  return kept.scopes > 0 && kept.held && ResultsValid() && kept.edits == ProjectEditCount() &&
          kept.layout == LayoutFingerprint();
 }
 
@@ -294,7 +294,7 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   }
   // Unchanged structure: an unchanged structure with results.
   bool asked = false;
-  if (ResultsValid && ProjectResults.ResultsAvailable && !host.ZentrixRunning() && !host.Optimizing() &&
+  if (ResultsValid() && ProjectResults.ResultsAvailable && !host.ZentrixRunning() && !host.Optimizing() &&
       !host.EmbeddedMode() && !host.BatchRunning() && !host.ParametricRunning() && !host.nodialogs()) {
     asked = true;
     // Unattended, the run was asked for on purpose ("/R"): compute again.
@@ -303,7 +303,7 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
       return TComputationOutcome::Cancelled;
     }
   }
-  if (!asked && !ProjectModified && ResultsValid && ProjectResults.ResultsAvailable &&
+  if (!asked && !ProjectModified() && ResultsValid() && ProjectResults.ResultsAvailable &&
       !host.ZentrixRunning() && !host.Optimizing() && !host.BatchRunning() && !host.ParametricRunning() &&
       !host.nodialogs()) {
     host.HideProgress();
@@ -421,7 +421,7 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   // The run computed what it took at its start. Should the project have changed meanwhile (no
   // command edits while a run goes), its results are another structure's: out of date, never
   // saved as the project's own.
-  if (ComputedFingerprint() != computed && ResultsValid) {
+  if (ComputedFingerprint() != computed && ResultsValid()) {
     MarkResultsStale(StaleResults);
     LogAdd(ChangedWhileComputedText);
   }

@@ -73,7 +73,7 @@ void MarkPlaneChanged(TDeEmbeddingPlaneHost& host) {
 void FinishDistanceDialog(TResistDlg1& d) {
   d.PanelCalibrationVisible = false;
   VeriFyDeEmbeddingPlanes();
-  if (ProjectModified && !DisableMeshWarnings1Checked) MeshWarningShown = false;
+  if (ProjectModified() && !DisableMeshWarnings1Checked) MeshWarningShown = false;
 }
 
 // The distance typed in the display unit, as a distance from the wall in metres.

@@ -341,7 +341,7 @@ bool OpenFileFromText(const std::string& fileName, const std::string& text, int 
 namespace {
 
 SavePromptResult AskSaveModified(bool underItsName, TProjectServices& services) {
-  if (!ProjectModified) return SavePromptResult::GoOn;
+  if (!ProjectModified()) return SavePromptResult::GoOn;
   switch (
       MessageDlg("The current work has not been saved: Save now?", mtWarning, mbYesNoCancel, 0, mrCancel)) {
   case mrNo:

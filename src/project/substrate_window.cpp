@@ -87,7 +87,7 @@ bool TDataForm::LNyVisible() const {
 }
 
 bool TDataForm::RefusedWhileRunning() {
-  if (!SimulationRunning) return false;
+  if (!SimulationRunning()) return false;
   Beep();
   ShowSweep();
   RefreshStep();

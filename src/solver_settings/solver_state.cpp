@@ -20,7 +20,9 @@ std::atomic<bool> AbortDecided{false};
 namespace {
 bool simulationRunning = false;
 } // namespace
-const bool& SimulationRunning = simulationRunning;
+bool SimulationRunning() {
+  return simulationRunning;
+}
 void SetSimulationRunning(bool running) {
   simulationRunning = running;
 }

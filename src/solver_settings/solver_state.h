@@ -172,8 +172,12 @@ extern std::atomic<bool> AbortRequested; // set by the progress window or the au
 extern std::atomic<bool> AbortDecided;
 // Whether a run goes: the run raises it at its start and lowers it at its end, however it ends;
 // whoever makes sure no run is left marked (the computation command giving the editor back, a new
-// project's start values) lowers it too. Read-only here: written only through SetSimulationRunning.
-extern const bool& SimulationRunning;
+// project's start values) lowers it too. Read by value: its storage is solver_state.cpp's own, so
+// it is written only through SetSimulationRunning. The deleted overload leaves the name no address
+// that a cast could take (see ResultsValid, layout/state.h).
+struct TFlagHasNoAddress;
+bool SimulationRunning();
+void SimulationRunning(TFlagHasNoAddress*) = delete;
 void SetSimulationRunning(bool running);
 extern thread_local bool SolvingSystem;
 extern int NumConductorLevels;

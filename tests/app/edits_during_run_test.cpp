@@ -115,7 +115,7 @@ protected:
     EXPECT_EQ(FrameRunCommandLine({project_}), 0);
     if (before) before();
     SetProcessMessagesHook([&edit] {
-      if (!SimulationRunning || !edit) return;
+      if (!SimulationRunning() || !edit) return;
       const std::function<void()> once = std::move(edit);
       edit = nullptr;
       once();
@@ -371,7 +371,7 @@ TEST_F(EditsDuringRunTest, RoadsAroundARunAreRefusedOrLeaveTheResultsOutOfDate) 
       // marked the project changed.
       {"File > Exit during a run, Cancel",
        [this] {
-         EXPECT_FALSE(ProjectModified);
+         EXPECT_FALSE(ProjectModified());
          dialogs_.QueueAnswer(mrCancel);
          EXPECT_FALSE(FrameFormClose());
          EXPECT_EQ(CloseWaitsForRun(), TFmMainWindow::TCloseWait::None);
@@ -478,8 +478,8 @@ TEST_F(EditsDuringRunTest, RoadsAroundARunAreRefusedOrLeaveTheResultsOutOfDate) 
     case Outcome::OutOfDate: {
       EXPECT_EQ(during, alone);
       EXPECT_TRUE(ResultsOutOfDate());
-      EXPECT_FALSE(ResultsValid); // the next computation asks nothing and computes every frequency
-      EXPECT_TRUE(ProjectModified);
+      EXPECT_FALSE(ResultsValid()); // the next computation asks nothing and computes every frequency
+      EXPECT_TRUE(ProjectModified());
       ASSERT_TRUE(Save2Click());
       std::set<std::string> placed;
       for (const auto& file : SavedTouchstone(project_))
@@ -497,7 +497,7 @@ TEST_F(EditsDuringRunTest, RoadsAroundARunAreRefusedOrLeaveTheResultsOutOfDate) 
       break;
     case Outcome::SavedAndClosed:
       // Stopped in its first frequency: the project is saved without results, nothing hidden.
-      EXPECT_FALSE(ProjectModified);
+      EXPECT_FALSE(ProjectModified());
       EXPECT_EQ(names(folder), std::set<std::string>{"p.kvx"});
       break;
     }

@@ -67,7 +67,7 @@ TEST_F(FrameHostTest, CommandLineProjectOpensAndComputationShowsTheRunInTheFrame
   EXPECT_TRUE(ProjectResults.ResultsAvailable);
   EXPECT_TRUE(progressShown);
   EXPECT_FALSE(ProgressForm.Visible); // hidden again at the end
-  EXPECT_FALSE(SimulationRunning);
+  EXPECT_FALSE(SimulationRunning());
   EXPECT_FALSE(FmMainWindow.StopPausesimulation1Visible);
   ASSERT_FALSE(titles.empty());
   EXPECT_EQ(titles.front(), ProcessingTitle);
@@ -105,7 +105,7 @@ TEST_F(FrameHostTest, AStoppedRunsLogSaysItsFilesWaitForTheSave) {
   ASSERT_EQ(FrameRunCommandLine({project}), 0);
   const std::filesystem::path folder = std::filesystem::path(project).parent_path();
   SetProcessMessagesHook([] {
-    if (SimulationRunning && ProjectResults.ResultsAvailable) AbortRequested = true; // the Abort button
+    if (SimulationRunning() && ProjectResults.ResultsAvailable) AbortRequested = true; // the Abort button
   });
   dialogs_.QueueAnswer(mrNo); // the incomplete matrix is not used
   EXPECT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
@@ -346,7 +346,7 @@ TEST_F(FrameHostTest, ClosingAsksToSaveWritesThePreferencesAndRemovesTheRunsTemp
   EXPECT_TRUE(FmMainWindow.FormClose());
   EXPECT_TRUE(exists(folder + "kept.kvx"));
   EXPECT_TRUE(exists(folder + "kept.dat"));
-  EXPECT_FALSE(ProjectModified);
+  EXPECT_FALSE(ProjectModified());
 
   // No gives the unsaved results up, and their temporary files with them.
   leaveRunTemporaries();

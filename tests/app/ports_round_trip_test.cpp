@@ -116,7 +116,7 @@ TEST_F(PortsRoundTripTest, NewStripWithTwoPortsComputesSavesAndReopens) {
   // Another project in between, then the saved one from the recent list.
   ASSERT_TRUE(FmMainWindow.RunCommand("New1"));
   ASSERT_TRUE(ListaPorte.empty());
-  EXPECT_FALSE(ProjectModified);
+  EXPECT_FALSE(ProjectModified());
   const auto recent = std::find(UsedFilesList.begin(), UsedFilesList.end(), saved);
   ASSERT_NE(recent, UsedFilesList.end());
   dialogs_.Clear();
@@ -149,7 +149,7 @@ TEST_F(PortsRoundTripTest, ReopenCancelledKeepsTheProjectAndAsksAboutItsScripts)
                                                         "Execute script tune.pas"}));
   EXPECT_EQ(services_.Runs, 0);
   EXPECT_EQ(ProjectFileName, Folder() + "Untitled.KVX");
-  EXPECT_TRUE(ProjectModified);
+  EXPECT_TRUE(ProjectModified());
   EXPECT_EQ(FmEditShape.StatusPanel1, "Edit Mode");
 }
 

@@ -258,7 +258,7 @@ TEST_F(ResultsSaveRoads, AProjectIsSavedAsItselfWhicheverWayItsNameIsSpelt) {
       bool closed = false;
       if (road == Road::ExitDuringARun)
         SetProcessMessagesHook([&] {
-          if (closed || !SimulationRunning || ProgressForm.OverallProgressBar.Position < 2) return;
+          if (closed || !SimulationRunning() || ProgressForm.OverallProgressBar.Position < 2) return;
           closed = true;
           dialogs_.QueueAnswer(mrYes); // "Current file not saved: Save now?"
           EXPECT_FALSE(FrameFormClose());
@@ -275,7 +275,7 @@ TEST_F(ResultsSaveRoads, AProjectIsSavedAsItselfWhicheverWayItsNameIsSpelt) {
         EXPECT_TRUE(FrameFormClose());
         closing = false; // the next row goes on in the same program
       }
-      EXPECT_FALSE(ProjectModified);
+      EXPECT_FALSE(ProjectModified());
       for (const std::string& text : dialogs_.Texts())
         EXPECT_EQ(text.find("does exist: overwrite?"), std::string::npos) << text;
       EXPECT_TRUE(std::filesystem::exists(real + "/Ys.Y2p"));
@@ -322,12 +322,12 @@ TEST_F(ResultsSaveRoads, ANewProjectAsksBeforeWritingOverAnEarlierProjectOfItsNa
         closing = false;
         break;
       case Road::NewYes:
-        EXPECT_EQ(FmMainWindow.RunCommand("New1") && !ProjectModified, answer == mrOk);
+        EXPECT_EQ(FmMainWindow.RunCommand("New1") && !ProjectModified(), answer == mrOk);
         break;
       }
       const std::vector<std::string>& asked = dialogs_.Texts();
       EXPECT_NE(std::find(asked.begin(), asked.end(), question), asked.end());
-      EXPECT_EQ(ProjectModified, answer != mrOk);
+      EXPECT_EQ(ProjectModified(), answer != mrOk);
       EXPECT_EQ(ReadFolder(Path("new"), false).at(kUntitledProject) == earlier, answer != mrOk);
       if (answer != mrOk) {
         EXPECT_TRUE(ListaOggetti.empty()); // still the new project

@@ -54,7 +54,7 @@ TEST_F(SubstrateEditRunTest, RaisingTheSubstratePermittivityLowersTheLineImpedan
   };
   DataForm.ModifyLayer(2);
   ASSERT_DOUBLE_EQ(EpsLayer[2].Re, 20.4);
-  ASSERT_FALSE(ResultsValid);
+  ASSERT_FALSE(ResultsValid());
   ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
   const double after = ImageImpedance();
 

@@ -113,7 +113,7 @@ TEST_F(TranslationTest, GdsAutoMapBuildsANewStack) {
       FmEvents.Memo1.Lines.All(),
       (std::vector<std::string>{"Skipped Reference to structure CELL", "Skipped Array of structures ARR",
                                 "GDSII import: left out 1 reference, 1 array"}));
-  EXPECT_TRUE(ProjectModified);
+  EXPECT_TRUE(ProjectModified());
   EXPECT_EQ(FmEditShape.StatusPanel1, "Translation Done");
 }
 
@@ -227,7 +227,7 @@ TEST_F(TranslationTest, GdsImportRefusesWhatCannotBeLaid) {
   EXPECT_EQ(NSubs, nsubs);
   EXPECT_EQ(BoxDimX, box);
   EXPECT_EQ(ListaOggetti.size(), 1u);
-  EXPECT_FALSE(ProjectModified);
+  EXPECT_FALSE(ProjectModified());
 }
 
 TEST_F(TranslationTest, GdsExportWritesNanometres) {
@@ -426,7 +426,7 @@ TEST_F(TranslationTest, ADiscardingImportStartsANewProject) {
   EXPECT_DOUBLE_EQ(ListaOggetti[0]->Dimx, 0.004); // the drawing's rectangle alone
   EXPECT_DOUBLE_EQ(BoxDimX, 0.004);
   EXPECT_EQ(ExtractFileName(ProjectFileName), "Untitled.KVX");
-  EXPECT_TRUE(ProjectModified);
+  EXPECT_TRUE(ProjectModified());
   EXPECT_TRUE(DXFImageLoaded);
 }
 

@@ -40,12 +40,15 @@ def run(script, *args):
 
 def layers_tree(root, planted):
     """The fixture; with `planted`, the roads around the order a plain text search misses: an include
-    through `..`, through a macro and in an `.inc` file under `#ifndef NDEBUG`; a link through a
-    variable, from the top-level file and in a generator expression; a later folder's source added
-    to an earlier library, and an object library's objects taken as sources."""
+    through `..`, through a macro, in an `.inc` file under `#ifndef NDEBUG` and of a header the
+    build generates for a later folder; a link through a variable, from the top-level file, in a
+    generator expression and through an ALIAS target; a later folder's source added to an earlier
+    library, and an object library's objects taken as sources. Both trees link mid through its
+    ALIAS target from high, as the order allows."""
     top = ("target_link_libraries(quelmar_low PRIVATE quelmar_high)\n"
            "            target_link_libraries(quelmar_mid PRIVATE $<$<BOOL:1>:quelmar_high>)\n"
-           "            target_sources(quelmar_mid PRIVATE $<TARGET_OBJECTS:high_objects>)")
+           "            target_sources(quelmar_mid PRIVATE $<TARGET_OBJECTS:high_objects>)\n"
+           "            target_link_libraries(quelmar_low PUBLIC quelmar::mid)")
     files = {
         "CMakeLists.txt": """\
             cmake_minimum_required(VERSION 3.25)
@@ -72,17 +75,24 @@ def layers_tree(root, planted):
     for sub, below in (("mid", "low"), ("high", "mid")):
         files[f"src/{sub}/CMakeLists.txt"] = f"""\
             add_library(quelmar_{sub} STATIC {sub}.cpp)
-            target_link_libraries(quelmar_{sub} PUBLIC quelmar_{below})
+            target_link_libraries(quelmar_{sub} PUBLIC {'quelmar::mid' if below == 'mid' else 'quelmar_' + below})
             """
         files[f"src/{sub}/{sub}.h"] = f"int {sub.title()}();\n"
         files[f"src/{sub}/{sub}.cpp"] = (f'#include "{sub}/{sub}.h"\n#include "{below}/{below}.h"\n'
                                          f"int {sub.title()}() {{ return {below.title()}() + 1; }}\n")
+    files["src/mid/CMakeLists.txt"] += "add_library(quelmar::mid ALIAS quelmar_mid)\n"
+    # A header the build generates for high, into its own build folder.
+    files["src/high/CMakeLists.txt"] += ('file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/generated/high_version.h "int HighVersion();\\n")\n'
+                                         "target_include_directories(quelmar_high PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/generated)\n")
     files["src/high/extra.cpp"] = '#include "high/high.h"\nint Extra() { return High(); }\n'
     files["src/high/objects.cpp"] = "int Objects() { return 2; }\n"
     if planted:
         files["src/high/CMakeLists.txt"] += "target_sources(quelmar_low PRIVATE extra.cpp)\n"
         files["src/high/CMakeLists.txt"] += "add_library(high_objects OBJECT objects.cpp)\n"
         files["src/low/checks.inc"] = "#ifndef NDEBUG\n#include \"high/high.h\"\n#endif\n"
+        files["src/low/version.cpp"] = '#include "high_version.h"\nint Version() { return 1; }\n'
+        files["src/low/CMakeLists.txt"] += ("target_sources(quelmar_low PRIVATE version.cpp)\n"
+                                            "target_include_directories(quelmar_low PRIVATE ${CMAKE_BINARY_DIR}/src/high/generated)\n")
     write(root, files)
 
 
@@ -121,9 +131,13 @@ class CheckLayers(unittest.TestCase):
             ("a link in a generator expression", "CMakeLists.txt:10: quelmar_mid links quelmar_high, but high comes after mid",
              "quelmar_mid links quelmar_high, but high comes after mid"),
             ("a later folder's source in an earlier library",
-             "src/high/CMakeLists.txt:3: adds sources of high to quelmar_low, but high comes after low",
+             "src/high/CMakeLists.txt:5: adds sources of high to quelmar_low, but high comes after low",
              "quelmar_low compiles src/high/extra.cpp, but high comes after low"),
             ("an object library's objects", None, "quelmar_mid links high_objects, but high comes after mid"),
+            ("a link through an ALIAS target", "CMakeLists.txt:12: quelmar_low links quelmar::mid, but mid comes after low",
+             "quelmar_low links quelmar::mid, but mid comes after low"),
+            ("a header the build generates for a later folder", None,
+             "opens build/src/high/generated/high_version.h, but high comes after low"),
             ("an include in an .inc file under #ifndef NDEBUG",
              "src/low/checks.inc:2: includes high/high.h, but high comes after low", None),
             ("an include through a macro", "src/low/low.cpp:6: includes through the macro LATER_HEADER", None),
@@ -140,18 +154,30 @@ class CheckLayers(unittest.TestCase):
 
 
 class CheckDoors(unittest.TestCase):
+    STATE = """\
+        bool ResultsValid();
+        class TRunVerdict {
+          friend class TSimulationRun;       // solver/simulation_run.h
+          friend struct TRunVerdictForTests; // tests/support/run_verdict.h
+          static void SetResultsValid(bool valid);
+        };
+        """
     HOMES = {
-        "src/solver/simulation_run.h": "class TSimulationRun {\n};\n",
-        "tests/support/run_verdict.h": "struct TRunVerdictForTests {\n};\n",
-        "src/layout/state.h": "extern const bool& ResultsValid;\nextern const bool& ProjectModified;\n",
+        "src/solver/simulation_run.h": "class TSimulationRun {\n  void Finish();\n};\n",
+        "src/solver/simulation_files.cpp": "void TSimulationRun::Finish() { TRunVerdict::SetResultsValid(true); }\n",
+        "tests/support/run_verdict.h":
+            "struct TRunVerdictForTests {\n  static void Set(bool v) { TRunVerdict::SetResultsValid(v); }\n};\n",
+        "src/layout/state.h": STATE,
+        "src/layout/state.cpp": "void TRunVerdict::SetResultsValid(bool valid) { resultsValid = valid; }\n",
         "src/app/reads.cpp": """\
-            // const_cast<bool&>(ResultsValid) in a comment is no cast.
-            const char* text = "const_cast<bool&>(ResultsValid)";
+            // class TSimulationRun { in a comment is no definition, nor TRunVerdict named.
+            const char* text = "struct TRunVerdictForTests {";
             class TSimulationRun;
-            char* Name(const char* s) { return const_cast<char*>(s); }
-            // Reading the flags, and a logical and beside them, is no address taken.
-            bool Both() { return ResultsValid && ProjectModified && (true & SimulationRunning); }
-            bool Same(const bool& a) { return &a != nullptr; }
+            struct TSimulationRunner {};
+            class TDerived : public TSimulationRun {};
+            #define SQUARE(x) ((x) * (x))
+            int Four() { return SQUARE(2); }
+            bool Read() { return ResultsValid(); }
             """,
         "tests/support/a_test.cpp": '#include "run_verdict.h"\n',
     }
@@ -167,35 +193,42 @@ class CheckDoors(unittest.TestCase):
         self.assertEqual(code, 0, out)
 
     def test_each_road_the_compiler_lets_pass_is_caught(self):
+        state = textwrap.dedent(self.STATE)
         cases = [
-            ("app/a.cpp", "void F() { const_cast<bool&>(ResultsValid) = true; }\n", "app/a.cpp:1: a const_cast"),
-            ("src/editor/b.cpp", "void F() {\n  auto* p = const_cast<volatile bool *>(&SimulationRunning);\n}\n",
-             "src/editor/b.cpp:2: a const_cast"),
-            ("tools/c.cpp", "void F() {\n  std::memset(const_cast<void*>(\n      static_cast<const void*>(&ProjectModified)), 1, 1);\n}\n",
-             "tools/c.cpp:2: a const_cast"),
+            # Whom the door trusts: one more friend, by any spelling.
+            ("src/layout/state.h", state.replace("  static", "  friend class TNewcomer;\n  static"),
+             "TRunVerdict holds `friend class TNewcomer`"),
+            ("src/layout/state.h", "#define LET_IN(x) friend x;\n" + state.replace("  static", "  LET_IN(class TNewcomer)\n  static"),
+             "TRunVerdict holds `LET_IN ( class TNewcomer )"),
+            # A second definition of a class the door trusts, or of the door itself.
+            ("tests/solver/a_test.cpp", "class [[maybe_unused]] TSimulationRun {\npublic:\n  void F();\n};\n",
+             "tests/solver/a_test.cpp:1: defines TSimulationRun"),
+            ("src/editor/b.cpp", "struct alignas(8) TSimulationRun final {};\n", "src/editor/b.cpp:1: defines TSimulationRun"),
             ("src/project/d.cpp", "namespace quelmar {\nclass TSimulationRun {\n  void F();\n};\n}\n",
              "src/project/d.cpp:2: defines TSimulationRun"),
             ("src/app/e.cpp", "struct quelmar::TRunVerdictForTests final {};\n", "src/app/e.cpp:1: defines TRunVerdictForTests"),
-            ("app/f.cpp", "namespace quelmar {\nextern bool SimulationRunning;\n}\n", "app/f.cpp:2: declares SimulationRunning"),
-            ("src/editor/g.cpp", 'extern "C++" const bool&\n    ResultsValid;\n', "src/editor/g.cpp:1: declares ResultsValid"),
-            # Roads a newcomer may write without meaning to evade anything; each compiles cleanly
-            # with the build's warnings.
-            ("src/charts/h.cpp", "using Flag = bool;\nvoid F(const Flag& v) {\n  const_cast<Flag&>(v) = true;\n}\n",
-             "src/charts/h.cpp:3: a const_cast"),
-            ("src/design/i.h", "template <typename T>\nT& Unconst(const T& v) {\n  return const_cast<T&>(v);\n}\n",
-             "src/design/i.h:3: a const_cast"),
-            ("src/solver/j.cpp", "void F() {\n  *std::bit_cast<bool*>(&ResultsValid) = true;\n}\n",
-             "src/solver/j.cpp:2: takes the address of ResultsValid"),
-            ("src/solver/k.cpp", "void F() {\n  std::construct_at(std::addressof(quelmar::SimulationRunning), true);\n}\n",
-             "src/solver/k.cpp:2: takes the address of SimulationRunning"),
-            ("src/project/l.cpp", "union U { const bool* c; bool* w; };\nvoid F() {\n  U u{& ProjectModified};\n  *u.w = false;\n}\n",
-             "src/project/l.cpp:3: takes the address of ProjectModified"),
-            ("app/m.cpp", "void F() {\n  *(bool*)(std::uintptr_t)&ResultsValid = true;\n}\n",
-             "app/m.cpp:2: takes the address of ResultsValid"),
-            ("src/app/n.cpp", '#include "../../tests/support/run_verdict.h"\n', "src/app/n.cpp:1: includes ../../tests/support/run_verdict.h"),
-            ("bench/o.cpp", '#include "run_verdict.h"\n', "bench/o.cpp:1: includes run_verdict.h"),
-            ("src/solver/p.inc", "const_cast<bool&>(flag) = true;\n", "src/solver/p.inc:1: a const_cast"),
-            ("src/solver/q.ipp", "auto r = const_cast<decltype(x)&>(x);\n", "src/solver/q.ipp:1: a const_cast"),
+            ("app/f.cpp", "#define KIND struct\nKIND __attribute__((aligned(8))) TSimulationRun : TBase {};\n",
+             "app/f.cpp:2: defines TSimulationRun"),
+            ("tools/g.cpp", "class TSimulation\\\nRun {};\n", "tools/g.cpp:1: defines TSimulationRun"),
+            ("bench/h.cpp", "class \\u0054SimulationRun {};\n", "bench/h.cpp:1: defines TSimulationRun"),
+            ("fuzz/i.cpp", "struct TRunVerdictForTests <% %>;\n", "fuzz/i.cpp:1: defines TRunVerdictForTests"),
+            ("src/charts/j.cpp", "class TRunVerdict {\npublic:\n  static void SetResultsValid(bool);\n};\n",
+             "src/charts/j.cpp:1: defines TRunVerdict"),
+            # Macros that name them or take their names, or undo access.
+            ("src/design/k.h", "#define RUN TSimulationRun\nclass RUN {};\n", "src/design/k.h:1: a macro that names TSimulationRun"),
+            ("src/design/l.h", "#define DEFINE(name) class name {}\nDEFINE(TRunVerdictForTests);\n",
+             "src/design/l.h:2: gives TRunVerdictForTests to the macro DEFINE"),
+            ("src/netdata/m.cpp", '#define private public\n#include "layout/state.h"\n',
+             "src/netdata/m.cpp:1: a macro that redefines the keyword private"),
+            # An explicit instantiation skips access checks: it takes the private setter.
+            ("src/glviews/n.cpp",
+             "template <auto F> struct Steal {\n  friend void Call(bool v) { F(v); }\n};\n"
+             "template struct Steal<&TRunVerdict::SetResultsValid>;\n",
+             "src/glviews/n.cpp:4: names TRunVerdict"),
+            ("src/app/o.cpp", '#include "../../tests/support/run_verdict.h"\n', "src/app/o.cpp:1: includes ../../tests/support/run_verdict.h"),
+            ("bench/p.cpp", '#include "run_verdict.h"\n', "bench/p.cpp:1: includes run_verdict.h"),
+            ("src/solver/q.inc", "class TSimulationRun {};\n", "src/solver/q.inc:1: defines TSimulationRun"),
+            ("src/solver/r.ipp", "#define VERDICT TRunVerdict\n", "src/solver/r.ipp:1: a macro that names TRunVerdict"),
         ]
         for path, text, fault in cases:
             with self.subTest(path):

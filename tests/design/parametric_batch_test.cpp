@@ -201,7 +201,7 @@ TEST_F(DesignTest, BatchSkipsAnUnreadableProjectAndLeavesItUntouched) {
     dialogs_.QueueAnswer(answer);
     FmBatchPlanner.fileListDblClick(opening);
     EXPECT_TRUE(opening.opened.empty());
-    EXPECT_TRUE(ProjectModified);
+    EXPECT_TRUE(ProjectModified());
   }
   dialogs_.QueueAnswer(mrNo);
   FmBatchPlanner.fileListDblClick(opening);

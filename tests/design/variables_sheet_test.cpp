@@ -105,8 +105,8 @@ TEST_F(VariablesSheetTest, RectanglesAreCutAtTheWallAndBadSizesReported) {
   EXPECT_EQ(wide.Posx, 0);
   EXPECT_DOUBLE_EQ(wide.Dimx, 10e-3); // cut to end exactly at the wall
   EXPECT_DOUBLE_EQ(wide.BorderxR, 10e-3);
-  EXPECT_FALSE(ResultsValid);
-  EXPECT_TRUE(ProjectModified);
+  EXPECT_FALSE(ResultsValid());
+  EXPECT_TRUE(ProjectModified());
   EXPECT_TRUE(dialogs_.Texts().empty());
 
   Rows({"p=0", "w=-1"});
@@ -145,7 +145,7 @@ TEST_F(VariablesSheetTest, FailedApplyLeavesLayersShapesAndResultsAsTheyWere) {
   EXPECT_THROW(VariablesSheet.UpdateCLICK(), EExpressionError);
   EXPECT_EQ(HLayer[2], h);
   EXPECT_EQ(first.Dimx, 1e-3);
-  EXPECT_TRUE(ResultsValid);
+  EXPECT_TRUE(ResultsValid());
 }
 
 TEST_F(VariablesSheetTest, MaterialsChangeOnlyWhenTheirValueDoesAndSomeErrorsAreIgnored) {

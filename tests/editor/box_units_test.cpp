@@ -220,8 +220,8 @@ TEST_F(BoxDialogTest, BoxCommandAppliesChangesKeepsTheDialogOnApplyAndRefusesEmp
   EXPECT_EQ(shown, 5);
   EXPECT_DOUBLE_EQ(BoxDimX, 0.002);
   EXPECT_DOUBLE_EQ(BoxDimZ, 0.004);
-  EXPECT_TRUE(ProjectModified);
-  EXPECT_FALSE(ResultsValid);
+  EXPECT_TRUE(ProjectModified());
+  EXPECT_FALSE(ResultsValid());
   EXPECT_EQ(dialogs_.Texts(), (std::vector<std::string>{"Invalid value"}));
   EXPECT_FALSE(FmEditShape.RefImageVisible);
 }
@@ -252,11 +252,11 @@ TEST_F(BoxDialogTest, UnchangedSizesLeaveTheProjectUnmodified) {
     return mrOk;
   };
   FmEditShape.ToolBSizeClick();
-  EXPECT_FALSE(ProjectModified);
+  EXPECT_FALSE(ProjectModified());
   EXPECT_DOUBLE_EQ(BoxDimX, 0.001);
   FmEditShape.ShowBoxDialog = [](TDLGBoxDim&) { return mrCancel; };
   FmEditShape.ToolBSizeClick();
-  EXPECT_FALSE(ProjectModified);
+  EXPECT_FALSE(ProjectModified());
 }
 
 } // namespace

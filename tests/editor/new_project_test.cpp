@@ -62,7 +62,7 @@ protected:
     EXPECT_EQ(ListaPorte.size(), 1u);
     EXPECT_EQ(GridX, 10);
     EXPECT_TRUE(SenseLayerOn);
-    EXPECT_TRUE(ProjectModified);
+    EXPECT_TRUE(ProjectModified());
     EXPECT_EQ(ProjectFileName, "/home/u/filter.kvx");
     EXPECT_EQ(order_, std::vector<std::string>{"documents"}); // still offered for saving
   }
@@ -174,7 +174,7 @@ TEST_F(NewProjectTest, NewProjectIsUnchangedAfterDroppingAsymptoticInformation) 
   dialogs_.QueueAnswer(mrNo);
   FmEditShape.New1Click(services_);
   EXPECT_FALSE(AsymptoticAvailable);
-  EXPECT_FALSE(ProjectModified);
+  EXPECT_FALSE(ProjectModified());
 }
 
 } // namespace

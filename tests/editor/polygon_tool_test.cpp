@@ -79,7 +79,7 @@ TEST_F(PolygonToolTest, ClickedOutlinesBecomePolygonsRectanglesOrNothing) {
     EXPECT_NEAR(s.RPoints[0].x, 200e-6, 1e-15); // pixel 100 of 500 across 1 mm
     EXPECT_NEAR(s.Posy, 250e-6, 1e-15);         // pixel 100 of 400 down 1 mm
     EXPECT_DOUBLE_EQ(s.BorderxL, s.Posx);
-    EXPECT_TRUE(ProjectModified);
+    EXPECT_TRUE(ProjectModified());
   }
 }
 
@@ -223,7 +223,7 @@ TEST_F(PolygonToolTest, DimensionCommandEditsAnExistingPolygon) {
   EXPECT_EQ(shows, 1);
   EXPECT_NEAR(s.RPoints[2].y, 500e-6, 1e-15);
   EXPECT_NEAR(s.Posy + s.Dimz, 500e-6, 1e-12); // refitted to its vertices
-  EXPECT_FALSE(ResultsValid);
+  EXPECT_FALSE(ResultsValid());
 
   for (const int result : {mrOk, mrCancel}) {
     TRunVerdictForTests::SetResultsValid(true);
@@ -238,8 +238,8 @@ TEST_F(PolygonToolTest, DimensionCommandEditsAnExistingPolygon) {
     };
     FmEditShape.xdimension1Click();
     EXPECT_EQ(s.RPoints[1].x, 1e-3 / 3) << result;
-    EXPECT_TRUE(ResultsValid) << result;
-    EXPECT_FALSE(ProjectModified) << result;
+    EXPECT_TRUE(ResultsValid()) << result;
+    EXPECT_FALSE(ProjectModified()) << result;
   }
 }
 

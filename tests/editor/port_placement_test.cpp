@@ -84,7 +84,7 @@ TEST_F(PortTest, EdgeToolChoosesTheFirstNearSideOnAWall) {
     EXPECT_EQ(p.Hint, "P 1");
     EXPECT_EQ(p.Layer, NSubs - CurrentDLayer - 1);
     EXPECT_FALSE(FmEditShape.PortToolArmed());
-    EXPECT_TRUE(ProjectModified);
+    EXPECT_TRUE(ProjectModified());
   }
 }
 
@@ -295,7 +295,7 @@ TEST_F(PortTest, ReferencePlaneStoresTheDistanceOfItsWallOnly) {
     EXPECT_EQ(caption, "Plane reference distance for Right Ports");
     EXPECT_DOUBLE_EQ(DeEmbDistance[1], c.distance * LengthUnit);
     EXPECT_EQ(DeEmbDistance[0], 1e-6);
-    EXPECT_EQ(ResultsValid, !c.invalidated);
+    EXPECT_EQ(ResultsValid(), !c.invalidated);
     EXPECT_EQ(ResultFrequencyCount, c.invalidated ? 0 : 5);
     EXPECT_FALSE(ResistDlg1.PanelCalibrationVisible);
     if (c.invalidated) {

@@ -153,7 +153,7 @@ TEST_F(SelectionTest, DragModeButtonDropsResultsMenuItemOnlySwitches) {
   TFmEditShape& e = FmEditShape;
   e.DragMode1Click();
   e.DragMode1Click();
-  EXPECT_FALSE(ProjectModified);
+  EXPECT_FALSE(ProjectModified());
   EXPECT_FALSE(e.DragModeOn);
   e.ToolBMeasureClick();
   e.ToolBMoveShpClick();
@@ -161,8 +161,8 @@ TEST_F(SelectionTest, DragModeButtonDropsResultsMenuItemOnlySwitches) {
   EXPECT_FALSE(e.MeasureTool); // drag mode disarms the measure tool
   e.ToolBMoveShpClick();
   EXPECT_FALSE(e.DragModeOn);
-  EXPECT_TRUE(ProjectModified);
-  EXPECT_FALSE(ResultsValid);
+  EXPECT_TRUE(ProjectModified());
+  EXPECT_FALSE(ResultsValid());
 
   struct Drop {
     int x, y;
@@ -203,7 +203,7 @@ TEST_F(SelectionTest, ArrowKeysMoveAndResizeOneShapeWithinTheEnclosure) {
     EXPECT_NEAR(s.Dimx, c.w1, 1e-15) << c.x / kCell << " key " << c.key;
     EXPECT_NEAR(s.RPoints[1].x, c.x1 + c.w1, 1e-15);
     EXPECT_EQ(s.PosxExp.empty(), c.shift == 0); // a move unties x from its variable
-    EXPECT_TRUE(ProjectModified);
+    EXPECT_TRUE(ProjectModified());
   }
   // Grid off: a key without meaning re-derives the geometry from the control's pixels.
   ListaOggetti.clear();

@@ -59,7 +59,7 @@ TEST_F(SenseLayerTest, AddingThenRemovingGivesTheStackBack) {
   EXPECT_EQ(NfyLayer[4], 1);
   EXPECT_DOUBLE_EQ(EpsLayer[4].Re, 2.2); // the layer under the sheet keeps its material
   EXPECT_EQ(DataForm.RadioTop(), 1);
-  EXPECT_TRUE(ProjectModified);
+  EXPECT_TRUE(ProjectModified());
   EXPECT_EQ(FileVersion, 15);
   EXPECT_TRUE(FmEditShape.Control("ToolBAddSenseLayer").Checked);
   EXPECT_EQ(SenseLayerMenuCaption(), "Remove Sense Layer");

@@ -47,13 +47,13 @@ TEST_F(ShapeEditTest, MirrorTwiceRestoresThePolygonInItsBoxAndDropsTheMirroredTe
       EXPECT_NEAR(p.RPoints[i].y, before[i].y, 1e-18);
     }
   }
-  EXPECT_TRUE(ProjectModified);
-  EXPECT_FALSE(ResultsValid);
+  EXPECT_TRUE(ProjectModified());
+  EXPECT_FALSE(ResultsValid());
   TMyShape& r = AddRect(0, 0, 1e-4, 2e-4, CurrentDLayer);
   ClearProjectModified();
   Mirrorx(FmEditShape, &r); // rectangles are not mirrored
   Mirrorx(FmEditShape, nullptr);
-  EXPECT_FALSE(ProjectModified);
+  EXPECT_FALSE(ProjectModified());
 }
 
 TEST_F(ShapeEditTest, MergeRemembersTheShapeWhateverHappensToListPositions) {
@@ -134,7 +134,7 @@ TEST_F(ShapeEditTest, AlignMovesTheRememberedShapeToTheReferenceEdge) {
   AlignRectangleinxtootherrectangle1Click(FmEditShape, &ref);
   ASSERT_EQ(p.RPoints.size(), 3u);
   EXPECT_NEAR(p.RPoints[2].x, 6e-6, 1e-18);
-  EXPECT_TRUE(ProjectModified);
+  EXPECT_TRUE(ProjectModified());
   ExprParser.ClearVariables();
 }
 
@@ -183,7 +183,7 @@ TEST_F(ShapeEditTest, LayerTranslationCopiesOrMovesAndApplyAccumulates) {
   EXPECT_EQ(atTop, 2);
   EXPECT_EQ(copies, 2);
   EXPECT_EQ(a.PortL, 0);
-  EXPECT_TRUE(ProjectModified);
+  EXPECT_TRUE(ProjectModified());
 
   // Moving with the sense layer on and layer 1 chosen is refused with nothing changed.
   SenseLayerOn = true;
@@ -198,7 +198,7 @@ TEST_F(ShapeEditTest, LayerTranslationCopiesOrMovesAndApplyAccumulates) {
   TranslateCopyMoveAllObjectsinlayer1Click(FmEditShape);
   SenseLayerOn = false;
   EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{SenseLayerTranslationText});
-  EXPECT_FALSE(ProjectModified);
+  EXPECT_FALSE(ProjectModified());
   EXPECT_EQ(ListaOggetti.size(), 5u);
 }
 

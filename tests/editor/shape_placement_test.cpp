@@ -72,7 +72,7 @@ TEST_F(PlacementTest, RectangleToolDrawsOnTheGridWithTheDefaults) {
   EXPECT_NEAR(s.FracLambdax, 2.49827083333333e-3, 1e-15);
   EXPECT_FALSE(e.RectangleTool);
   EXPECT_FALSE(e.Control("ToolBConductor").Checked);
-  EXPECT_TRUE(ProjectModified);
+  EXPECT_TRUE(ProjectModified());
   EXPECT_EQ(e.Undo.Count(), 1);
   EXPECT_TRUE(dialogs_.Texts().empty());
 
@@ -113,7 +113,7 @@ TEST_F(PlacementTest, RectangleToolRefusesAndClampsAsTheEnclosureDemands) {
       EXPECT_EQ(dialogs_.Texts()[0], c.message);
     }
     EXPECT_EQ(ListaOggetti.size(), c.created ? 1u : 0u) << c.x0;
-    EXPECT_EQ(ProjectModified, c.modified) << c.x0;
+    EXPECT_EQ(ProjectModified(), c.modified) << c.x0;
     EXPECT_FALSE(e.RectangleTool);
     if (c.created) {
       EXPECT_DOUBLE_EQ(ListaOggetti[0]->Posx, 600.0 / 640 * 1e-3);

@@ -89,8 +89,8 @@ TEST_F(ShapeToolTest, SpiralIsAddedAtItsCentreWithItsStripCellsAndOneUndoRemoves
   EXPECT_NEAR(s.BorderxL, 290e-6, 1e-15);
   EXPECT_DOUBLE_EQ(s.BorderyT, s.Posy);
   EXPECT_EQ(FmEditShape.ClipboardShape, &s);
-  EXPECT_TRUE(ProjectModified);
-  EXPECT_FALSE(ResultsValid);
+  EXPECT_TRUE(ProjectModified());
+  EXPECT_FALSE(ResultsValid());
   EXPECT_FALSE(FmEditShape.RefImageVisible);
   EXPECT_EQ(FmEditShape.Undo.Count(), snapshots + 2);
   FmEditShape.Undo1Click();
@@ -116,7 +116,7 @@ TEST_F(ShapeToolTest, RingWaitsForTheClickAndCarriesExpressionsWhenItNamesAVaria
   EXPECT_EQ(t->Brush().Color, clRingGreen);
   EXPECT_EQ(t->SPoints[1].x, "300+r1*cos(1*2*pi/8)");
   EXPECT_NEAR(t->BorderxL, 250e-6, 1e-15); // 300 - (40 + 10)
-  EXPECT_FALSE(ProjectModified);
+  EXPECT_FALSE(ProjectModified());
 }
 
 TEST_F(ShapeToolTest, CircleDefaultsAndItsCellsFromTheMeshOptions) {
@@ -186,8 +186,8 @@ TEST_F(ShapeToolTest, SizesThatBreakTheCellsOrTheOutlineAreRefusedWithNothingCha
     EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{c.message});
     EXPECT_TRUE(ListaOggetti.empty());
     EXPECT_FALSE(FmEditShape.pastingCond);
-    EXPECT_FALSE(ProjectModified);
-    EXPECT_TRUE(ResultsValid);
+    EXPECT_FALSE(ProjectModified());
+    EXPECT_TRUE(ResultsValid());
     EXPECT_EQ(FmEditShape.Undo.Count(), snapshots);
     EXPECT_FALSE(FmEditShape.RefImageVisible);
   }

@@ -97,8 +97,8 @@ TEST_F(UndoTest, UndoRestoresCopiesAndClearsResults) {
   FmEditShape.Undo1Click();
   EXPECT_NE(ListaOggetti[0].get(), before);
   EXPECT_TRUE(ListaPorte.empty());
-  EXPECT_FALSE(ResultsValid);
-  EXPECT_TRUE(ProjectModified);
+  EXPECT_FALSE(ResultsValid());
+  EXPECT_TRUE(ProjectModified());
   EXPECT_FALSE(FmEditShape.Control("ToolBDeEmb").Enabled);
   // The snapshot stays in the stacks.
   EXPECT_EQ(FmEditShape.Undo.Count(), 2);

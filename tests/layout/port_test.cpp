@@ -62,7 +62,7 @@ TEST_F(PortTest, DialogCommitKeepsFrequencyExpressionsAndInvalidatesOnOrientatio
   EXPECT_EQ(p.ZoExpIm, "");
   EXPECT_DOUBLE_EQ(p.Zo.Im, -3.0);
   EXPECT_DOUBLE_EQ(p.PosInHostCond, 2e-3);
-  EXPECT_FALSE(ResultsValid);
+  EXPECT_FALSE(ResultsValid());
   EXPECT_EQ(ResultFrequencyCount, 0);
 }
 
@@ -155,7 +155,7 @@ TEST_F(PortTest, DialogWithABadFieldChangesNothingAndKeepsResults) {
   EXPECT_EQ(error, "'1,5' is not a valid floating point value");
   EXPECT_FALSE(p.Orientation);
   EXPECT_EQ(p.Zo.Re, 50.0);
-  EXPECT_TRUE(ResultsValid);
+  EXPECT_TRUE(ResultsValid());
   EXPECT_EQ(ResultFrequencyCount, 7);
 }
 
@@ -183,7 +183,7 @@ TEST_F(PortTest, DeletePortRenumbersHintsAndShapeSlots) {
   EXPECT_EQ(ListaOggetti[0]->PortR, -1);
   EXPECT_EQ(ListaOggetti[0]->ViaPort, 1);
   EXPECT_EQ(services.notified, 2);
-  EXPECT_FALSE(ResultsValid);
+  EXPECT_FALSE(ResultsValid());
   DeletePort(ListaOggetti, ListaPorte, -1);
   EXPECT_EQ(ListaPorte.size(), 2u);
 }

@@ -40,14 +40,14 @@ TEST(ProjectModified, EachChangeDropsOnlyWhatItMakesStale) {
     } services;
     const LayoutServicesScope scope(services);
     MarkProjectModified(r.stale);
-    EXPECT_TRUE(ProjectModified) << r.change;
-    EXPECT_EQ(ResultsValid, r.resultsValid) << r.change;
+    EXPECT_TRUE(ProjectModified()) << r.change;
+    EXPECT_EQ(ResultsValid(), r.resultsValid) << r.change;
     EXPECT_EQ(ResultFrequencyCount, r.resultFrequencies) << r.change;
     EXPECT_EQ(FileVersion, r.fileVersion) << r.change;
     EXPECT_EQ(services.cleared, r.asymptoticCleared) << r.change;
   }
   ResetLayoutState();
-  EXPECT_FALSE(ProjectModified);
+  EXPECT_FALSE(ProjectModified());
 }
 
 } // namespace

@@ -71,7 +71,7 @@ TEST_F(ShapeTest, MovesEmptyOnlyTheMovedAxisAndInvalidateResults) {
   s->MoveToNewSpacePos(1e-3, 2e-3);
   EXPECT_EQ(s->PosxExp, "a");
   EXPECT_EQ(ResultFrequencyCount, 7);
-  EXPECT_TRUE(ResultsValid);
+  EXPECT_TRUE(ResultsValid());
   // A pixel move in x only: image 1000 px over 10 mm, so pixel 300 is x = 3 mm.
   s->MoveToNewPos(300, 200, Image1);
   EXPECT_DOUBLE_EQ(s->Posx, 3e-3);
@@ -84,8 +84,8 @@ TEST_F(ShapeTest, MovesEmptyOnlyTheMovedAxisAndInvalidateResults) {
   EXPECT_DOUBLE_EQ(s->BorderxR, 5e-3);
   EXPECT_DOUBLE_EQ(s->ctrlPlane(), 2e-3);
   EXPECT_EQ(ResultFrequencyCount, 0);
-  EXPECT_FALSE(ResultsValid);
-  EXPECT_TRUE(ProjectModified);
+  EXPECT_FALSE(ResultsValid());
+  EXPECT_TRUE(ProjectModified());
   // Snapping: grid of 100 cells of 10 px; pixel 347 falls in cell 34 -> x = 3.4 mm.
   FitInGrid = true;
   s->MoveToNewPos(347, 200, Image1);

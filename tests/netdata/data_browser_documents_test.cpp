@@ -108,12 +108,12 @@ protected:
 TEST_F(BrowserDocumentsTest, ScriptsAreNumberedByEveryScriptAndMoveOnlyBetweenTheTwoFolders) {
   browser.AddScript1Click();
   browser.AddScript1Click();
-  EXPECT_TRUE(ProjectModified);
+  EXPECT_TRUE(ProjectModified());
   ClearProjectModified();
   ASSERT_TRUE(browser.ImportScript(File("g.pas"), true));
-  EXPECT_FALSE(ProjectModified); // importing leaves the project as it was
+  EXPECT_FALSE(ProjectModified()); // importing leaves the project as it was
   TDocumentWindow* fourth = browser.AddScript1Click();
-  EXPECT_TRUE(ProjectModified);
+  EXPECT_TRUE(ProjectModified());
   EXPECT_EQ(Children(TFixedNode::Script), (Strings{"Untitled1", "Untitled2", "Untitled4"}));
   EXPECT_EQ(Children(TFixedNode::GlobalScript), (Strings{"g.pas"}));
 
@@ -160,7 +160,7 @@ TEST_F(BrowserDocumentsTest, ImportedScriptsAreListedButNeverRunAndRemovalAsks) 
   ASSERT_TRUE(browser.ImportScript(File("auto.pas"), false));
   TDocumentWindow* script = browser.List(TDocumentKind::Script).back().get();
   EXPECT_EQ(Children(TFixedNode::Script), (Strings{"auto.pas"}));
-  EXPECT_FALSE(ProjectModified);
+  EXPECT_FALSE(ProjectModified());
   EXPECT_TRUE(log.empty()); // imported, not run
 
   browser.Selected = browser.NodeOf(script);
@@ -197,7 +197,7 @@ TEST_F(BrowserDocumentsTest, MediaDocumentsOpenWithoutPlayingAndReportAFileThePl
 
   ClearProjectModified();
   browser.AddaMediaPlayer1Click();
-  EXPECT_TRUE(ProjectModified);
+  EXPECT_TRUE(ProjectModified());
   browser.Selected = browser.NodeOf(browser.List(TDocumentKind::Multimedia)[1].get());
   EXPECT_TRUE(browser.TreeViewMouseDown().RemoveMultimedia);
   dialogs.QueueAnswer(mrNo);

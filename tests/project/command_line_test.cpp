@@ -240,7 +240,7 @@ TEST_F(CommandLineRun, FailuresExitNonZeroAndNeverSaveOverTheProjectWhatIsNotSou
     host.frequencyFails = c.frequencyFails;
     EXPECT_EQ(RunCommandLine({folder.Path("a.kvx"), "/R"}, host), 1);
     EXPECT_EQ(host.calls, "open(" + folder.Path("a.kvx") + c.calls.substr(std::string("open(a.kvx").size()));
-    EXPECT_FALSE(SimulationRunning);
+    EXPECT_FALSE(SimulationRunning());
     EXPECT_FALSE(FmEvents.Memo1.Lines.All().empty());
     EXPECT_EQ(FmEvents.Memo1.Lines.All().back().rfind("Error: ", 0), 0u);
     if (c.deembeddingFails) {

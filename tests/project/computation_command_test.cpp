@@ -282,7 +282,7 @@ TEST_F(ComputationCommandTest, FlagMatrix) {
     }
     EXPECT_EQ(host.calls, c.calls);
     EXPECT_EQ(NMax, c.nmaxAfter);
-    EXPECT_FALSE(SimulationRunning);
+    EXPECT_FALSE(SimulationRunning());
     const bool passedChecks = host.calls.find("disable") != std::string::npos;
     EXPECT_EQ(FileVersion, passedChecks ? 15 : 12);
     if (c.outcome == TComputationOutcome::Ran) {
@@ -376,7 +376,7 @@ TEST_F(ComputationCommandTest, SolverFailureStillEndsEditableAndNotRunning) {
   host.solverThrows = true;
   EXPECT_THROW(Computation1Click(host), std::runtime_error);
   EXPECT_EQ(host.calls, "disable mesh standards run enable hide ");
-  EXPECT_FALSE(SimulationRunning);
+  EXPECT_FALSE(SimulationRunning());
   EXPECT_EQ(host.status, EditingModeText);
 }
 
@@ -645,7 +645,7 @@ TEST_F(ComputationCommandTest, OnlyAChangeDuringTheRunMakesItsResultsOutOfDate) 
     FakeHost host({.zentrixRunning = true});
     host.duringRun = c.duringRun;
     ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
-    EXPECT_EQ(ResultsValid, c.valid);
+    EXPECT_EQ(ResultsValid(), c.valid);
     EditLayerStack([](TLayerStack& ls) { ls.HExpr[2].clear(); });
   }
 }

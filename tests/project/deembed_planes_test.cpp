@@ -72,13 +72,13 @@ TEST_F(PlanesTest, OnePassPerSideWithAPort) {
                                                      "Plane reference distance for Top Ports"}));
   EXPECT_DOUBLE_EQ(DeEmbDistance[0], 0.5e-3);
   EXPECT_DOUBLE_EQ(DeEmbDistance[2], 2e-3);
-  EXPECT_TRUE(ProjectModified);
+  EXPECT_TRUE(ProjectModified());
   EXPECT_TRUE(RefPlaneCheckPending);
 
   ClearProjectModified();
   host.answers = {"", ""};
   SpecifydeEmbeddingplane1Click(host);
-  EXPECT_FALSE(ProjectModified);
+  EXPECT_FALSE(ProjectModified());
 }
 
 TEST_F(PlanesTest, BadDistanceEndsTheCommand) {

@@ -112,7 +112,7 @@ TEST_F(LayerStackTest, AddInsertAndDeleteMoveValuesNamesShapesAndTabs) {
     EXPECT_EQ(tabs_[0].Captions, LayerTabCaptions()) << c.name;
     EXPECT_EQ(tabs_[0].Selected, NSubs - 4) << c.name;
     EXPECT_EQ(CurrentDLayer, 2) << c.name;
-    EXPECT_TRUE(ProjectModified && !ResultsValid && FileVersion == 15) << c.name;
+    EXPECT_TRUE(ProjectModified() && !ResultsValid() && FileVersion == 15) << c.name;
     // Sub-section counts and thicknesses travel with their layer.
     for (int L = 1; L <= NSubs; ++L) {
       const auto i = static_cast<std::size_t>(L);
@@ -168,7 +168,7 @@ TEST_F(LayerStackTest, EveryFieldIsReadBeforeTheStackChanges) {
   EXPECT_EQ(LayerNames, names);
   EXPECT_EQ(ShapeLayers(), std::vector<int>{3});
   EXPECT_TRUE(tabs_.empty());
-  EXPECT_FALSE(ProjectModified);
+  EXPECT_FALSE(ProjectModified());
 
   // Modify: a bad permittivity leaves the layer alone; corrected, it applies.
   Dialog([](TOKRightDlg& d) { d.Eer1 = "(3"; });
@@ -235,8 +235,8 @@ TEST_F(LayerStackTest, OkOnALayerLeftAsShownChangesNothing) {
     FileVersion = 14;
     Dialog(c.edit);
     DataForm.ModifyLayer(2);
-    EXPECT_EQ(ProjectModified, c.changes);
-    EXPECT_EQ(ResultsValid, !c.changes);
+    EXPECT_EQ(ProjectModified(), c.changes);
+    EXPECT_EQ(ResultsValid(), !c.changes);
     EXPECT_EQ(FileVersion, c.changes ? 15 : 14);
     if (!c.changes) {
       EXPECT_TRUE(LayerStack.Layer(2) == c.layer);

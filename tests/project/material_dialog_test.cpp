@@ -84,7 +84,7 @@ TEST_F(MaterialTest, AllOrNothingAndResultsDropped) {
   d.Epermittivity = "4*(";
   EXPECT_FALSE(ApplyMaterialOK(d, {shapes_[0].get(), shapes_[1].get()}));
   EXPECT_EQ(shapes_[0]->Resistivity, 1e-8);
-  EXPECT_TRUE(ResultsValid);
+  EXPECT_TRUE(ResultsValid());
   EXPECT_EQ(ResultFrequencyCount, 9);
 
   d.Epermittivity = "4";
@@ -92,9 +92,9 @@ TEST_F(MaterialTest, AllOrNothingAndResultsDropped) {
   d.LocalModified = false;
   EXPECT_TRUE(ApplyMaterialOK(d, Selection()));
   EXPECT_EQ(shapes_[0]->Material, 1);
-  EXPECT_FALSE(ResultsValid);
+  EXPECT_FALSE(ResultsValid());
   EXPECT_EQ(ResultFrequencyCount, 0);
-  EXPECT_TRUE(ProjectModified);
+  EXPECT_TRUE(ProjectModified());
 }
 
 // OK without an edit changes nothing, whatever digits the fields show: the shape keeps its values,
@@ -149,9 +149,9 @@ TEST_F(MaterialTest, OkWithoutAnEditChangesNothing) {
       EXPECT_EQ(now, was) << name;
     EXPECT_EQ(s.StdColor, 0x123456u);
     EXPECT_EQ(s.UnselColor, 0x654321u);
-    EXPECT_TRUE(ResultsValid);
+    EXPECT_TRUE(ResultsValid());
     EXPECT_EQ(ResultFrequencyCount, 9);
-    EXPECT_FALSE(ProjectModified);
+    EXPECT_FALSE(ProjectModified());
   }
   EXPECT_TRUE(dialogs_.Texts().empty());
 }

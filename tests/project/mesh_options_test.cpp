@@ -84,9 +84,9 @@ TEST_F(MeshOptionsTest, FillAndApplyRoundTrip) {
   EXPECT_DOUBLE_EQ(s.FracLambdax, 0.5e-3);
   EXPECT_DOUBLE_EQ(s.FracLambdaz, 0.75e-3);
   EXPECT_FALSE(s.UniformMesh);
-  EXPECT_TRUE(ProjectModified);
+  EXPECT_TRUE(ProjectModified());
   EXPECT_EQ(ResultFrequencyCount, 0);
-  EXPECT_FALSE(ResultsValid);
+  EXPECT_FALSE(ResultsValid());
   EXPECT_EQ(host.calls, "undo ");
   EXPECT_TRUE(ListaOggetti[1]->UniformMesh); // not selected
 }
@@ -104,8 +104,8 @@ TEST_F(MeshOptionsTest, BadFieldAppliesNothing) {
   EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{WrongFormatText});
   for (const auto& s : ListaOggetti)
     EXPECT_DOUBLE_EQ(s->FracLambdax, 0.5e-3);
-  EXPECT_FALSE(ProjectModified);
-  EXPECT_TRUE(ResultsValid);
+  EXPECT_FALSE(ProjectModified());
+  EXPECT_TRUE(ResultsValid());
   EXPECT_EQ(ResultFrequencyCount, 5);
   EXPECT_EQ(host.calls, "undo ");
   EXPECT_EQ(animationInvalidated_, 0);

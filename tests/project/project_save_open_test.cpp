@@ -36,7 +36,7 @@ TEST_F(SaveOpen, RichProjectSavesAndReopensByteForByte) {
   Write(Path("rich.kvx"), original);
   MarkProjectModified();
   ASSERT_TRUE(OpenFile(Path("rich.kvx")));
-  EXPECT_FALSE(ProjectModified);
+  EXPECT_FALSE(ProjectModified());
   EXPECT_EQ(ProjectFileName, Path("rich.kvx"));
   EXPECT_EQ(DataForm.EOutFileName, "Yrich");
   EXPECT_EQ(ListaOggetti.size(), 4u);
@@ -101,7 +101,7 @@ TEST_F(SaveOpen, FailedSaveKeepsTheWorkAndTheOldFile) {
     MarkProjectModified();
     dialogs_.Clear();
     EXPECT_FALSE(SaveFile(target));
-    EXPECT_TRUE(ProjectModified);
+    EXPECT_TRUE(ProjectModified());
     EXPECT_EQ(ProjectFileName, Path("rich.kvx"));
     EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{"Error encountered while saving " + target});
     EXPECT_EQ(UsedFilesList.size(), 1u);
@@ -213,7 +213,7 @@ TEST_F(SaveOpen, NamesWithLineBreaksNeverReachTheProjectFile) {
     ASSERT_EQ(dialogs_.Texts().size(), 1u);
     EXPECT_EQ(dialogs_.Texts()[0],
               "Error encountered while saving " + ShowLineBreaks(target) + ": " + reason);
-    EXPECT_TRUE(ProjectModified);
+    EXPECT_TRUE(ProjectModified());
     EXPECT_EQ(ProjectFileName, Path("rich.kvx"));
     EXPECT_EQ(UsedFilesList.size(), 1u);
   }
@@ -234,7 +234,7 @@ TEST_F(SaveOpen, NamesWithLineBreaksNeverReachTheProjectFile) {
     EXPECT_EQ(dialogs_.Texts(),
               std::vector<std::string>{"Error encountered while saving " + Path("rich.kvx")});
     EXPECT_EQ(Read(Path("rich.kvx")), before);
-    EXPECT_TRUE(ProjectModified);
+    EXPECT_TRUE(ProjectModified());
     inject(false);
     EXPECT_TRUE(SaveFile(Path("rich.kvx")));
   }
@@ -280,7 +280,7 @@ TEST_F(SaveOpen, RefusedOrBrokenFilesLeaveTheOpenProjectAsItWas) {
     EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{c.message});
     EXPECT_EQ(FileErrorText, c.errorText);
     EXPECT_EQ(ProjectFileName, Path("rich.kvx"));
-    EXPECT_TRUE(ProjectModified);
+    EXPECT_TRUE(ProjectModified());
     EXPECT_EQ(ListaOggetti.size(), 4u);
     EXPECT_EQ(FmVariables.ValueListEditor1.size(), 4u);
     EXPECT_EQ(UsedFilesList.size(), 1u);
@@ -323,7 +323,7 @@ TEST_F(SaveOpen, SavePromptThatDoesNotSaveStopsTheOpenCommand) {
   dialogs_.QueueAnswer(mrYes);
   EXPECT_FALSE(ToolBOpenClick("", services_));
   EXPECT_EQ(services_.Count("ChooseOpenName"), 0);
-  EXPECT_TRUE(ProjectModified);
+  EXPECT_TRUE(ProjectModified());
   EXPECT_EQ(ListaOggetti.size(), 1u);
   // A save that goes through lets the command go on.
   services_.SaveName = Path("mine.kvx");

@@ -48,7 +48,7 @@ TEST_F(SubstrateWindowTest, FrequencyListFillsSortsDropsNearDuplicatesAndDeletes
   EXPECT_EQ(UserFrequencyList, (std::vector<double>{1.2, 2.5}));
   EXPECT_EQ(DataForm.ListofFreq, (std::vector<std::string>{"1.2", "2.5"}));
   EXPECT_FALSE(DataForm.BDelFreqEnabled);
-  EXPECT_TRUE(ProjectModified);
+  EXPECT_TRUE(ProjectModified());
 
   // A text the parser refuses changes nothing.
   DataForm.EAddingFreq.UserEdit("1+");
@@ -108,7 +108,7 @@ TEST_F(SubstrateWindowTest, EachHandlerMarksWhatItsChangeMakesStale) {
     ResultFrequencyCount = 4;
     ProjectTailCache.AsymptoticAvailable = true; // its drop also marks the project modified
     row.act();
-    const unsigned seen = (ProjectModified ? kModified : 0u) | (!ResultsValid ? kResultsInvalid : 0u) |
+    const unsigned seen = (ProjectModified() ? kModified : 0u) | (!ResultsValid() ? kResultsInvalid : 0u) |
                           (FileVersion == 15 ? kVersion : 0u) |
                           (ResultFrequencyCount == 0 ? kNoResultFrequencies : 0u) |
                           (!AsymptoticAvailable ? kClearAsymptotic : 0u);
@@ -153,7 +153,7 @@ TEST_F(SubstrateWindowTest, WallRadioItemsAndSolverFlagsMapBothWays) {
   EXPECT_EQ(DataForm.RadioTop(), 3);
   ClearProjectModified();
   DataForm.SetRadioTop(2); // material in place of a magnetic wall is a change
-  EXPECT_TRUE(ProjectModified);
+  EXPECT_TRUE(ProjectModified());
 }
 
 TEST_F(SubstrateWindowTest, StartFrequencyStaysPositive) {

@@ -70,7 +70,7 @@ TEST_F(SolverUnitTest, ClearAsymptoticInfoReleasesEveryMatrixWhateverTheFlags) {
   AsymMatrices[AsymMainM1].Allocate(3);
   ProjectTailCache.AsymptoticAvailable = false;
   ClearAsymptoticInfo();
-  EXPECT_FALSE(ProjectModified);
+  EXPECT_FALSE(ProjectModified());
   EXPECT_FALSE(AsymMatrices[AsymMainM1].Allocated());
   EXPECT_TRUE(shown.empty());
 
@@ -83,7 +83,7 @@ TEST_F(SolverUnitTest, ClearAsymptoticInfoReleasesEveryMatrixWhateverTheFlags) {
     EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = deembed; });
     ClearProjectModified();
     ClearAsymptoticInfo();
-    EXPECT_TRUE(ProjectModified);
+    EXPECT_TRUE(ProjectModified());
     EXPECT_FALSE(AsymptoticAvailable);
     EXPECT_EQ(FAsymp, 0);
     EXPECT_FALSE(AsymMatrices[AsymMainM1].Allocated() || AsymMatrices[AsymMainM2].Allocated() ||
@@ -105,7 +105,7 @@ TEST_F(SolverUnitTest, ANewProjectStartsWithAnEmptyTailAndUnchanged) {
   EXPECT_FALSE(AsymptoticAvailable);
   EXPECT_EQ(FAsymp, 0);
   EXPECT_FALSE(AsymMatrices[AsymMainM1].Allocated());
-  EXPECT_FALSE(ProjectModified); // nothing was there to change
+  EXPECT_FALSE(ProjectModified()); // nothing was there to change
   EXPECT_TRUE(shown.empty());
 }
 

@@ -29,7 +29,7 @@ cd C(Complesso a) {
 class TailTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    saved_ = {AsymptoticAvailable, ActiveBrickPresent, DeembedOn, ProjectModified, SideHasPorts};
+    saved_ = {AsymptoticAvailable, ActiveBrickPresent, DeembedOn, ProjectModified(), SideHasPorts};
     ProjectTailCache.AsymptoticAvailable = false;
     ActiveBrickPresent = false;
     EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = false; });

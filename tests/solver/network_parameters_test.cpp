@@ -472,7 +472,7 @@ TEST_F(NetworkTest, ResultsFromFileRebuildsYFromStoredVectorsAndStopsOnAMissingF
   EXPECT_EQ(ComputeNetworkParameters(Fs(), nullptr, n, s.numbering, s.cells, Yread.m, x.data(), b.data(),
                                      true, true, file, ListaPorte, 0),
             TSolveOutcome::ReadFailed);
-  EXPECT_FALSE(SimulationRunning);
+  EXPECT_FALSE(SimulationRunning());
   EXPECT_TRUE(FileErrorText.empty());
   ASSERT_FALSE(FmEvents.Memo1.Lines.All().empty());
   EXPECT_EQ(FmEvents.Memo1.Lines.All().back().rfind(

@@ -347,11 +347,11 @@ TEST_F(SimulationDriverTest, ThreeFrequencySweepReportsInStepOrder) {
             "log De-embeddded Results have been exported in " + folder.string() + "/DeembY.y2p");
   EXPECT_EQ(events.back(), "editor Edit mode");
 
-  EXPECT_FALSE(SimulationRunning);
+  EXPECT_FALSE(SimulationRunning());
   EXPECT_FALSE(SolvingSystem);
   EXPECT_TRUE(RightWallPMC); // the standards have their own copy of the walls
   EXPECT_EQ(ResultFrequencyCount, 3);
-  EXPECT_TRUE(ResultsValid);
+  EXPECT_TRUE(ResultsValid());
   EXPECT_EQ(result.StdStored, (std::array<bool, 4>{true, false, false, false}));
   EXPECT_EQ(result.end, TRunEnd::Done);
   EXPECT_TRUE(result.ResultsAvailable);
@@ -481,7 +481,7 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix
     EXPECT_EQ(store.freqs, c.stored);
     // A Y kept from the incomplete matrix gets its standard: each standard stays at its frequency.
     EXPECT_EQ(store.standards[0].size(), c.stored.size());
-    EXPECT_FALSE(SimulationRunning);
+    EXPECT_FALSE(SimulationRunning());
     // The log says where the run stopped, and every Touchstone file holds the same frequencies.
     const std::string count = std::to_string(c.stored.size());
     EXPECT_EQ(Only("log Computation aborted"),
@@ -545,7 +545,7 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAmongParallelWorkersAsksTheSameQues
                                        " GHz: the result files hold " + std::to_string(c.stored.size()) +
                                        " frequencies"});
     EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 2 + c.stored.size());
-    EXPECT_FALSE(SimulationRunning);
+    EXPECT_FALSE(SimulationRunning());
   }
 }
 
@@ -781,7 +781,7 @@ TEST_F(SimulationDriverTest, UnexpectedErrorLeavesTheProgramUsable) {
   RunServices.Kernel = kernel.Make();
   EditEnclosureWalls([&](TEnclosureWalls& ew) { ew.RightWallPMC = true; });
   EXPECT_THROW(RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel()), std::runtime_error);
-  EXPECT_FALSE(SimulationRunning);
+  EXPECT_FALSE(SimulationRunning());
   EXPECT_FALSE(SolvingSystem);
   EXPECT_TRUE(RightWallPMC);
   EXPECT_EQ(Only("editor enabled").size(), 1u);
@@ -1035,8 +1035,8 @@ TEST_F(SimulationDriverTest, ResultsFromFileReportsAMissingStandardOnceAndStopsO
   EXPECT_EQ(Only("log Results"), std::vector<std::string>{"log Results from data file (.dat) not loaded"});
   EXPECT_EQ(store.freqs, std::vector<double>{1.0});
   EXPECT_EQ(ResultFrequencyCount, 3); // the result flags are not set
-  EXPECT_FALSE(ResultsValid);
-  EXPECT_FALSE(SimulationRunning);
+  EXPECT_FALSE(ResultsValid());
+  EXPECT_FALSE(SimulationRunning());
   EXPECT_TRUE(Only("status Done").empty());
 }
 
@@ -1427,7 +1427,7 @@ TEST_F(SimulationDriverTest, MeshedMicrostripSweepsEndToEndWithDeembedding) {
   EXPECT_EQ(logs[1], "log Raw Results (with no de-embed) have been exported in Y.Y2p");
   EXPECT_EQ(logs[2], "log De-embeddded Results have been exported in " + folder.string() + "/DeembY.y2p");
   EXPECT_EQ(Only("status De-embedding RHS ports @f= 3 GHz").size(), 1u);
-  EXPECT_FALSE(SimulationRunning);
+  EXPECT_FALSE(SimulationRunning());
   EXPECT_FALSE(RightWallPMC);
 
   ClearMeshedStructures();

@@ -103,7 +103,7 @@ void InstallQtPlatform(std::chrono::milliseconds runPumpInterval, PumpClock cloc
   SetProcessMessagesHook([runPumpInterval, clock = std::move(clock),
                           last = std::optional<std::chrono::steady_clock::time_point>()]() mutable {
     const auto now = clock();
-    if (SimulationRunning && last && now - *last < runPumpInterval) return;
+    if (SimulationRunning() && last && now - *last < runPumpInterval) return;
     last = now;
     KeepFloatingPointFlags keep; // the windows' arithmetic is not the run's
     QCoreApplication::processEvents();

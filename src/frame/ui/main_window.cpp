@@ -529,7 +529,7 @@ void MainWindow::ArrangeTheOthers(const std::vector<QMdiSubWindow*>& placed, con
     if (window != nullptr && window != editorWindow && window->isVisible())
       input.Placed.push_back({window->width(), window->height(), window->x(), window->y()});
   for (QMdiSubWindow* window : others) {
-    if (!SimulationRunning) window->showNormal(); // during a run none changes size (below)
+    if (!SimulationRunning()) window->showNormal(); // during a run none changes size (below)
     if (window->widget()) input.TitleHeight = std::max(input.TitleHeight, window->widget()->geometry().top());
     // Its own width is the one it had when first arranged: a window narrowed to share the row
     // widens again when the row has room.
@@ -550,7 +550,7 @@ void MainWindow::ArrangeTheOthers(const std::vector<QMdiSubWindow*>& placed, con
     // While a run goes its charts redraw at the run's pace with the frequencies they took:
     // resized now they would redraw between paces with fewer. They keep their places, in front
     // of the editor; Window > Default after the run arranges them.
-    if (!SimulationRunning) {
+    if (!SimulationRunning()) {
       const WindowGeometry& at = place.At;
       window->setGeometry(FitRectInside(QRect(at.Left, at.Top, at.Width, at.Height), area));
     }

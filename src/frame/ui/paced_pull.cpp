@@ -87,7 +87,7 @@ void PacedPull::GrowsWith(std::function<std::size_t()> size) {
 
 void PacedPull::Request() {
   if (pulling_) return; // the pull under way shows it
-  if (!SimulationRunning) {
+  if (!SimulationRunning()) {
     PullNow();
     return;
   }
@@ -101,7 +101,7 @@ qint64 PacedPull::CurrentPaceMs() const {
 }
 
 void PacedPull::PullWhenDue() {
-  if (!SimulationRunning || !since_.isValid()) {
+  if (!SimulationRunning() || !since_.isValid()) {
     PullNow();
     return;
   }

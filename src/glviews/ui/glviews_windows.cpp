@@ -144,7 +144,7 @@ public:
   // Created after a run (the ports copied from the first current graph): its results are shown
   // from the start, not only after the next run.
   void SetUp(TDocumentWindow*) override {
-    ResultsReady(0, ResultFrequencyCount > 0 && ResultsValid);
+    ResultsReady(0, ResultFrequencyCount > 0 && ResultsValid());
     if (window_) window_->Refresh();
   }
   void InitializeListOfPorts(int numPorts) override {

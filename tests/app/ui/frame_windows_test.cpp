@@ -108,7 +108,7 @@ TEST_F(FrameWindowsTest, ComputationEntryRunsTheInstalledCommandWithALiveProgres
   QAction* open = main.Entry("Open1");
   EXPECT_FALSE(computation->isEnabled());
   EXPECT_FALSE(open->isEnabled());
-  const auto notRunning = [] { return !SimulationRunning; };
+  const auto notRunning = [] { return !SimulationRunning(); };
   int opens = 0;
   FmMainWindow.InstallCommand("Open1", {[&] { ++opens; }, notRunning});
   int pumps = 0;

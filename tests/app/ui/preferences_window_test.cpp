@@ -89,7 +89,7 @@ TEST_F(PreferencesWindowTest, AutoResizeIsAProjectEditOnlyWhenItDiffersFromThePr
   // The project reader sets the flag first, then the box: no edit.
   AutoResizeRects = true;
   FmPreferencesControls.SetCbAutoresize(true);
-  EXPECT_FALSE(ProjectModified);
+  EXPECT_FALSE(ProjectModified());
   window_->Pull();
   QCheckBox* box = Control<QCheckBox>("CbAutoresize");
   EXPECT_TRUE(box->isChecked());
@@ -99,8 +99,8 @@ TEST_F(PreferencesWindowTest, AutoResizeIsAProjectEditOnlyWhenItDiffersFromThePr
     TRunVerdictForTests::SetResultsValid(true);
     box->click();
     EXPECT_EQ(AutoResizeRects, expected);
-    EXPECT_TRUE(ProjectModified);
-    EXPECT_FALSE(ResultsValid);
+    EXPECT_TRUE(ProjectModified());
+    EXPECT_FALSE(ResultsValid());
   }
 }
 

@@ -80,7 +80,7 @@ TEST_F(RunMenusTest, ARunTurnsTheEditSettingsAndActionMenusOffWholeAndGivesThemB
 
   std::vector<bool> during;
   SetProcessMessagesHook([&] {
-    if (SimulationRunning && during.empty()) during = states();
+    if (SimulationRunning() && during.empty()) during = states();
   });
   ASSERT_TRUE(FmMainWindow.RunCommand("Computation1"));
   SetProcessMessagesHook({});

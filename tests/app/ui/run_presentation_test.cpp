@@ -134,7 +134,7 @@ TEST_F(RunPresentationTest, EveryFrequencyReachesTheProgressWindowTheChartAndThe
   std::vector<std::pair<int, int>> redraws;
   QObject::connect(plot, &QCustomPlot::afterReplot, [&] {
     const int points = plot->graphCount() > 0 ? plot->graph(0)->dataCount() : 0;
-    if (SimulationRunning) redraws.emplace_back(points, static_cast<int>(FrequencyList.size()));
+    if (SimulationRunning()) redraws.emplace_back(points, static_cast<int>(FrequencyList.size()));
   });
   // Each computation of the chart's traces during the run goes over every frequency so far: two
   // per redraw (the panel takes the trace, then draws it), not two per frequency.
@@ -143,7 +143,7 @@ TEST_F(RunPresentationTest, EveryFrequencyReachesTheProgressWindowTheChartAndThe
   plotWindow->Model().Environment = [&computations] {
     TraceEnvironment env = ProjectTraceEnvironment();
     env.Inputs = [&computations](const ExportEnvironment& ex) {
-      if (SimulationRunning) ++computations;
+      if (SimulationRunning()) ++computations;
       return CurrentExportInputs(ex);
     };
     return env;
@@ -153,7 +153,7 @@ TEST_F(RunPresentationTest, EveryFrequencyReachesTheProgressWindowTheChartAndThe
   ASSERT_NE(frequencyList, nullptr);
   int listFills = 0;
   QObject::connect(frequencyList->model(), &QAbstractItemModel::rowsRemoved, [&listFills] {
-    if (SimulationRunning) ++listFills;
+    if (SimulationRunning()) ++listFills;
   });
 
   QElapsedTimer clock;
@@ -221,12 +221,12 @@ TEST_F(RunPresentationTest, TheWindowsWorkPerDeliveredFrequencyIsTheSameForALong
     std::int64_t redraws = 0, traceItems = 0, listItems = 0;
     const QMetaObject::Connection replots =
         QObject::connect(chart->Plot(), &QCustomPlot::afterReplot, [&redraws] {
-          if (SimulationRunning) ++redraws;
+          if (SimulationRunning()) ++redraws;
         });
     chart->Model().Environment = [&traceItems] {
       TraceEnvironment env = ProjectTraceEnvironment();
       env.Inputs = [&traceItems](const ExportEnvironment& ex) {
-        if (SimulationRunning) traceItems += static_cast<std::int64_t>(FrequencyList.size());
+        if (SimulationRunning()) traceItems += static_cast<std::int64_t>(FrequencyList.size());
         return CurrentExportInputs(ex);
       };
       return env;
@@ -234,7 +234,7 @@ TEST_F(RunPresentationTest, TheWindowsWorkPerDeliveredFrequencyIsTheSameForALong
     const QMetaObject::Connection rows =
         QObject::connect(frequencyList->model(), &QAbstractItemModel::rowsInserted,
                          [&listItems](const QModelIndex&, int first, int last) {
-                           if (SimulationRunning) listItems += last - first + 1;
+                           if (SimulationRunning()) listItems += last - first + 1;
                          });
     {
       const PacedPull::EveryPaceOver loaded;

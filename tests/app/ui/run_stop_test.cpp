@@ -75,7 +75,7 @@ protected:
         if (box == nullptr || !box->isVisible()) continue;
         const std::string text = box->text().toStdString();
         seen_.push_back(text);
-        pausedWhileAsked_ = pausedWhileAsked_ && SimulationRunning &&
+        pausedWhileAsked_ = pausedWhileAsked_ && SimulationRunning() &&
                             ProgressForm.OverallProgressBar.Position == positionAtClick_;
         QAbstractButton* answer = box->button(text == AbortQuestion ? abortAnswer : QMessageBox::No);
         if (answer == nullptr) answer = box->button(QMessageBox::Ok);
@@ -95,7 +95,7 @@ protected:
         KeepFloatingPointFlags keep;
         QCoreApplication::processEvents();
       }
-      if (!SimulationRunning || ProgressForm.OverallProgressBar.Position < pass || moved_) return;
+      if (!SimulationRunning() || ProgressForm.OverallProgressBar.Position < pass || moved_) return;
       if (++pumps < 3) return; // inside the pass's fill
       moved_ = true;
       positionAtClick_ = ProgressForm.OverallProgressBar.Position;
@@ -155,7 +155,7 @@ TEST_F(RunStopTest, TheUsersStopIsAskedDuringARunAndYesStopsItWhileNoLetsItGoOn)
     EXPECT_EQ(seen_.front(), AbortQuestion);
     EXPECT_TRUE(pausedWhileAsked_);
     EXPECT_EQ(AbortRequested, c.stops);
-    EXPECT_FALSE(SimulationRunning);
+    EXPECT_FALSE(SimulationRunning());
     EXPECT_FALSE(progress_->isVisible());
     if (!c.stops) {
       EXPECT_EQ(seen_.size(), 1u);

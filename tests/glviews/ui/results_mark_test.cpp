@@ -53,7 +53,7 @@ std::vector<Shown> ResultTitles(MainWindow& main) {
 TEST(ResultsMark, EveryResultWindowShowsThatItsResultsAreOutOfDate) {
   HeadlessDialogs dialogs;
   DialogService* previous = SetDialogService(&dialogs);
-  const bool senseLayer = SenseLayerOn, available = ProjectResults.ResultsAvailable, valid = ResultsValid;
+  const bool senseLayer = SenseLayerOn, available = ProjectResults.ResultsAvailable, valid = ResultsValid();
   {
     WindowFrame frame;
     CreateDesktopWindows(frame, PlanStartup({}, true),
