@@ -109,7 +109,7 @@ void TFmBatchPlanner::fileListDblClick(TBatchHost& host) {
   if (RefusedDuringARun()) return;
   // A Yes whose save did not go through keeps the work, as Cancel does.
   // A file that is not opened leaves the project as it was, unsaved work marked as such.
-  if (ProjectModified && AskSaveModifiedProject() != SavePromptResult::GoOn) return;
+  if (ProjectModified() && AskSaveModifiedProject() != SavePromptResult::GoOn) return;
   host.OpenEntry(fileList[static_cast<std::size_t>(Selected.front())]);
   NotifyChanged();
 }

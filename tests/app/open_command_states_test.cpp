@@ -209,7 +209,7 @@ TEST_F(OpenCommandStates, AFileThatFailsToReadIsOpenedOnNoRoad) {
       const std::vector<std::string> shown = dialogs_.Texts();
       EXPECT_NE(std::find(shown.begin(), shown.end(), file.message), shown.end());
       EXPECT_EQ(ProjectFileName, earlier);
-      EXPECT_TRUE(ProjectModified);
+      EXPECT_TRUE(ProjectModified());
       EXPECT_EQ(ProjectFileText(), before);
       dialogs_.Clear();
       ASSERT_TRUE(Save2Click());

@@ -124,8 +124,8 @@ TEST_F(StoredSettings, EveryChangeOfWhatTheFileKeepsMarksTheProjectModified) {
     const std::string before = FileText();
     c.change();
     EXPECT_NE(FileText(), before); // the project file keeps it
-    EXPECT_TRUE(ProjectModified);
-    EXPECT_EQ(ResultsValid, c.keepsResults);
+    EXPECT_TRUE(ProjectModified());
+    EXPECT_EQ(ResultsValid(), c.keepsResults);
   }
 }
 

@@ -134,7 +134,7 @@ TEST_F(SaveOpen, SaveLeavesWhatIsNotARegularFileAsItWas) {
           "Error encountered while saving " + target + ": " + target + " is not a regular file";
       EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{text});
       EXPECT_EQ(TargetIdentity(target), before);
-      EXPECT_TRUE(ProjectModified);
+      EXPECT_TRUE(ProjectModified());
       EXPECT_EQ(ProjectFileName, Path("rich.kvx"));
     }
     if (row.Kind == TTargetKind::Link) {

@@ -749,7 +749,7 @@ TEST_F(SimulationDriverTest, NumericalFaultEndsTheSweepAndKeepsWhatWasStored) {
   EXPECT_EQ(store.freqs, std::vector<double>{1.0});
   EXPECT_TRUE(Only("solve 1.5").empty());
   EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 4u); // files still written for what is stored, with the note
-  EXPECT_FALSE(SimulationRunning);
+  EXPECT_FALSE(SimulationRunning());
 }
 
 TEST_F(SimulationDriverTest, ExpressionErrorEndsTheRunWithoutSolvingEvenForAHost) {

@@ -134,7 +134,7 @@ TEST_F(ProjectReplacement, ADoubleClickOnAComputedBatchEntryLoadsItsResultsAsOpe
   FmBatchPlanner.fileList = {project};
   FmBatchPlanner.BRunClick();
   ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(project).replace_extension(".dat")));
-  ASSERT_FALSE(ProjectModified);
+  ASSERT_FALSE(ProjectModified());
   FmBatchPlanner.fileListClick({0});
   dialogs_.Clear();
   dialogs_.QueueAnswer(mrOk); // "Load simulation from file?"
