@@ -59,6 +59,9 @@ void TFmEvents::Withdraw(const std::string& text) {
 
 namespace {
 thread_local TLogCapture* capture = nullptr;
+// The log belongs to the user-interface thread, which alone adds to it (captured lines are
+// replayed there), so one alias serves.
+TLogPathAlias* pathAlias = nullptr;
 } // namespace
 
 void LogAdd(const std::string& line) {
@@ -66,7 +69,7 @@ void LogAdd(const std::string& line) {
     capture->lines_.push_back({line, false});
     return;
   }
-  FmEvents.Memo1.Lines.Add(line);
+  FmEvents.Memo1.Lines.Add(pathAlias != nullptr ? pathAlias->Apply(line) : line);
 }
 
 void LogAddOnce(const std::string& line) {
@@ -74,7 +77,25 @@ void LogAddOnce(const std::string& line) {
     capture->lines_.push_back({line, true});
     return;
   }
-  FmEvents.AddOnce(line);
+  FmEvents.AddOnce(pathAlias != nullptr ? pathAlias->Apply(line) : line);
+}
+
+TLogPathAlias::TLogPathAlias(std::string alias, std::function<std::string()> real)
+    : alias_(std::move(alias)), real_(std::move(real)), saved_(pathAlias) {
+  pathAlias = this;
+}
+
+TLogPathAlias::~TLogPathAlias() {
+  pathAlias = saved_;
+}
+
+std::string TLogPathAlias::Apply(std::string line) const {
+  if (alias_.empty() || line.find(alias_) == std::string::npos) return line;
+  const std::string real = real_ ? real_() : std::string();
+  if (real.empty()) return line;
+  for (std::size_t at = line.find(alias_); at != std::string::npos; at = line.find(alias_, at + real.size()))
+    line.replace(at, alias_.size(), real);
+  return line;
 }
 
 TLogCapture::TLogCapture() : saved_(capture) {

@@ -107,4 +107,21 @@ private:
   bool active_ = true;
 };
 
+// While one lives, every line the log takes has each `alias` in it replaced by what `real()`
+// answers then (nothing is replaced when it answers empty). A run that writes through a name of
+// its folder that follows the folder (a descriptor's) is so logged with the folder's own name.
+class TLogPathAlias {
+public:
+  TLogPathAlias(std::string alias, std::function<std::string()> real);
+  ~TLogPathAlias();
+  TLogPathAlias(const TLogPathAlias&) = delete;
+  TLogPathAlias& operator=(const TLogPathAlias&) = delete;
+  std::string Apply(std::string line) const;
+
+private:
+  std::string alias_;
+  std::function<std::string()> real_;
+  TLogPathAlias* saved_;
+};
+
 } // namespace quelmar

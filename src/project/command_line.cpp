@@ -293,6 +293,11 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
   // The run writes its files through a name of the folder that follows it should it be renamed
   // meanwhile; they are named in the folder as the project names it once the run is over.
   if (outputsLocked == TOutputNamesLock::Result::Locked) host.RunFolder = outputLock.FolderHandle();
+  // A line that names a file through that name of the folder names the folder as it is then.
+  const TLogPathAlias folderInLog(host.RunFolder, [&outputLock] {
+    const std::string now = outputLock.FolderNow();
+    return now.empty() ? now : IncludeTrailingPathDelimiter(now);
+  });
   // What is not saved goes: the files beside the project stay as they were.
   struct Unsaved {
     ~Unsaved() { DiscardStagedRunOutputs(); }

@@ -48,4 +48,31 @@ TEST(MessageLog, EveryChangeShowsTheWindowAndCopiesTheNewestLineToRunSummaries) 
   EXPECT_EQ(log.Memo1.Lines.Count(), 1);
 }
 
+// A run that writes through a name of its folder that follows it is logged with the folder's name
+// as it is when the line is added, a captured line as it is replayed; without an answer, or once
+// the alias is gone, lines stay as written.
+TEST(MessageLog, ALineNamingAFolderThroughItsAliasNamesTheFolder) {
+  FmEvents.Memo1.Lines.Clear();
+  std::string folder = "/home/u/run/";
+  {
+    const TLogPathAlias alias("/proc/self/fd/7/", [&] { return folder; });
+    LogAdd("Error: /proc/self/fd/7/Yp.Y2p could not be written");
+    TLogCapture capture;
+    LogAdd("/proc/self/fd/7/a and /proc/self/fd/7/b");
+    capture.Stop();
+    folder = "/home/u/renamed/";
+    capture.Replay();
+    LogAddOnce("Error: /proc/self/fd/7/Yp.Y2p could not be written");
+    folder.clear();
+    LogAdd("left /proc/self/fd/7/c");
+  }
+  LogAdd("/proc/self/fd/7/d");
+  EXPECT_EQ(FmEvents.Memo1.Lines.All(),
+            (std::vector<std::string>{"Error: /home/u/run/Yp.Y2p could not be written",
+                                      "/home/u/renamed/a and /home/u/renamed/b",
+                                      "Error: /home/u/renamed/Yp.Y2p could not be written",
+                                      "left /proc/self/fd/7/c", "/proc/self/fd/7/d"}));
+  FmEvents.Memo1.Lines.Clear();
+}
+
 } // namespace quelmar
