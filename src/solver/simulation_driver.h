@@ -84,8 +84,9 @@ public:
   // de-embedding is not withheld.
   virtual bool DeembedAvailable() const = 0;
   // The run's verdict on the de-embedding of everything the store holds: withheld, no view, export
-  // or tool takes it (the store keeps the matrices); given back, it is available again.
-  virtual void WithholdDeembedding(bool /*withheld*/) {}
+  // or tool takes it (the store keeps the matrices); given back, it is available again. `reason`
+  // is the check that failed, for the commands that meet the withheld de-embedding later.
+  virtual void WithholdDeembedding(bool /*withheld*/, const std::string& /*reason*/) {}
   virtual void ClearCalibratedMatrices() = 0;
   // Exports the de-embedded Y of every stored frequency to fileName for the run's structure (the
   // waveguide width of the calibration window goes with it). May throw; the run reports the
