@@ -257,6 +257,9 @@ struct TRunInput {
   // The wall ports of each shape, in shape-list order, as they stood at the start: the
   // de-embedded export pairs the ports with their standards by them.
   std::vector<ShapePorts> shapePorts;
+  // [m] The box each shape spans, in shape-list order: its left, right, top and bottom edges (x, x,
+  // z, z from the left and top walls).
+  std::vector<std::array<double, 4>> shapeExtents;
   // The asymptotic information the run starts from and leaves its tail in (the project's,
   // ProjectTailCache, from ProgramRunInput); outlives the run, and nothing else changes it
   // meanwhile.
@@ -403,6 +406,16 @@ std::string DeembeddedFileName(const std::string& folder, const std::string& out
 bool ReferencePlanesMeet(const TRunInput& input, int pair);
 // Those of either pair meet.
 bool AnyReferencePlanesMeet(const TRunInput& input);
+// The reference plane of `side`, de-embedded and with ports, passes over the line of a port on a
+// wall across it (a top or bottom port's line for the left and right sides, and the other way
+// round): that line reaches nearer the side's wall than the plane, so the stretch the side's
+// standard takes off as a uniform feed line holds the junction with it. The de-embedded results
+// would be a port extension through that junction, not the structure between the planes: no
+// standard of the run is computed and its de-embedding is refused.
+bool ReferencePlaneOverPortLine(const TRunInput& input, int side);
+// Some reference plane meets another or passes over a port's line: the de-embedding is refused
+// before any standard is computed.
+bool DeembeddingRefusedByPlanes(const TRunInput& input);
 
 // The fewest modes a standard is solved with along its line.
 inline constexpr int StandardMinimumModes = 16;
