@@ -92,7 +92,9 @@ public:
     return PortCurrentLists.at(static_cast<std::size_t>(port)).at(static_cast<std::size_t>(i)).Get();
   }
   bool DeembedAvailable() const override { return deembAvailable(); }
-  void WithholdDeembedding(bool withheld) override { quelmar::WithholdDeembedding(withheld); }
+  void WithholdDeembedding(bool withheld, const std::string& reason) override {
+    quelmar::WithholdDeembedding(withheld, reason);
+  }
   void ClearCalibratedMatrices() override { quelmar::ClearCalibratedMatrices(); }
   // The de-embedded Y of every stored frequency, as the export command writes it.
   void ExportDeembedded(const std::string& fileName, const TRunExportStructure& structure) override {

@@ -6,6 +6,7 @@
 #include "platform/config.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/message_log.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -46,16 +47,30 @@ bool RefuseExportDuringRun() {
   return true;
 }
 
+std::string RawExportText(const std::string& fileName) {
+  const std::string& reason = DeembeddingWithheldReason();
+  return fileName + " holds the raw results, not de-embedded ones: " +
+         (DeembeddingWithheld() ? "the de-embedding of this computation was refused" +
+                                      (reason.empty() ? std::string() : " (" + reason + ")")
+                                : std::string("this computation has no de-embedded results"));
+}
+
 void ExportChartSimulation(const std::string& fileName, int measurement, bool deEmb, bool toPort, bool te10,
                            const TraceEnvironment& env) {
   const ExportInputs inputs = env.Inputs ? env.Inputs(env.Export) : CurrentExportInputs(env.Export);
+  // The file holds what the chart draws.
+  const bool deembedded = DeembeddingDrawn(deEmb, inputs);
   PublishAtomically(fileName, [&](const std::string& temp) {
     try {
-      ExportTouchstone(temp, deEmb, toPort, te10, ExportKindOf(measurement), env.awg, true, inputs);
+      ExportTouchstone(temp, deembedded, toPort, te10, ExportKindOf(measurement), env.awg, true, inputs);
     } catch (const std::runtime_error&) {
       throw std::runtime_error("Writing of file " + fileName + " failed");
     }
   });
+  if (deEmb == deembedded) return;
+  const std::string text = RawExportText(fileName);
+  LogAdd("Warning: " + text);
+  MessageDlg(text, mtWarning, {mbOK}, 0);
 }
 
 std::string MacroModelFileName(const std::string& chosen, int ports) {

@@ -25,9 +25,14 @@ inline constexpr const char* ExportDuringRunText =
 bool RefuseExportDuringRun();
 
 // The current simulation with the chart's options (de-embedded, referred to the port, TE10
-// reference) into fileName.
+// reference) into fileName. A trace that asks for a de-embedding the store does not offer
+// (DeembeddingDrawn) exports the raw results it draws, and the user is told so and why.
 void ExportChartSimulation(const std::string& fileName, int measurement, bool deEmb, bool toPort, bool te10,
                            const TraceEnvironment& env);
+
+// What the user is told when fileName got the raw results of a trace that asks for the
+// de-embedding.
+std::string RawExportText(const std::string& fileName);
 
 // The name the macro-model export writes: the chosen name without its extension, then
 // ".y<n>p" (whatever extension the user typed).

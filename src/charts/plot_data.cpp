@@ -165,8 +165,8 @@ void CurrentSimulation(const TraceRequest& rq, const TraceEnvironment& env, Trac
   PointMaker maker(rq, env, out);
   if (!maker.PortsFit(n)) return;
   try {
-    TExportRoad road(inputs, s.deembed, s.deembedToPort, rq.TE10, WorkingKind(s.TMatrix), env.awg,
-                     RoadStyle::Chart);
+    TExportRoad road(inputs, DeembeddingDrawn(s.deembed, inputs), s.deembedToPort, rq.TE10,
+                     WorkingKind(s.TMatrix), env.awg, RoadStyle::Chart);
     const int N = road.Count();
     if (N == 1) out.PointsVisible = true;
     if (s.TMatrix == MeasGroupDelay && N == 1) return GroupDelayNeedsTwo(out);

@@ -82,4 +82,12 @@ TraceEnvironment ProjectTraceEnvironment();
 // The working matrix a measurement needs: Y (0), Z (1) or S (2).
 int WorkingKind(int measurement);
 
+// A trace of the current simulation that asks for the de-embedding gets it while the store offers
+// it for the structure; while it does not (the run's checks refused it, or no standard was
+// computed) the raw results are drawn and exported, and the chart shows its box unticked. The trace
+// keeps its choice for results that offer the de-embedding again.
+inline bool DeembeddingDrawn(bool asked, const ExportInputs& inputs) {
+  return asked && deembAvailable(inputs.Setup.SideHasPorts);
+}
+
 } // namespace quelmar

@@ -395,6 +395,28 @@ void TPlotForm1::InitializeListOfPorts(int numPorts) {
   Notify();
 }
 
+void TPlotForm1::PortsRestored(int numPorts) {
+  if (TraceOneNamesAPortBeyond(*this, numPorts)) {
+    InitializeListOfPorts(numPorts);
+    return;
+  }
+  ReadSourcePorts();
+  if (ResultsValid) {
+    Notify();
+    return;
+  }
+  // The stored results are of the other port count: they go, and so do the traces drawn from them.
+  EmptySimulationLists();
+  FrequencyItems.clear();
+  CFrequency = -1;
+  for (std::size_t t = 0; t < Traces.size() && t < SettingToTrace.size(); ++t)
+    if (SettingToTrace[t].source == 0) {
+      Traces[t].X.clear();
+      Traces[t].Y.clear();
+    }
+  Notify();
+}
+
 void TPlotForm1::AddTrace1Click(bool withDialog) {
   TTraceProperties& dlg = FmTraceProperties;
   dlg.Name = !DefaultTraceName.empty() ? DefaultTraceName : "Trace " + std::to_string(Traces.size() + 1);
@@ -496,6 +518,10 @@ void TPlotForm1::DeleteAllTrace() {
   currentColorIndex = 0;
   FmTraceProperties.MarkerItem = 0;
   Notify();
+}
+
+bool TPlotForm1::DeembeddingShown() const {
+  return CkDeEmb && deembAvailable();
 }
 
 void TPlotForm1::CheckDEembedAvailability() {

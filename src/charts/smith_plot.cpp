@@ -53,7 +53,8 @@ void SmithCurrentSimulation(const SmithTraceRequest& rq, const TraceEnvironment&
          false});
   if (!PortsFit(s, n)) return;
   try {
-    TExportRoad road(inputs, s.deembed, s.deembedToPort, rq.TE10, MeasS, env.awg, RoadStyle::Chart);
+    TExportRoad road(inputs, DeembeddingDrawn(s.deembed, inputs), s.deembedToPort, rq.TE10, MeasS, env.awg,
+                     RoadStyle::Chart);
     const int N = road.Count();
     if (N == 1) out.PointsVisible = true;
     for (int i = 0; i < N; ++i) {
@@ -495,6 +496,34 @@ void TSmithPlot::InitializeListOfPorts(int numPorts) {
     CFrequency = -1;
   }
   Notify();
+}
+
+void TSmithPlot::PortsRestored(int numPorts) {
+  if (TraceOneNamesAPortBeyond(*this, numPorts)) {
+    InitializeListOfPorts(numPorts);
+    return;
+  }
+  if (CDataSource == 0) {
+    PortCount = std::max(numPorts, 0);
+    ComboPort1 = Clamped(ComboPort1, PortCount);
+    ComboPort2 = Clamped(ComboPort2, PortCount);
+    ComboPortList = Clamped(ComboPortList, PortCount);
+  }
+  if (ResultsValid) {
+    Notify();
+    return;
+  }
+  // The stored results are of the other port count: they go, and so do the traces drawn from them.
+  EmptySimulationLists();
+  FrequencyItems.clear();
+  CFrequency = -1;
+  for (std::size_t t = 0; t < Traces.size() && t < SettingToTrace.size(); ++t)
+    if (SettingToTrace[t].source == 0) Traces[t]->SetCapacity(0);
+  Notify();
+}
+
+bool TSmithPlot::DeembeddingShown() const {
+  return CkDeEmb && deembAvailable();
 }
 
 void TSmithPlot::CheckDEembedAvailability() {

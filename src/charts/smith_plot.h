@@ -91,9 +91,15 @@ public:
 
   // --- operations ---
   void InitializeListOfPorts(int numPorts);
+  // The port count changed by Undo or Redo: InitializeListOfPorts when trace 1 names a port that
+  // is gone; otherwise every trace keeps its settings, the panel its choices.
+  void PortsRestored(int numPorts);
   void PlotData();
   void DeleteAllTrace();
   void CheckDEembedAvailability();
+  // "De-Embedded" as the box shows it: the panel's choice while the store offers the de-embedding
+  // (DeembeddingDrawn); unticked while a refused or missing de-embedding draws the raw results.
+  bool DeembeddingShown() const;
   void SetSettingToTrace();
   void GetSettingToTrace();
   void AddTrace1Click(bool withDialog);

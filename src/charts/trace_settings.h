@@ -112,6 +112,14 @@ template <class Chart, class Load> void RefreshCurrentSimulationTracesOf(Chart& 
   }
 }
 
+// Trace 1, the one the port initialisation rebuilds, shows the current simulation at a port that
+// numPorts ports do not have (ports are 0-based).
+template <class Chart> bool TraceOneNamesAPortBeyond(const Chart& chart, int numPorts) {
+  if (chart.SettingToTrace.empty() || chart.Traces.empty()) return true;
+  const TIndexSetup& s = chart.SettingToTrace.front();
+  return s.source == 0 && std::max({s.FPort, s.TPort, s.FPortb, s.TPortb}) >= numPorts;
+}
+
 // Restoring a chart's traces from the saved settings sets one control after another, and the
 // handlers of several would each compute the selected trace. While a chart's recomputations are
 // held, each trace asked for is only noted; when the hold ends every noted trace is computed
@@ -127,6 +135,7 @@ public:
     return true;
   }
   void Hold() { held_ = true; }
+  bool Held() const { return held_; }
   // Ends the hold: the traces asked for meanwhile, in the order first asked.
   std::vector<int> Release() {
     held_ = false;

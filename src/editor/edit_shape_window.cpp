@@ -902,8 +902,17 @@ void TFmEditShape::PopListeOggetti() {
   if (Undo.currentUndoIndex >= 0) {
     for (const auto& s : ListaOggetti)
       ShapeRemoving(s.get());
+    const std::size_t ports = ListaPorte.size();
     Undo.Pop(ListaOggetti, ListaPorte);
-    NotifyPortsChanged(static_cast<int>(ListaPorte.size()));
+    // The same count of ports is nothing the port lists or the charts need to hear of.
+    if (ListaPorte.size() != ports) {
+      portsRestored_ = true;
+      struct Clear {
+        bool& flag;
+        ~Clear() { flag = false; }
+      } clear{portsRestored_};
+      NotifyPortsChanged(static_cast<int>(ListaPorte.size()));
+    }
     DrawShapes(true);
   }
   Control("Undo1").Enabled = Undo.currentUndoIndex >= 0;

@@ -325,7 +325,8 @@ public:
   // ports that left their wall and the internal ports that left the shape.
   void RedrawPorts(TMyShape& s);
   // The port count changed: the charts' and the optimiser's port lists follow, and the
-  // waveguide calibration is offered for exactly two ports.
+  // waveguide calibration is offered for exactly two ports. Ports given back by Undo or Redo
+  // leave each chart what it shows unless a port it names is gone.
   void PortsChanged(int portCount);
   // The port pop-up menu; each acts on the selected port (the last one marked), none: nothing.
   int SelectedPortIndex() const;
@@ -415,6 +416,7 @@ private:
   void ClosingStep();
   void PruneClipboard();
   bool created_ = false;
+  bool portsRestored_ = false; // Undo or Redo is giving the port list back
 };
 
 extern TFmEditShape FmEditShape;

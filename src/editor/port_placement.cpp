@@ -244,7 +244,10 @@ bool AttachPort(TMyShape& s, TPortTool tool, int layer, int side, int x, int y) 
 }
 
 void TFmEditShape::PortsChanged(int portCount) {
-  FmDataBrowser.InitializeListOfPorts(portCount);
+  if (portsRestored_)
+    FmDataBrowser.PortsRestored(portCount);
+  else
+    FmDataBrowser.InitializeListOfPorts(portCount);
   const bool two = portCount == 2;
   Control("TBWvGCal").Enabled = two;
   ProjectView.WaveguideCalibrationEnabled = two;

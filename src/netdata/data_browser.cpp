@@ -581,6 +581,14 @@ void TFmDataBrowser::CheckDEembedAvailability() {
 }
 
 void TFmDataBrowser::InitializeListOfPorts(int numPorts) {
+  ResetPorts(numPorts, false);
+}
+
+void TFmDataBrowser::PortsRestored(int numPorts) {
+  ResetPorts(numPorts, true);
+}
+
+void TFmDataBrowser::ResetPorts(int numPorts, bool restored) {
   for (TDocumentKind kind : {TDocumentKind::CurrentPlot, TDocumentKind::CurrentRenderedPlot})
     for (auto& w : ListOf(kind))
       w->UncheckFixedRange();
@@ -590,7 +598,10 @@ void TFmDataBrowser::InitializeListOfPorts(int numPorts) {
           TDocumentKind::CurrentRenderedPlot, TDocumentKind::ContourPlot, TDocumentKind::PressurePlot,
           TDocumentKind::ViewRendering, TDocumentKind::FarField3DView})
       for (auto& w : ListOf(kind))
-        w->InitializeListOfPorts(numPorts);
+        if (restored)
+          w->PortsRestored(numPorts);
+        else
+          w->InitializeListOfPorts(numPorts);
     if (OptimizerPorts) OptimizerPorts(numPorts);
     ResetCurrentLists(numPorts);
   }

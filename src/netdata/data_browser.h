@@ -80,6 +80,9 @@ public:
 
   // Run refreshes.
   virtual void InitializeListOfPorts(int /*numPorts*/) {}
+  // The port count changed by Undo or Redo: as InitializeListOfPorts, but a chart keeps what its
+  // traces show while every port they name exists.
+  virtual void PortsRestored(int numPorts) { InitializeListOfPorts(numPorts); }
   virtual void UncheckFixedRange() {}                      // CBSetRange
   virtual bool RefreshesDuringRun() const { return true; } // "Refresh Data during processing"
   virtual void PlotCurrentSimulationTraces() {}
@@ -277,6 +280,9 @@ public:
   void EnableCkDeemb() { SetDeembBoxes(true); }
   void CheckDEembedAvailability();
   void InitializeListOfPorts(int numPorts);
+  // The same for ports given back by Undo or Redo: the charts keep what they show while every
+  // port their traces name exists.
+  void PortsRestored(int numPorts);
   void UpdateAcousticMaterials(double fGHz);
   void InsertFrequIn3DGraph(int where, double fGHz);
   void PlotData(bool anyway);
@@ -374,6 +380,7 @@ private:
     if (DocumentsChanged) DocumentsChanged();
   }
   void SetDeembBoxes(bool on);
+  void ResetPorts(int numPorts, bool restored);
   void SetTE10Boxes(bool visible);
   template <class F> void ForCharts(F f);
   void Notify() const {

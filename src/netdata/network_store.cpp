@@ -21,6 +21,7 @@ namespace {
 
 TSolvedRun keptRun;
 bool deembeddingWithheld = false;
+std::string withheldReason;
 
 template <class List> typename List::iterator PositionIn(List& list, int index) {
   const int clamped = std::clamp(index, 0, static_cast<int>(list.size()));
@@ -40,6 +41,7 @@ void CreateResultLists() {
   ExtDataSources.clear();
   keptRun = TSolvedRun();
   deembeddingWithheld = false;
+  withheldReason.clear();
 }
 
 void KeepSolvedRun(TSolvedRun run) {
@@ -106,10 +108,16 @@ void EmptySimulationLists() {
     l.clear();
   keptRun = TSolvedRun();
   deembeddingWithheld = false;
+  withheldReason.clear();
 }
 
-void WithholdDeembedding(bool withheld) {
+void WithholdDeembedding(bool withheld, std::string reason) {
   deembeddingWithheld = withheld;
+  withheldReason = withheld ? std::move(reason) : std::string();
+}
+
+const std::string& DeembeddingWithheldReason() {
+  return withheldReason;
 }
 
 bool DeembeddingWithheld() {

@@ -82,9 +82,12 @@ void RemoveDataSet(int index);
 
 // The current simulation's de-embedding failed the run's checks (its standards, or its de-embedded
 // results, do not hold): no view, export or tool takes it until the simulation's lists are emptied
-// or a run finds it sound again. The standards stay in the lists.
-void WithholdDeembedding(bool withheld);
+// or a run finds it sound again. The standards stay in the lists. `reason` says what failed (e.g.
+// "the reference planes of the left and right sides meet"), for the commands that meet it later.
+void WithholdDeembedding(bool withheld, std::string reason = {});
 bool DeembeddingWithheld();
+// What failed, while withheld (empty otherwise or when not told).
+const std::string& DeembeddingWithheldReason();
 
 // True when some side carries ports, every side that carries ports has at least one standard
 // matrix, and the de-embedding is not withheld.

@@ -43,6 +43,9 @@ TRunInput ProgramRunInput() {
   in.mesh = in.ownMesh.get();
   in.ports = in.ownPorts.get();
   in.shapePorts = ShapePortsOf(ListaOggetti);
+  for (const auto& shape : ListaOggetti)
+    in.shapeExtents.push_back(
+        {shape->Posx, shape->Posx + shape->Dimx, shape->Posy, shape->Posy + shape->Dimz});
   in.tailCache = &ProjectTailCache;
   in.SideHasPorts = SideHasPorts;
   in.StdUseMainModes = StdUseMainModes;

@@ -8,9 +8,12 @@
 // the run exports none, says why, and the store withholds them. The verdict is reached on
 // everything the store holds, by a run and a rebuild from its files alike. Active bricks make a
 // structure hand out power by design: with them passivity is not checked. Reference planes of
-// opposite sides that meet leave nothing between them to de-embed to: the run computes no standard
-// and refuses the de-embedding, whatever the round-off of a conversion would make of it.
+// opposite sides that meet leave nothing between them to de-embed to, and a plane that passes over
+// the line of a port on a wall across it would take the junction off with the feed line: in both
+// cases the run computes no standard and refuses the de-embedding, whatever the round-off of a
+// conversion would make of it.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -101,8 +104,53 @@ bool AnyReferencePlanesMeet(const TRunInput& input) {
   return ReferencePlanesMeet(input, 0) || ReferencePlanesMeet(input, 1);
 }
 
+namespace {
+
+// A line carrying a port on a wall across `side` that reaches nearer the side's wall than the
+// side's reference plane: its port's number (1-based), the wall it is on, its distance from the
+// side's wall and the plane's [m].
+struct TCrossedPortLine {
+  int port = 0, wall = 0;
+  double reach = 0, plane = 0;
+};
+std::optional<TCrossedPortLine> CrossedPortLine(const TRunInput& input, int side) {
+  const double plane = PlaneDistance(input, side);
+  if (!input.settings.options.DeembedOn || !input.SideHasPorts[static_cast<std::size_t>(side)] ||
+      !(plane > 0))
+    return std::nullopt;
+  const std::size_t shapes = std::min(input.shapePorts.size(), input.shapeExtents.size());
+  for (std::size_t k = 0; k < shapes; ++k) {
+    // A line with a port on this side is the feed line its standard copies.
+    if (input.shapePorts[k].WallPort(side) >= 0) continue;
+    const std::array<double, 4>& e = input.shapeExtents[k];
+    const double reach = side == 0   ? e[0]
+                         : side == 1 ? input.BoxDimX - e[1]
+                         : side == 2 ? e[2]
+                                     : input.BoxDimZ - e[3];
+    // The same margin as the standards' own remark on a discontinuity before a plane.
+    if (!(reach + 1e-9 < plane)) continue;
+    for (const int wall : side < 2 ? std::array<int, 2>{2, 3} : std::array<int, 2>{0, 1})
+      if (const int port = input.shapePorts[k].WallPort(wall); port >= 0)
+        return TCrossedPortLine{port + 1, wall, reach, plane};
+  }
+  return std::nullopt;
+}
+
+} // namespace
+
+bool ReferencePlaneOverPortLine(const TRunInput& input, int side) {
+  return CrossedPortLine(input, side).has_value();
+}
+
+bool DeembeddingRefusedByPlanes(const TRunInput& input) {
+  if (AnyReferencePlanesMeet(input)) return true;
+  for (int side = 0; side < 4; ++side)
+    if (ReferencePlaneOverPortLine(input, side)) return true;
+  return false;
+}
+
 bool TSimulationRun::DeembeddingAsked() const {
-  return planesMeet_ ||
+  return planesRefused_ ||
          std::any_of(std_.begin(), std_.end(), [](const TRunStandard& sd) { return sd.present; });
 }
 
@@ -129,6 +177,16 @@ bool TSimulationRun::DeembeddingHolds() {
              " from their walls, the box being " + LengthText(planes->side) +
              (pair == 0 ? " wide" : " deep") +
              "): no structure is left between them; no de-embedded results are exported");
+  }
+  for (int side = 0; side < 4; ++side) {
+    const std::optional<TCrossedPortLine> line = CrossedPortLine(input_, side);
+    if (!line) continue;
+    fail(std::string("the reference plane of the ") + kSideWords[side] +
+             " side passes over the line of port " + std::to_string(line->port) + " on the " +
+             kSideWords[line->wall] + " side",
+         " (the plane " + LengthText(line->plane) + " from its wall, the line " + LengthText(line->reach) +
+             " from it): the " + kSideWords[side] +
+             " standard would take the junction off as a uniform line; no de-embedded results are exported");
   }
   if (!holds) return false;
   const int count = store_.FrequencyCount();

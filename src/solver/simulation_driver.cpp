@@ -187,9 +187,10 @@ std::string RunMemoryRefusal(const TRunInput& input, std::uint64_t availableByte
                              (mesh.ActiveBrickPresent ? 1 : 0) * n * n;
   double bytes = (normal ? 1 : 0) * kComplex * n * n + (tail ? kComplex * tailEntries : 0);
   double perFrequency = kComplex * (ports * n + ports * ports) + 48 * (1 + ports * ports);
-  const bool planesMeet = AnyReferencePlanesMeet(input);
+  const bool planesRefused = DeembeddingRefusedByPlanes(input);
   for (int side = 0; side < 4; ++side) {
-    if (!input.SideHasPorts[static_cast<std::size_t>(side)] || !run.options.DeembedOn || planesMeet) continue;
+    if (!input.SideHasPorts[static_cast<std::size_t>(side)] || !run.options.DeembedOn || planesRefused)
+      continue;
     const TPortList* wall = nullptr;
     const TPortList* plane = nullptr;
     const TStructureCells c = StandardCells(mesh, side, wall, plane);
@@ -262,12 +263,13 @@ void TSimulationRun::NumberStructure(TRunStructure& st, const TStructureCells& c
 }
 
 void TSimulationRun::SetUpStandards() {
-  // Nothing de-embedded can come of standards whose planes meet: none is computed or read.
-  planesMeet_ = AnyReferencePlanesMeet(input_);
+  // Nothing de-embedded can come of standards whose planes meet or pass over a port's line: none is
+  // computed or read.
+  planesRefused_ = DeembeddingRefusedByPlanes(input_);
   for (int s = 0; s < 4; ++s) {
     TRunStandard& sd = std_[static_cast<std::size_t>(s)];
     sd.present =
-        !planesMeet_ && input_.SideHasPorts[static_cast<std::size_t>(s)] && settings_.options.DeembedOn;
+        !planesRefused_ && input_.SideHasPorts[static_cast<std::size_t>(s)] && settings_.options.DeembedOn;
     if (!sd.present) continue;
     const TStructureCells cells = StandardCells(*input_.mesh, s, sd.wallPorts, sd.planePorts);
     // A standard shares the main structure's level tables: it lies in the same stack.

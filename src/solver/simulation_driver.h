@@ -85,8 +85,9 @@ public:
   // de-embedding is not withheld.
   virtual bool DeembedAvailable() const = 0;
   // The run's verdict on the de-embedding of everything the store holds: withheld, no view, export
-  // or tool takes it (the store keeps the matrices); given back, it is available again.
-  virtual void WithholdDeembedding(bool /*withheld*/) {}
+  // or tool takes it (the store keeps the matrices); given back, it is available again. `reason`
+  // is the check that failed, for the commands that meet the withheld de-embedding later.
+  virtual void WithholdDeembedding(bool /*withheld*/, const std::string& /*reason*/) {}
   virtual void ClearCalibratedMatrices() = 0;
   // Exports the de-embedded Y of every stored frequency to fileName for the run's structure (the
   // waveguide width of the calibration window goes with it). May throw; the run reports the
@@ -263,6 +264,9 @@ struct TRunInput {
   // The wall ports of each shape, in shape-list order, as they stood at the start: the
   // de-embedded export pairs the ports with their standards by them.
   std::vector<ShapePorts> shapePorts;
+  // [m] The box each shape spans, in shape-list order: its left, right, top and bottom edges (x, x,
+  // z, z from the left and top walls).
+  std::vector<std::array<double, 4>> shapeExtents;
   // The asymptotic information the run starts from and leaves its tail in (the project's,
   // ProjectTailCache, from ProgramRunInput); outlives the run, and nothing else changes it
   // meanwhile.
@@ -414,6 +418,16 @@ std::string DeembeddedFileName(const std::string& folder, const std::string& out
 bool ReferencePlanesMeet(const TRunInput& input, int pair);
 // Those of either pair meet.
 bool AnyReferencePlanesMeet(const TRunInput& input);
+// The reference plane of `side`, de-embedded and with ports, passes over the line of a port on a
+// wall across it (a top or bottom port's line for the left and right sides, and the other way
+// round): that line reaches nearer the side's wall than the plane, so the stretch the side's
+// standard takes off as a uniform feed line holds the junction with it. The de-embedded results
+// would be a port extension through that junction, not the structure between the planes: no
+// standard of the run is computed and its de-embedding is refused.
+bool ReferencePlaneOverPortLine(const TRunInput& input, int side);
+// Some reference plane meets another or passes over a port's line: the de-embedding is refused
+// before any standard is computed.
+bool DeembeddingRefusedByPlanes(const TRunInput& input);
 
 // "1, 2.5, 4 GHz": at most a few frequencies, then how many more.
 std::string FrequenciesText(const std::vector<double>& fGHz);

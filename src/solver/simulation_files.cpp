@@ -223,7 +223,7 @@ void TSimulationRun::JudgeDeembedding() {
     result_.DeembeddingFailed = true;
     result_.DeembeddedFileNotExported = file;
     // No view, export or tool takes the refused de-embedding, a rebuild's included.
-    store_.WithholdDeembedding(true);
+    store_.WithholdDeembedding(true, result_.DeembeddingFailure);
     env_.DisableCkDeemb();
     // "/R" says it when the save has placed the raw results.
     if (!fromFile_ && !input_.ExportReportsOnSave) reports_.DeembeddedNotExported(file);
@@ -276,7 +276,7 @@ void TSimulationRun::Finish(bool rawWritten) {
   }
   if (DeembeddingAsked() || store_.DeembedAvailable()) {
     // Judged afresh on everything the store holds, whatever an earlier run's verdict was.
-    store_.WithholdDeembedding(false);
+    store_.WithholdDeembedding(false, {});
     JudgeDeembedding();
   }
   // Views of the results.

@@ -298,9 +298,9 @@ private:
   // Per side: the frequencies [GHz] whose standard could not be computed (or read back) in this
   // run, though their Y was stored: the side's list in the store lacks them.
   std::array<std::vector<double>, 4> failedStandardsGHz_;
-  // The reference planes of some pair of opposite sides meet (ReferencePlanesMeet): no standard
-  // is computed or read, and the de-embedding is refused.
-  bool planesMeet_ = false;
+  // The reference planes of some pair of opposite sides meet, or a plane passes over a port's line
+  // (DeembeddingRefusedByPlanes): no standard is computed or read, and the de-embedding is refused.
+  bool planesRefused_ = false;
   // Why the last frequency's material values could not be evaluated (the sweep ended there).
   std::string expressionFailure_;
   // [GHz] The first frequency an error kept the sweep from computing (with RunEndedInError).

@@ -185,6 +185,41 @@ TEST_F(PlotFormTest, RebuiltFirstTraceShowsTheFirstPorts) {
   ListaPorte.clear();
 }
 
+// Ports given back by Undo or Redo: each chart keeps trace 1 as it is, panel included, while every
+// port it names exists; once one is gone trace 1 starts again on the first ports.
+TEST_F(PlotFormTest, PortsGivenBackLeaveTraceOneAloneWhileItsPortsExist) {
+  const auto editorPorts = [](int n) {
+    ListaPorte.clear();
+    for (int p = 0; p < n; ++p)
+      ListaPorte.push_back(std::make_unique<TEdgePort>());
+  };
+  for (const int ports : {3, 2, 1}) {
+    SCOPED_TRACE(ports);
+    const bool kept = ports >= 2;
+    editorPorts(2);
+    TSmithPlot smith(false);
+    smith.SelectDataSource(0);
+    smith.ComboPort1 = 1;
+    smith.ComboPort1Change();
+    form.SelectDataSource(0);
+    form.ComboPort1 = 1; // S21 in dB
+    form.ComboPort2 = 0;
+    form.ComboPort1Change();
+    form.SetDB(true);
+    editorPorts(ports);
+    form.PortsRestored(ports);
+    smith.PortsRestored(ports);
+    EXPECT_EQ(form.SettingToTrace.front().TPort, kept ? 1 : 0);
+    EXPECT_EQ(form.ComboPort1, kept ? 1 : 0);
+    EXPECT_TRUE(form.SettingToTrace.front().dB);
+    EXPECT_EQ(form.PortCount, ports);
+    EXPECT_EQ(smith.SettingToTrace.front().TPort, kept ? 1 : 0);
+    EXPECT_EQ(smith.ComboPort1, kept ? 1 : 0);
+    EXPECT_EQ(smith.PortCount, ports);
+  }
+  ListaPorte.clear();
+}
+
 TEST_F(PlotFormTest, RemovingASourceLeavesNoTraceOnAMissingOrMovedSource) {
   // Traces: 0 on SET3, 1 on SET1, 2 on SET3, 3 on SET1.
   form.SelectDataSource(1);

@@ -928,8 +928,9 @@ TEST_F(SimulationDriverTest, StandardsThatDoNotFitAreReportedAndNothingDeembedde
 }
 
 // Reference planes of opposite sides, both with ports, that meet or cross leave nothing between
-// them: the de-embedding is refused before any standard is computed, whatever round-off would make
-// of it. The raw results are written, the log names the planes, the store withholds the
+// them, and a plane that passes over the line of a port on a wall across it would take the junction
+// off with the feed line: the de-embedding is refused before any standard is computed, whatever
+// round-off would make of it. The raw results are written, the log names the planes, the store withholds the
 // de-embedding, and a rebuild from the files says the same without looking for a standard file.
 // A gap between the planes, or planes of a side without ports, de-embed as before.
 TEST_F(SimulationDriverTest, ReferencePlanesThatMeetRefuseTheDeembeddingBeforeAnyStandard) {
@@ -939,6 +940,9 @@ TEST_F(SimulationDriverTest, ReferencePlanesThatMeetRefuseTheDeembeddingBeforeAn
     std::array<bool, 4> ports;
     std::array<double, 4> planes; // [m]
     std::string error;            // "": de-embedded as before
+    // A tee: the left and right ports' line across the box and, from the top wall down to it, the
+    // line of port 3 at x 5.7-6.3 mm.
+    bool tee = false;
   };
   const Case cases[] = {
       {"left and right meet",
@@ -966,6 +970,18 @@ TEST_F(SimulationDriverTest, ReferencePlanesThatMeetRefuseTheDeembeddingBeforeAn
        "the box being 0.008 m deep" +
            tail},
       {"a gap between them", {true, true, false, false}, {0.0049, 0.005, 0, 0}, ""},
+      {"the left plane passes over the top port's line",
+       {true, false, false, false},
+       {0.006, 0, 0, 0},
+       "log Error: the reference plane of the left side passes over the line of port 3 on the top side (the "
+       "plane 0.006 m from its wall, the line 0.0057 m from it): the left standard would take the junction "
+       "off as a uniform line; no de-embedded results are exported",
+       true},
+      {"the left plane stops before the top port's line",
+       {true, false, false, false},
+       {0.0057, 0, 0, 0},
+       "",
+       true},
       {"no ports on the other side", {true, false, false, false}, {0.01, 0, 0, 0}, ""},
   };
   BoxDimX = 0.01;
@@ -983,7 +999,14 @@ TEST_F(SimulationDriverTest, ReferencePlanesThatMeetRefuseTheDeembeddingBeforeAn
     DeEmbDistance = c.planes;
     for (std::size_t s = 0; s < 4; ++s)
       StdLength[s] = 2 * c.planes[s];
-    const TRunResult result = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
+    const auto shaped = [&c](TRunInput in) {
+      if (c.tee) {
+        in.shapePorts = {{0, 1, -1, -1}, {-1, -1, 2, -1}};
+        in.shapeExtents = {{0, 0.01, 0.0047, 0.0053}, {0.0057, 0.0063, 0, 0.0047}};
+      }
+      return in;
+    };
+    const TRunResult result = RunEmSimulation(shaped(Input()), ProgramRunPresentation(), ProgramCancel());
     EXPECT_EQ(result.end, TRunEnd::Done);
     EXPECT_EQ(store.freqs, (std::vector<double>{1.0, 1.5, 2.0}));
     EXPECT_TRUE(fs::exists(folder / "Y.Y2p"));
@@ -1009,7 +1032,8 @@ TEST_F(SimulationDriverTest, ReferencePlanesThatMeetRefuseTheDeembeddingBeforeAn
     store.raw.clear();
     store.withheld = false;
     ResultFrequencyCount = 3;
-    const TRunResult rebuilt = RunEmSimulation(RebuildInput(), ProgramRunPresentation(), ProgramCancel());
+    const TRunResult rebuilt =
+        RunEmSimulation(shaped(RebuildInput()), ProgramRunPresentation(), ProgramCancel());
     EXPECT_TRUE(rebuilt.DeembeddingFailed);
     EXPECT_TRUE(store.withheld);
     EXPECT_EQ(Only("log "), std::vector<std::string>{c.error});

@@ -48,7 +48,7 @@ public:
   int CurrentVectorCount(int) const override { return 0; }
   PComplexArray CurrentVector(int, int) const override { return nullptr; }
   bool DeembedAvailable() const override { return !withheld && !standards[0].empty(); }
-  void WithholdDeembedding(bool w) override { withheld = w; }
+  void WithholdDeembedding(bool w, const std::string& /*reason*/) override { withheld = w; }
   void ClearCalibratedMatrices() override {}
   void ExportDeembedded(const std::string&, const TRunExportStructure&) override {}
   void KeepSolvedRun(TSolvedRun run) override { solved = std::move(run); }

@@ -1,5 +1,7 @@
 #include "charts/ui/plot_document.h"
 
+#include <utility>
+
 #include <QEvent>
 #include <QMdiSubWindow>
 
@@ -15,6 +17,13 @@ namespace quelmar {
 PlotDocument::PlotDocument(MainWindow& main) : chart_(new PlotWindow()) {
   sub_ = main.AddChild(chart_);
   sub_->resize(chart_->size());
+  // The browser's set-up of a new chart (its sources, its frequencies, its de-embedding box) asks
+  // for the trace several times: it is computed once, as the set-up ends, so that a message of
+  // the computation (a calibration that does not fit) is shown once. A chart made while saved
+  // settings are read stays held until its traces are restored.
+  TRecomputationHold& hold = chart_->Model().RecomputationHold;
+  setUpEndsHold_ = !hold.Held();
+  hold.Hold();
 }
 
 PlotDocument::~PlotDocument() {
@@ -61,15 +70,21 @@ void PlotDocument::SendToBack() {
 void PlotDocument::SetUp(TDocumentWindow* first) {
   if (!chart_) return;
   TPlotForm1& m = chart_->Model();
-  if (!first) {
-    // The first chart follows the current simulation's frequencies directly.
-    for (double f : FrequencyList)
-      m.FrequencyItems.push_back(ShortestText(f));
-    m.CFrequency = m.FrequencyItems.empty() ? -1 : 0;
-  }
-  m.CDataSourceChange();
-  if (first) m.SetMeasurement(MeasS);
-  m.CheckDEembedAvailability();
+  const auto setUp = [&m, first] {
+    if (!first) {
+      // The first chart follows the current simulation's frequencies directly.
+      for (double f : FrequencyList)
+        m.FrequencyItems.push_back(ShortestText(f));
+      m.CFrequency = m.FrequencyItems.empty() ? -1 : 0;
+    }
+    m.CDataSourceChange();
+    if (first) m.SetMeasurement(MeasS);
+    m.CheckDEembedAvailability();
+  };
+  if (std::exchange(setUpEndsHold_, false))
+    m.RestoreTraces(setUp);
+  else
+    setUp();
   Redraw();
 }
 
@@ -121,6 +136,12 @@ void PlotDocument::InsertFrequency(int where, const std::string& text) {
 void PlotDocument::InitializeListOfPorts(int numPorts) {
   if (!chart_) return;
   chart_->Model().InitializeListOfPorts(numPorts);
+  Redraw();
+}
+
+void PlotDocument::PortsRestored(int numPorts) {
+  if (!chart_) return;
+  chart_->Model().PortsRestored(numPorts);
   Redraw();
 }
 

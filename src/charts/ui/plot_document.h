@@ -42,6 +42,7 @@ public:
   void SetFrequencyItems(const std::vector<std::string>& items) override;
   void InsertFrequency(int where, const std::string& text) override;
   void InitializeListOfPorts(int numPorts) override;
+  void PortsRestored(int numPorts) override;
   bool RefreshesDuringRun() const override;
   void PlotCurrentSimulationTraces() override;
   void SetDeembedBox(bool enabledAndChecked) override;
@@ -54,6 +55,8 @@ public:
 
 private:
   bool outOfDate_ = false;
+  bool setUpEndsHold_ = false; // the chart's computations wait for the end of SetUp
+
   void Redraw();
   QPointer<QMdiSubWindow> sub_;
   QPointer<PlotWindow> chart_;

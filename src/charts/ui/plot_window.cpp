@@ -358,7 +358,16 @@ void PlotWindow::BuildPanel(QWidget* panel) {
     RunGuarded([&] { model_.SetDB(v); });
     Pull();
   });
-  auto* deEmb = check(panel, "De-Embedded", "CkDeEmb", &TPlotForm1::CkDeEmb, [&m] { m.CkDeEmbClick(); });
+  // The box shows the de-embedding the trace is drawn with; the trace's own choice stays in the
+  // model while the store offers none.
+  auto* deEmb = new QCheckBox("De-Embedded", panel);
+  deEmb->setObjectName("CkDeEmb");
+  binding_->Check(
+      deEmb, [this] { return model_.DeembeddingShown(); },
+      [this](bool v) {
+        model_.CkDeEmb = v;
+        model_.CkDeEmbClick();
+      });
   auto* te10 = check(panel, "Reference to TE10 Zo", "CbTE10", &TPlotForm1::CbTE10, [&m] { m.CbTE10Click(); });
   auto* toPort = check(panel, "Reference to Port", "CkDeembedToPort", &TPlotForm1::CkDeembedToPort,
                        [&m] { m.CkDeembedToPortClick(); });
@@ -366,7 +375,7 @@ void PlotWindow::BuildPanel(QWidget* panel) {
     deEmb->setEnabled(model_.CkDeEmbEnabled);
     te10->setEnabled(model_.CbTE10Enabled);
     te10->setVisible(model_.CbTE10Visible);
-    toPort->setEnabled(model_.CkDeembedToPortEnabled);
+    toPort->setEnabled(model_.CkDeembedToPortEnabled && model_.DeembeddingShown());
   });
 
   auto* toLabel = label("To Port", "LabelToPort");

@@ -1,5 +1,7 @@
 #include "charts/ui/smith_document.h"
 
+#include <utility>
+
 #include <QMdiSubWindow>
 
 #include "frame/ui/main_window.h"
@@ -12,6 +14,13 @@ namespace quelmar {
 SmithDocument::SmithDocument(MainWindow& main, bool polar) : chart_(new SmithPlotWindow(polar)) {
   sub_ = main.AddChild(chart_);
   sub_->resize(chart_->size());
+  // The browser's set-up of a new chart (its sources, its frequencies, its de-embedding box) asks
+  // for the trace several times: it is computed once, as the set-up ends, so that a message of
+  // the computation (a calibration that does not fit) is shown once. A chart made while saved
+  // settings are read stays held until its traces are restored.
+  TRecomputationHold& hold = chart_->Model().RecomputationHold;
+  setUpEndsHold_ = !hold.Held();
+  hold.Hold();
 }
 
 SmithDocument::~SmithDocument() {
@@ -58,14 +67,20 @@ void SmithDocument::SendToBack() {
 void SmithDocument::SetUp(TDocumentWindow* first) {
   if (!chart_) return;
   TSmithPlot& m = chart_->Model();
-  if (!first) {
-    m.FrequencyItems.clear();
-    for (double f : FrequencyList)
-      m.FrequencyItems.push_back(ShortestText(f));
-    m.CFrequency = m.FrequencyItems.empty() ? -1 : 0;
-    m.CDataSourceChange(); // a copy of the first chart's sources has done this already
-  }
-  m.CheckDEembedAvailability();
+  const auto setUp = [&m, first] {
+    if (!first) {
+      m.FrequencyItems.clear();
+      for (double f : FrequencyList)
+        m.FrequencyItems.push_back(ShortestText(f));
+      m.CFrequency = m.FrequencyItems.empty() ? -1 : 0;
+      m.CDataSourceChange(); // a copy of the first chart's sources has done this already
+    }
+    m.CheckDEembedAvailability();
+  };
+  if (std::exchange(setUpEndsHold_, false))
+    m.RestoreTraces(setUp);
+  else
+    setUp();
   Redraw();
 }
 
@@ -117,6 +132,12 @@ void SmithDocument::InsertFrequency(int where, const std::string& text) {
 void SmithDocument::InitializeListOfPorts(int numPorts) {
   if (!chart_) return;
   chart_->Model().InitializeListOfPorts(numPorts);
+  Redraw();
+}
+
+void SmithDocument::PortsRestored(int numPorts) {
+  if (!chart_) return;
+  chart_->Model().PortsRestored(numPorts);
   Redraw();
 }
 

@@ -37,6 +37,7 @@ public:
   void SetFrequencyItems(const std::vector<std::string>& items) override;
   void InsertFrequency(int where, const std::string& text) override;
   void InitializeListOfPorts(int numPorts) override;
+  void PortsRestored(int numPorts) override;
   bool RefreshesDuringRun() const override;
   void PlotCurrentSimulationTraces() override;
   void SetDeembedBox(bool enabledAndChecked) override;
@@ -50,6 +51,8 @@ public:
 
 private:
   bool outOfDate_ = false;
+  bool setUpEndsHold_ = false; // the chart's computations wait for the end of SetUp
+
   void Redraw();
   QPointer<QMdiSubWindow> sub_;
   QPointer<SmithPlotWindow> chart_;

@@ -229,7 +229,16 @@ void SmithPlotWindow::BuildPanel(QWidget* panel) {
   };
   auto ports = [&m] { return PortItems(m.PortCount); };
 
-  auto* deEmb = check(panel, "De-Embedded", "CkDeEmb", &TSmithPlot::CkDeEmb, [&m] { m.CkDeEmbClick(); });
+  // The box shows the de-embedding the trace is drawn with; the trace's own choice stays in the
+  // model while the store offers none.
+  auto* deEmb = new QCheckBox("De-Embedded", panel);
+  deEmb->setObjectName("CkDeEmb");
+  binding_->Check(
+      deEmb, [this] { return model_.DeembeddingShown(); },
+      [this](bool v) {
+        model_.CkDeEmb = v;
+        model_.CkDeEmbClick();
+      });
   auto* te10 = check(panel, "Ref to TE10 Zo", "CbTE10", &TSmithPlot::CbTE10, [&m] { m.CbTE10Click(); });
   auto* toPort = check(panel, "Reference to Port", "CkDeembToPort", &TSmithPlot::CkDeembToPort,
                        [&m] { m.CkDeembToPortClick(); });
@@ -240,7 +249,7 @@ void SmithPlotWindow::BuildPanel(QWidget* panel) {
     deEmb->setVisible(model_.CkDeEmbVisible);
     te10->setEnabled(model_.CbTE10Enabled);
     te10->setVisible(model_.CbTE10Visible);
-    toPort->setEnabled(model_.CkDeembToPortEnabled);
+    toPort->setEnabled(model_.CkDeembToPortEnabled && model_.DeembeddingShown());
     macro->setVisible(model_.cbMacroModelVisible);
   });
   auto* toLabel = new QLabel("To Port", panel);

@@ -129,5 +129,42 @@ TEST_F(UiTest, NewUndoChartPortsLogAndProgressFollowTheirRules) {
   ClearProjectModified();
 }
 
+// Deleting the stub of open_stub_notch and undoing it gives the same two ports back: Graph 1 keeps
+// |S21| in dB, on its panel as in its trace.
+TEST_F(UiTest, UndoOfAShapeLeavesTheChartOnItsPorts) {
+  WindowFrame frame;
+  CreateDesktopWindows(frame, PlanStartup({}, true), {InstallChartsWindows, InstallEditorWindows});
+  InstallDesktopWiring();
+  TFmEditShape& e = FmEditShape;
+  TempFolder temp;
+  const std::string project = temp.Path() + "notch.kvx";
+  std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/open_stub_notch.kvx", project);
+  ASSERT_TRUE(ToolBOpenClick(project));
+  auto* chart = dynamic_cast<PlotDocument*>(FmDataBrowser.First(TDocumentKind::RectPlot));
+  ASSERT_NE(chart, nullptr);
+  TPlotForm1& form = chart->Form();
+  form.SelectDataSource(0);
+  form.ComboPort1 = 1; // |S21| in dB
+  form.ComboPort2 = 0;
+  form.ComboPort1Change();
+  form.SetDB(true);
+  ASSERT_EQ(ListaOggetti.size(), 2u);
+  ASSERT_EQ(ListaPorte.size(), 2u);
+  TFmEditShape::SetShapeSelected(*ListaOggetti[1], true); // the stub
+  e.Removeconductor1Click();
+  ASSERT_EQ(ListaOggetti.size(), 1u);
+  e.Undo1Click();
+  ASSERT_EQ(ListaOggetti.size(), 2u);
+  chart->Window()->Pull();
+  const TIndexSetup& trace = form.SettingToTrace.front();
+  EXPECT_EQ(trace.TPort, 1);
+  EXPECT_EQ(trace.FPort, 0);
+  EXPECT_TRUE(trace.dB);
+  auto* to = chart->Window()->findChild<QComboBox*>("ComboPort1");
+  ASSERT_NE(to, nullptr);
+  EXPECT_EQ(to->currentIndex(), 1);
+  ClearProjectModified();
+}
+
 } // namespace
 } // namespace quelmar

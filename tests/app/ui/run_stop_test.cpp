@@ -19,6 +19,7 @@
 #include "app/ui/progress_window.h"
 #include "app/ui/qt_platform.h"
 #include "charts/ui/charts_windows.h"
+#include "fieldviews/ui/fieldviews_windows.h"
 #include "frame/floating_point_flags.h"
 #include "frame/ui/main_window.h"
 #include "netdata/network_store.h"
@@ -41,7 +42,9 @@ protected:
     // six frequencies would otherwise be computed at once, before the user's move in the second.
     ProgramSweepSwitches.workerLimit = 1;
     ClearProjectModified();
-    CreateDesktopWindows(frame_, PlanStartup({}, true), {InstallChartsWindows});
+    // The field windows too, as the desktop has them: the project's opening makes its current graph,
+    // and a maker an earlier test left would make it in that test's gone frame.
+    CreateDesktopWindows(frame_, PlanStartup({}, true), {InstallChartsWindows, InstallFieldviewsWindows});
     InstallDesktopWiring();
     // The program's boxes, not the recorded ones: the question must really open.
     SetDialogService(&boxes_);

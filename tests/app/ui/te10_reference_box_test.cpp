@@ -274,10 +274,11 @@ TEST_F(Te10ReferenceBoxTest, AMisfitCalibrationIsShownOncePerChangeOfTheChart) {
     QApplication::processEvents();
     EXPECT_EQ(shown(), 1);
   }
-  // Reopened with a Smith chart beside the x-y chart: one box for each chart's trace.
+  // A chart added computes its trace once, whatever its set-up goes through; reopened with a Smith
+  // chart beside the x-y chart: one box for each chart's trace.
   ASSERT_NE(FmDataBrowser.AddSmithChart1Click(), nullptr);
   QApplication::processEvents();
-  shown();
+  EXPECT_EQ(shown(), 1) << "Smith chart added";
   const std::string project = ProjectFileName;
   ASSERT_TRUE(Save2Click());
   boxes.QueueAnswer(mrOk); // load the saved results
@@ -288,6 +289,9 @@ TEST_F(Te10ReferenceBoxTest, AMisfitCalibrationIsShownOncePerChangeOfTheChart) {
   ASSERT_NE(smith, nullptr);
   EXPECT_EQ(smith->Window()->Model().Traces.at(0)->Count(), static_cast<int>(FrequencyList.size()));
   EXPECT_EQ(FirstChart()->Model().Traces.at(0).X.size(), FrequencyList.size());
+  ASSERT_NE(FmDataBrowser.AddRectangularNetworkPlot1Click(), nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(shown(), 1) << "x-y chart added";
   SetDialogService(&dialogs_);
 }
 

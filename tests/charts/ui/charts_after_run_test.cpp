@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "../chart_fixture.h"
 #include "charts/ui/plot_document.h"
@@ -18,6 +21,8 @@
 #include "netdata/data_browser.h"
 #include "netdata/touchstone_export.h"
 #include "one_port_left.h"
+#include "shown_dialogs.h"
+#include "temp_folder.h"
 
 namespace quelmar {
 namespace {
@@ -179,6 +184,81 @@ TEST_F(ChartsAfterRunTest, TheFirstTraceOfAnXYChartStaysDeembeddedThroughARunAft
   EXPECT_TRUE(m.CkDeEmbEnabled);
   ASSERT_EQ(m.Traces[0].Y.size(), 1u);
   EXPECT_NEAR(m.Traces[0].Y[0], -1.0 / 3, 1e-12); // the 100-ohm load seen through the quarter wave
+}
+
+// A de-embedding the run refuses leaves the store's standards in place but withheld: every chart
+// then shows its box unticked and disabled and draws the raw results, and the export of such a
+// chart writes them and says so; a later run whose de-embedding holds gives each chart its
+// de-embedded trace and its box back. Each trace keeps its choice throughout.
+TEST_F(ChartsAfterRunTest, ARefusedDeembeddingDrawsTheRawResultsUntilASoundOneComesBack) {
+  const std::string reason = "the reference planes of the left and right sides meet";
+  StoreResults(75.0);
+  ProjectResults.ResultsAvailable = false;
+  auto* plot = static_cast<PlotDocument*>(FmDataBrowser.AddRectangularNetworkPlot1Click());
+  auto* smith = static_cast<SmithDocument*>(FmDataBrowser.AddSmithChart1Click());
+  ASSERT_NE(plot, nullptr);
+  ASSERT_NE(smith, nullptr);
+  TPlotForm1& xy = plot->Window()->Model();
+  TSmithPlot& sm = smith->Window()->Model();
+  xy.Environment = sm.Environment = [this] { return Environment(); };
+  ProjectResults.ResultsAvailable = true;
+  xy.SetPart(PartRe);
+  xy.CkDeEmb = true;
+  xy.CkDeEmbClick();
+  sm.SelectDataSource(0);
+  sm.CkDeEmb = true;
+  sm.CkDeEmbClick();
+
+  // Re S11 of the 75-ohm load, and its phase on the Smith chart: raw 0.2 and 0, de-embedded -0.2 and pi.
+  const auto expect = [&](bool deembedded) {
+    plot->Window()->Pull();
+    smith->Window()->Pull();
+    for (QWidget* w : std::vector<QWidget*>{plot->Window(), smith->Window()}) {
+      auto* box = w->findChild<QCheckBox*>("CkDeEmb");
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->isChecked(), deembedded) << w->windowTitle().toStdString();
+      EXPECT_EQ(box->isEnabled(), deembedded) << w->windowTitle().toStdString();
+    }
+    EXPECT_TRUE(xy.SettingToTrace[0].deembed);
+    EXPECT_TRUE(sm.SettingToTrace[0].deembed);
+    ASSERT_EQ(xy.Traces[0].Y.size(), 1u);
+    EXPECT_NEAR(xy.Traces[0].Y[0], deembedded ? -0.2 : 0.2, 1e-12);
+    ASSERT_EQ(sm.Traces[0]->Count(), 1);
+    EXPECT_NEAR(std::abs(sm.Traces[0]->XAt(0)), deembedded ? Pi : 0, 1e-12);
+  };
+  // The end of a run as the data browser sees it: refused, or found sound.
+  const auto run = [&](bool refused) {
+    FmDataBrowser.DisableCkDeemb();
+    FmDataBrowser.InitializeListOfPorts(1);
+    FmDataBrowser.EnableCkDeemb(); // a standard stored
+    FmDataBrowser.CheckDEembedAvailability();
+    WithholdDeembedding(refused, reason);
+    if (refused) FmDataBrowser.DisableCkDeemb();
+    FmDataBrowser.PlotData(true);
+    FmDataBrowser.CheckDEembedAvailability();
+  };
+  run(true);
+  {
+    SCOPED_TRACE("refused");
+    expect(false);
+  }
+
+  const TempFolder temp;
+  const std::string file = temp.Path("meet_export.s1p");
+  xy.SaveDialog = [&file](const std::string&, const std::string&, const std::string&) { return file; };
+  ShownDialogs boxes;
+  DialogService* previous = SetDialogService(&boxes);
+  xy.BExportClick();
+  SetDialogService(previous);
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(boxes.shown, std::vector<std::string>{file +
+                                                  " holds the raw results, not de-embedded ones: the "
+                                                  "de-embedding of this computation was refused (" +
+                                                  reason + ")"});
+
+  run(false);
+  SCOPED_TRACE("sound again");
+  expect(true);
 }
 
 } // namespace
