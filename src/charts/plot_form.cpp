@@ -401,7 +401,7 @@ void TPlotForm1::PortsRestored(int numPorts) {
     return;
   }
   ReadSourcePorts();
-  if (ResultsValid) {
+  if (ResultsValid()) {
     Notify();
     return;
   }

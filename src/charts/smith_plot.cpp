@@ -509,7 +509,7 @@ void TSmithPlot::PortsRestored(int numPorts) {
     ComboPort2 = Clamped(ComboPort2, PortCount);
     ComboPortList = Clamped(ComboPortList, PortCount);
   }
-  if (ResultsValid) {
+  if (ResultsValid()) {
     Notify();
     return;
   }
