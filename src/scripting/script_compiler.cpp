@@ -783,40 +783,31 @@ private:
     get->host = m.fn;
     get->cls = ci;
     pi->get = get;
-    if (m.appender && pi->type->kind == TK::String) {
-      Routine* append = NewRoutine(pi->name);
-      for (const Param& p : get->params) {
-        Param q = p;
-        q.offset = q.mode == ParamMode::Var ? Alloc2(append) : Alloc(append, q.type);
-        append->params.push_back(q);
-      }
-      Param tail;
-      tail.name = "Tail";
-      tail.type = pi->type;
-      tail.offset = Alloc(append, pi->type);
-      append->params.push_back(tail);
-      append->host = m.appender;
-      append->cls = ci;
-      pi->append = append;
-    }
-    if (m.setter) {
-      Routine* set = NewRoutine(pi->name);
-      for (const Param& p : get->params) {
-        Param q = p;
-        q.offset = q.mode == ParamMode::Var ? Alloc2(set) : Alloc(set, q.type);
-        set->params.push_back(q);
-      }
-      Param v;
-      v.name = "Value";
-      v.type = pi->type;
-      v.offset = Alloc(set, pi->type);
-      set->params.push_back(v);
-      set->host = m.setter;
-      set->cls = ci;
-      pi->set = set;
-    }
+    if (m.appender && pi->type->kind == TK::String)
+      pi->append = IndexedHostRoutine(*get, "Tail", m.appender, ci);
+    if (m.setter) pi->set = IndexedHostRoutine(*get, "Value", m.setter, ci);
     ci->properties[Lower(pi->name)] = pi;
     if (m.isDefault) ci->defaultProperty = pi;
+  }
+
+  // A host routine of a property that takes the getter's indexes, then a value of its type
+  // named `last` (the setter's value, the appender's tail).
+  Routine* IndexedHostRoutine(const Routine& get, const char* last, const ScriptHostRoutine& host,
+                              ClassInfo* ci) {
+    Routine* r = NewRoutine(get.name);
+    for (const Param& p : get.params) {
+      Param q = p;
+      q.offset = q.mode == ParamMode::Var ? Alloc2(r) : Alloc(r, q.type);
+      r->params.push_back(q);
+    }
+    Param v;
+    v.name = last;
+    v.type = get.result;
+    v.offset = Alloc(r, get.result);
+    r->params.push_back(v);
+    r->host = host;
+    r->cls = ci;
+    return r;
   }
 
   Routine* NewRoutine(const std::string& name) {

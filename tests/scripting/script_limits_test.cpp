@@ -124,6 +124,19 @@ TEST_P(HeapCap, HostMemoryCountsAgainstTheCap) {
 INSTANTIATE_TEST_SUITE_P(Scripts, HeapCap, ::testing::ValuesIn(kHeapCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Runs `source` with its output in `out` and `taken`, the bytes its run allocated in all (the
+// run's own storage, allocated at its start, kept small). False, with the reason, when it fails.
+::testing::AssertionResult RunCountingBytes(const std::string& source, std::string& out, std::size_t& taken) {
+  ScriptEngine e;
+  e.Limits.maxStackSlots = 1024;
+  e.Hooks.Output = [&out](const std::string& text) { out += text; };
+  if (!e.Compile(source)) return ::testing::AssertionFailure() << e.CompileMessages().at(0).text;
+  const std::size_t before = takenBytes;
+  if (e.Execute() != ScriptRunResult::Success) return ::testing::AssertionFailure() << e.LastError().Report();
+  taken = takenBytes - before;
+  return ::testing::AssertionSuccess();
+}
+
 // A string grown in a loop by appending to it is copied once per doubling of its storage, not at
 // every step: 10,000 appends allocate a few bytes each, where a new string at every step would
 // allocate 10,000 on average. So for every form of the append (a global, a function's result, a
@@ -172,14 +185,9 @@ TEST(StringAppend, CostsItsOwnLengthNotTheStrings) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptEngine e;
-    e.Limits.maxStackSlots = 1024; // the run's own storage, allocated at its start, stays small
     std::string out;
-    e.Hooks.Output = [&out](const std::string& text) { out += text; };
-    ASSERT_TRUE(e.Compile(c.source)) << e.CompileMessages().at(0).text;
-    const std::size_t before = takenBytes;
-    ASSERT_EQ(e.Execute(), ScriptRunResult::Success) << e.LastError().Report();
-    const std::size_t taken = takenBytes - before;
+    std::size_t taken = 0;
+    ASSERT_TRUE(RunCountingBytes(c.source, out, taken));
     EXPECT_EQ(out, c.output);
     if (c.appends > 0) {
       EXPECT_LT(taken / static_cast<std::size_t>(c.appends), 100u) << taken;
@@ -267,14 +275,9 @@ TEST(StringEdits, CostWhatTheyChangeNotTheWholeString) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptEngine e;
-    e.Limits.maxStackSlots = 1024; // the run's own storage, allocated at its start, stays small
     std::string out;
-    e.Hooks.Output = [&out](const std::string& text) { out += text; };
-    ASSERT_TRUE(e.Compile(c.source)) << e.CompileMessages().at(0).text;
-    const std::size_t before = takenBytes;
-    ASSERT_EQ(e.Execute(), ScriptRunResult::Success) << e.LastError().Report();
-    const std::size_t taken = takenBytes - before;
+    std::size_t taken = 0;
+    ASSERT_TRUE(RunCountingBytes(c.source, out, taken));
     EXPECT_EQ(out, c.output);
     if (c.counted) {
       EXPECT_LT(taken / 10000, 400u) << taken;
