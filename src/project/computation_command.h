@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "layout/mesh_structure.h"
 #include "project/project_services.h"
 #include "solver/simulation_driver.h"
 
@@ -119,6 +120,13 @@ TComputationOutcome Computation1ClickStaged(TComputationHost& host);
 bool Test25DConsistency();
 // No edge port on a magnetic side wall (x = BoxDimX or z = BoxDimZ).
 bool TestEnlcosureToPortsConsistency();
+
+// What a run says when its mesh holds cells finer than both the box modes it is computed with
+// (modesX, modesZ) and the mesh's suggested counts resolve: the rooftops joined across the
+// junction of touching conductors whose mesh lines do not line up. Empty when there are none.
+// Lengths in the project's unit.
+std::string UnresolvedCellsWarning(const TFinestCells& finest, int modesX, int modesZ, int suggestedX,
+                                   int suggestedZ, double boxX, double boxZ);
 
 inline constexpr const char* UnchangedStructureQuestion =
     "The structure has not been modified; Start computation anyway?";
