@@ -134,12 +134,12 @@ std::string UnresolvedCellsWarning(const TFinestCells& finest, int modesX, int m
   axis("x", finest.modesX, finest.lengthX, modesX, suggestedX, boxX);
   axis("z", finest.modesZ, finest.lengthZ, modesZ, suggestedZ, boxZ);
   if (cells.empty()) return {};
-  return "Warning: the mesh lines of conductors that meet do not line up, and their junction is meshed with "
+  return "Warning: the mesh lines of conductors that meet do not line up: their junction is meshed with "
          "cells as narrow as " +
          cells + ", finer than " + modes +
-         ". The results may not be converged: on such a junction they move by a few percent as the cells "
-         "or the numbers of modes change. Give the conductors the same mesh lines where they meet (the "
-         "same cell length across their common edge, without border lines)";
+         ", and more modes do not settle such a junction. The results may not be converged: they move by a "
+         "few percent as the cells or the numbers of modes change. Give the conductors the same mesh lines "
+         "where they meet (the same cell length across their common edge, without border lines)";
 }
 
 namespace {

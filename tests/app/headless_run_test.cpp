@@ -562,13 +562,16 @@ TEST_F(HeadlessRun, AJunctionFinerThanTheModesResolveIsWarnedOf) {
     }
     FmEvents.Memo1.Lines.Clear();
     ASSERT_EQ(RunBatch(project), 0) << stderr_;
-    EXPECT_EQ(Occurrences(stderr_, "Warning: the mesh lines of conductors that meet do not line up"),
+    EXPECT_EQ(Occurrences(stderr_, "Warning: the mesh lines of conductors that meet do not line up: "),
               c.warnings)
         << stderr_;
     if (c.warnings > 0) {
-      EXPECT_NE(stderr_.find("cells as narrow as 0.1 mm along x, finer than the 60 box modes along x resolve "
-                             "cells down to 0.2 mm (these need 120). The results may not be converged"),
-                std::string::npos)
+      EXPECT_NE(
+          stderr_.find(
+              "cells as narrow as 0.1 mm along x, finer than the 60 box modes along x resolve "
+              "cells down to 0.2 mm (these need 120), and more modes do not settle such a junction. The "
+              "results may not be converged"),
+          std::string::npos)
           << stderr_;
     }
     for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
