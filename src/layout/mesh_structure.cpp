@@ -207,6 +207,30 @@ double ExpectedMeshCells(const TShapeList& shapes, double boxX, double boxZ) {
   return cells;
 }
 
+TFinestCells FinestCells(const TMesh& mesh, double boxX, double boxZ) {
+  TFinestCells f;
+  const auto take = [](int& modes, double& finest, double box, double length) {
+    if (!(length > 0)) return; // the missing half of a half rooftop
+    if (const int m = RoundHalfEven(box / length); m > modes) {
+      modes = m;
+      finest = length;
+    }
+  };
+  const auto x = [&](double length) { take(f.modesX, f.lengthX, boxX, length); };
+  const auto z = [&](double length) { take(f.modesZ, f.lengthZ, boxZ, length); };
+  for (const auto& c : mesh.ListaJx)
+    x(c->l1x), x(c->l2x), z(c->lz);
+  for (const auto& c : mesh.ListaSpecialJx)
+    x(c->l1x), x(c->l2x), z(c->lz);
+  for (const auto& c : mesh.ListaJy)
+    x(c->lx), z(c->lz);
+  for (const auto& c : mesh.ListaJz)
+    x(c->lx), z(c->l1z), z(c->l2z);
+  for (const auto& c : mesh.ListaSpecialJz)
+    x(c->lx), z(c->l1z), z(c->l2z);
+  return f;
+}
+
 double MeshCellLimit() {
   // A few hundred bytes a cell in the lists and their drawing.
   return std::min(kMaxMeshCells, static_cast<double>(MachineMemoryBytes()) / 512);

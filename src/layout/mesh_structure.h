@@ -65,6 +65,16 @@ struct TMeshResult {
 // and shows why in an error box. rebuildingResults and check as for MeshStructure.
 void MeshLayout(bool rebuildingResults = false, const TMeshCellCheck& check = {});
 
+// The box modes that the finest cells of `mesh` ask for along x and z, by the generators' rule
+// (round(box / cell length)), and those cells' lengths [m]. Every cell counts, also the rooftops
+// the clean-up joins from the halves of touching conductors: where the two conductors' mesh lines
+// do not line up these are as narrow as the lines' offset, and no generator counted them.
+struct TFinestCells {
+  int modesX = 0, modesZ = 0;
+  double lengthX = 0, lengthZ = 0;
+};
+TFinestCells FinestCells(const TMesh& mesh, double boxX, double boxZ);
+
 inline constexpr double kMaxMeshCells = 1e7;
 // The cells the shapes' mesh options ask for, counted from their sizes before meshing.
 double ExpectedMeshCells(const TShapeList& shapes, double boxX, double boxZ);

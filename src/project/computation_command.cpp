@@ -16,8 +16,10 @@
 #include "platform/fnv1a.h"
 #include "platform/machine_memory.h"
 #include "platform/message_log.h"
+#include "platform/number_text.h"
 #include "project/analysis_settings.h"
 #include "project/deembed_standards.h"
+#include "project/layer_stack.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
 #include "project/run_input_checks.h"
@@ -115,6 +117,31 @@ bool TestEnlcosureToPortsConsistency() {
     if (LowerWallPMC && !p->Horizontal && !p->Orientation) ok = false; // on the lower wall
   }
   return ok;
+}
+
+std::string UnresolvedCellsWarning(const TFinestCells& finest, int modesX, int modesZ, int suggestedX,
+                                   int suggestedZ, double boxX, double boxZ) {
+  const auto length = [](double metres) {
+    return FloatToStrF(metres / LengthUnit, FloatFormat::General, 4, 0) + " " + LengthUnitName();
+  };
+  std::string cells, modes;
+  const auto axis = [&](const char* name, int need, double finest, int used, int suggested, double box) {
+    if (need <= used || need <= suggested) return;
+    const std::string a = cells.empty() ? "" : " and ";
+    cells += a + length(finest) + " along " + name;
+    modes += a + "the " + std::to_string(used) + " box modes along " + name + " resolve" +
+             (used > 0 ? " cells down to " + length(box / used) : std::string()) + " (these need " +
+             std::to_string(need) + ")";
+  };
+  axis("x", finest.modesX, finest.lengthX, modesX, suggestedX, boxX);
+  axis("z", finest.modesZ, finest.lengthZ, modesZ, suggestedZ, boxZ);
+  if (cells.empty()) return {};
+  return "Warning: the mesh lines of conductors that meet do not line up: their junction is meshed with "
+         "cells as narrow as " +
+         cells + ", finer than " + modes +
+         ", and more modes do not settle such a junction. The results may not be converged: they move by a "
+         "few percent as the cells or the numbers of modes change. Give the conductors the same mesh lines "
+         "where they meet (the same cell length across their common edge, without border lines)";
 }
 
 namespace {
@@ -403,6 +430,11 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
       return TComputationOutcome::VerifySettings;
     }
   }
+  // The mesh's suggestion leaves out the rooftops the clean-up joined across misaligned junctions.
+  if (const std::string w = UnresolvedCellsWarning(FinestCells(ProjectMesh, BoxDimX, BoxDimZ), NMax, MMax,
+                                                   suggestedX, suggestedZ, BoxDimX, BoxDimZ);
+      !w.empty())
+    LogAddOnce(w);
   RemarkStandardSpectra(ModeCounts);
   // The sweep. The run marks the project modified itself (its results are unsaved): only a
   // change of the layout while it let other windows work, or any edit after it, meshes again.

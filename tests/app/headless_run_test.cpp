@@ -576,5 +576,49 @@ TEST_F(HeadlessRun, ResultsFileCutAnywhereLoadsNoResults) {
   EXPECT_EQ(ReadAll(dat).size(), whole.size());
 }
 
+// A stub whose mesh lines do not line up with its line's: the clean-up joins their halves into
+// rooftops as narrow as the lines' offset (0.1 mm here), which the mesh's suggestion (60 modes
+// along x, cells down to 0.2 mm) leaves out. Such a junction moves the results by a few percent
+// as the cells or the modes change: the run says so, and why, once. The example as drawn, whose
+// stub lies on its line's grid, says nothing.
+TEST_F(HeadlessRun, AJunctionFinerThanTheModesResolveIsWarnedOf) {
+  const struct {
+    const char* name;
+    std::string from, to;
+    int warnings;
+  } cases[] = {
+      {"stub on the line's grid", "", "", 0},
+      {"stub off the line's grid",
+       "Rectangle\r\n 5.70000000000000E-0003\r\n 3.30000000000000E-0003\r\n 6.00000000000000E-0004\r\n",
+       "Rectangle\r\n 5.50000000000000E-0003\r\n 3.30000000000000E-0003\r\n 1.00000000000000E-0003\r\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string project = CopyExample("open_stub_notch");
+    if (!c.from.empty()) {
+      std::string text = ReadAll(project);
+      const std::size_t at = text.find(c.from);
+      ASSERT_NE(at, std::string::npos);
+      WriteAll(project, text.replace(at, c.from.size(), c.to));
+    }
+    FmEvents.Memo1.Lines.Clear();
+    ASSERT_EQ(RunBatch(project), 0) << stderr_;
+    EXPECT_EQ(Occurrences(stderr_, "Warning: the mesh lines of conductors that meet do not line up: "),
+              c.warnings)
+        << stderr_;
+    if (c.warnings > 0) {
+      EXPECT_NE(
+          stderr_.find(
+              "cells as narrow as 0.1 mm along x, finer than the 60 box modes along x resolve "
+              "cells down to 0.2 mm (these need 120), and more modes do not settle such a junction. The "
+              "results may not be converged"),
+          std::string::npos)
+          << stderr_;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
+      std::filesystem::remove_all(entry.path());
+  }
+}
+
 } // namespace
 } // namespace quelmar

@@ -135,6 +135,43 @@ TEST_F(MeshRulesTest, PartialJoinsTileTheJunction) {
     EXPECT_TRUE(h->Infx == 0.0 || std::abs(h->Sup2x - BoxDimX) < 1e-15);
 }
 
+// The finest cells of a mesh are counted with the rooftops the clean-up joins: a 1 mm line
+// butting into a wider line whose cells along the junction are 0.4 mm (as above, along x and
+// turned along z) is joined in rooftops 0.1 mm across (4.9-5.0 mm), which no generator made and
+// the suggestion leaves out. With 0.5 mm cells along the junction the lines line up and the
+// finest cells are those the suggestion has.
+TEST_F(MeshRulesTest, FinestCellsCountTheRooftopsJoinedAcrossAJunction) {
+  struct Case {
+    const char* name;
+    bool alongZ;          // the narrow line runs along z, into the wide line's upper edge
+    double wideCell;      // the wide line's cells along the junction [mm]
+    int modes, suggested; // across the junction
+    double length;        // [mm]
+  };
+  const Case cases[] = {
+      {"junction along z", false, 0.4, 100, 40, 0.1},
+      {"junction along x", true, 0.4, 100, 40, 0.1},
+      {"lines lined up", false, 0.5, 40, 40, 0.25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    if (c.alongZ) {
+      AddRect(4.5 * mm, 0, 1 * mm, 5 * mm, 1 * mm);
+      AddRect(4 * mm, 5 * mm, 2 * mm, 5 * mm, 1 * mm).FracLambdax = c.wideCell * mm;
+    } else {
+      AddRect(0, 4.5 * mm, 5 * mm, 1 * mm, 1 * mm);
+      AddRect(5 * mm, 4 * mm, 5 * mm, 2 * mm, 1 * mm).FracLambdaz = c.wideCell * mm;
+    }
+    MeshLayout();
+    const TFinestCells f = FinestCells(ProjectMesh, BoxDimX, BoxDimZ);
+    EXPECT_EQ(c.alongZ ? f.modesX : f.modesZ, c.modes);
+    EXPECT_EQ(c.alongZ ? SuggestedModesX : SuggestedModesZ, c.suggested);
+    EXPECT_NEAR(c.alongZ ? f.lengthX : f.lengthZ, c.length * mm, 1e-12);
+  }
+}
+
 // Cells of 0.09 mm end in two halves of 0.05 mm: round(10 / 0.05) = 200 box modes along x.
 TEST_F(MeshRulesTest, ModeHintIsWrittenOnceHoweverOftenTheStructureIsMeshed) {
   TMyShape& s = AddRect(2 * mm, 2 * mm, 1 * mm, 1 * mm, 1 * mm);
