@@ -678,7 +678,10 @@ TEST_F(SimulationDriverTest, UndefinedLayerValueFailsItsFrequencyByNameBeforeAny
             "stack are undefined for it): that frequency is not computed",
             "log Error: the network parameters at 1.5 GHz could not be computed: Y.Y2p holds those of the "
             "other frequencies"}));
-    EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 4u); // the two computed frequencies
+    // The option line, its comment, the two computed frequencies and the line naming the other.
+    const std::vector<std::string> raw = Lines(folder / "Y.Y2p");
+    ASSERT_EQ(raw.size(), 5u);
+    EXPECT_EQ(raw.back(), "! Asked and not computed: 1.5 GHz; this file holds the other frequencies\r");
   }
   EditLayerStack([](TLayerStack& s) { s.MuExpr[2].clear(); });
 }
