@@ -88,9 +88,11 @@ TEST(MemoryLimit, RunUnderAnAddressSpaceLimitEndsWithItsError) {
 
 // The via example, and the same with its via's 0.6 mm side typed as 51 (metres): some 227,000
 // vertical cells, whose matrix would take some 780 GB. Under a limit of 4 GiB (the memory the run
-// may take, whatever the machine) the example runs, and the long via is refused from the cells
-// its lines promise, before any is made: its message, a failed exit, within the deadline that
-// meshing the via cell by cell once took minutes to pass.
+// may take, whatever the machine) the example runs, and the long via, which reaches 51 m beyond
+// its 10 mm box, is refused at set-up with the shape's name, before a cell is made: its message, a
+// failed exit, within the deadline that meshing the via cell by cell once took minutes to pass.
+// (A structure inside its box that the memory cannot hold is refused from the cells its lines
+// promise: MeshMemoryRefusal's own test.)
 TEST(MemoryLimit, AStructureTooLargeForTheMemoryIsRefusedBeforeItIsMeshed) {
   char folder[] = "/tmp/quelmar-memory-limit-XXXXXX";
   ASSERT_NE(::mkdtemp(folder), nullptr);
@@ -118,8 +120,8 @@ TEST(MemoryLimit, AStructureTooLargeForTheMemoryIsRefusedBeforeItIsMeshed) {
     ASSERT_TRUE(outcome.ended) << "still running at the deadline: " << outcome.errors;
     ASSERT_TRUE(WIFEXITED(outcome.status)) << outcome.errors;
     EXPECT_EQ(WEXITSTATUS(outcome.status) != 0, c.refused) << outcome.errors;
-    const bool refusal = outcome.errors.find("This computation needs about ") != std::string::npos &&
-                         outcome.errors.find("MB available: it is not started") != std::string::npos;
+    const bool refusal = outcome.errors.find("Unable to start computation: shape 2 reaches beyond the box") !=
+                         std::string::npos;
     EXPECT_EQ(refusal, c.refused) << outcome.errors;
   }
   std::error_code ec;
