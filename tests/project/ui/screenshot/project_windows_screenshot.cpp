@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     dialog->Pull();
     window.reset(dialog);
   } else if (which == "ResistDlg1" || which == "ResistDlg1_active") {
-    FillMaterialDialog(ResistDlg1, *ListaOggetti.front());
+    FillMaterialDialog(ResistDlg1, *ListaOggetti.front(), "mm");
     if (which == "ResistDlg1_active") { // the controlled-source settings shown
       ResistDlg1.cbControlledSourceVisible = true;
       ResistDlg1.cbControlledSource = true;
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     window.reset(dialog);
   } else if (which == "ResistDlg1_source_off") {
     // Ticking the controlled source and unticking it again gives the dialog back its height.
-    FillMaterialDialog(ResistDlg1, *ListaOggetti.front());
+    FillMaterialDialog(ResistDlg1, *ListaOggetti.front(), "mm");
     ResistDlg1.cbControlledSourceVisible = true;
     auto* dialog = new MaterialDialog();
     window.reset(dialog);
