@@ -42,13 +42,18 @@ def layers_tree(root, planted):
     """The fixture; with `planted`, the roads around the order a plain text search misses: an include
     through `..`, through a macro, in an `.inc` file under `#ifndef NDEBUG` and of a header the
     build generates for a later folder; a link through a variable, from the top-level file, in a
-    generator expression and through an ALIAS target; a later folder's source added to an earlier
-    library, and an object library's objects taken as sources. Both trees link mid through its
+    generator expression and through an ALIAS target; a link whose library a generator expression
+    builds or looks up; includes spelled as the preprocessor reads them (`#/**/include`,
+    `%:include`, a directive split by a backslash-newline); a later folder's source added to an
+    earlier library, and an object library's objects taken as sources. Both trees link mid through its
     ALIAS target from high, as the order allows."""
     top = ("target_link_libraries(quelmar_low PRIVATE quelmar_high)\n"
            "            target_link_libraries(quelmar_mid PRIVATE $<$<BOOL:1>:quelmar_high>)\n"
            "            target_sources(quelmar_mid PRIVATE $<TARGET_OBJECTS:high_objects>)\n"
-           "            target_link_libraries(quelmar_low PUBLIC quelmar::mid)")
+           "            target_link_libraries(quelmar_low PUBLIC quelmar::mid)\n"
+           "            target_link_libraries(quelmar_mid PRIVATE quelmar_$<LOWER_CASE:HIGH>)\n"
+           "            set_target_properties(quelmar_high PROPERTIES QUELMAR_NAME quelmar_high)\n"
+           "            target_link_libraries(quelmar_low PRIVATE $<TARGET_PROPERTY:quelmar_high,QUELMAR_NAME>)")
     files = {
         "CMakeLists.txt": """\
             cmake_minimum_required(VERSION 3.25)
@@ -90,6 +95,8 @@ def layers_tree(root, planted):
         files["src/high/CMakeLists.txt"] += "target_sources(quelmar_low PRIVATE extra.cpp)\n"
         files["src/high/CMakeLists.txt"] += "add_library(high_objects OBJECT objects.cpp)\n"
         files["src/low/checks.inc"] = "#ifndef NDEBUG\n#include \"high/high.h\"\n#endif\n"
+        files["src/low/spellings.h"] = ('#/**/include "high/high.h"\n%:include "high/high.h"\n'
+                                        '#include \\\n"high/high.h"\n# /* a comment\n over two lines */ include "high/high.h"\n')
         files["src/low/version.cpp"] = '#include "high_version.h"\nint Version() { return 1; }\n'
         files["src/low/CMakeLists.txt"] += ("target_sources(quelmar_low PRIVATE version.cpp)\n"
                                             "target_include_directories(quelmar_low PRIVATE ${CMAKE_BINARY_DIR}/src/high/generated)\n")
@@ -141,6 +148,16 @@ class CheckLayers(unittest.TestCase):
             ("an include in an .inc file under #ifndef NDEBUG",
              "src/low/checks.inc:2: includes high/high.h, but high comes after low", None),
             ("an include through a macro", "src/low/low.cpp:6: includes through the macro LATER_HEADER", None),
+            ("an include with a comment for a blank", "src/low/spellings.h:1: includes high/high.h", None),
+            ("an include spelled with a digraph", "src/low/spellings.h:2: includes high/high.h", None),
+            ("an include split by a backslash-newline", "src/low/spellings.h:3: includes high/high.h", None),
+            ("an include with a comment over two lines", "src/low/spellings.h:5: includes high/high.h", None),
+            ("a library's name built by a generator expression",
+             "CMakeLists.txt:13: links through the generator expression $<LOWER_CASE:HIGH>",
+             "quelmar_mid links through the generator expression $<LOWER_CASE:HIGH>"),
+            ("a library's name read from a property",
+             "CMakeLists.txt:15: links through the generator expression $<TARGET_PROPERTY:quelmar_high,QUELMAR_NAME>",
+             "quelmar_low links through the generator expression $<TARGET_PROPERTY:quelmar_high,QUELMAR_NAME>"),
         ]
         for road, in_sources, in_build in cases:
             with self.subTest(road):
@@ -225,6 +242,11 @@ class CheckDoors(unittest.TestCase):
              "template <auto F> struct Steal {\n  friend void Call(bool v) { F(v); }\n};\n"
              "template struct Steal<&TRunVerdict::SetResultsValid>;\n",
              "src/glviews/n.cpp:4: names TRunVerdict"),
+            # A file is the run's by its place, not by naming a member of the run (here under #if 0).
+            ("src/editor/s.cpp",
+             "#if 0\nvoid TSimulationRun::Finish();\n#endif\ntemplate <auto F> struct Steal {\n"
+             "  friend void Call(bool v) { F(v); }\n};\ntemplate struct Steal<&TRunVerdict::SetResultsValid>;\n",
+             "src/editor/s.cpp:7: names TRunVerdict"),
             ("src/app/o.cpp", '#include "../../tests/support/run_verdict.h"\n', "src/app/o.cpp:1: includes ../../tests/support/run_verdict.h"),
             ("bench/p.cpp", '#include "run_verdict.h"\n', "bench/p.cpp:1: includes run_verdict.h"),
             ("src/solver/q.inc", "class TSimulationRun {};\n", "src/solver/q.inc:1: defines TSimulationRun"),

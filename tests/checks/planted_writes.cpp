@@ -1,7 +1,8 @@
 // Writes that must not compile: each road around the door of a program-wide flag, planted one at
 // a time (CMakeLists.txt here compiles this file once per road and flag and expects the compile to
 // fail). Every road planted at once on a plain bool must compile, so that each failure is the
-// door's. FLAG: the flag written (ResultsValid, SimulationRunning, or Plain); PLANT_<road>: a road.
+// door's. FLAG: the flag written (ProjectModified, ResultsValid, SimulationRunning, or Plain);
+// PLANT_<road>: a road.
 #include <bit>
 #include <concepts>
 #include <cstdint>

@@ -3,12 +3,16 @@
 // HELPPATH.CFG names (in any letter case), and the entries that open a help topic always are.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
 #include <QTextBrowser>
@@ -195,6 +199,52 @@ TEST_F(UiTest, EveryWindowHasAHelpPageOfItsOwn) {
         << w->windowTitle().toStdString();
   }
   EXPECT_GT(checked, 5);
+}
+
+// A page that tells the user where to click names the menus as they read: every
+// "<i>Menu &gt; Entry</i>" of every help page is an entry of that menu of the program's menu bar
+// (a tool button's hint is no menu entry).
+TEST_F(UiTest, EveryMenuPathOfAHelpPageIsAnEntryOfThatMenu) {
+  ScopedConfigDir config;
+  WindowFrame frame;
+  CreateDesktopWindows(frame, PlanStartup({}, true), {InstallChartsWindows, InstallEditorWindows});
+  InstallDesktopWiring();
+  // The program's menu bar: the frame's, into which the editor's menus merge.
+  QMenuBar* bar = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* main = qobject_cast<QMainWindow*>(w); main && main->objectName() == "FmMainWindow")
+      bar = main->menuBar();
+  ASSERT_NE(bar, nullptr);
+  const auto plain = [](QString text) {
+    text = text.remove('&').simplified();
+    return text.endsWith("...") ? text.chopped(3) : text;
+  };
+  // The entry among `actions` (a menu's entries and submenus) whose caption reads `caption`.
+  const auto entry = [&](const QList<QAction*>& actions, const QString& caption) -> QAction* {
+    for (QAction* a : actions)
+      if (plain(a->text()) == caption) return a;
+    return nullptr;
+  };
+  const QRegularExpression path(R"(<i>([^<]*?(?:&gt;[^<]*)+)</i>)");
+  int paths = 0;
+  for (const QString& name : QDir(":/help").entryList({"*.html"})) {
+    QFile page(":/help/" + name);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << name.toStdString();
+    const QString html = QString::fromUtf8(page.readAll());
+    for (auto it = path.globalMatch(html); it.hasNext();) {
+      const QString named = it.next().captured(1);
+      SCOPED_TRACE(name.toStdString() + ": " + named.toStdString());
+      QList<QAction*> level = bar->actions();
+      for (const QString& step : named.split("&gt;")) {
+        QAction* found = entry(level, plain(step));
+        EXPECT_NE(found, nullptr) << "no entry \"" << plain(step).toStdString() << "\"";
+        if (!found) break;
+        if (found->menu()) level = found->menu()->actions();
+      }
+      ++paths;
+    }
+  }
+  EXPECT_GT(paths, 10);
 }
 
 } // namespace
