@@ -50,8 +50,8 @@ bool TBatchHost::OpenEntry(const std::string& path) {
   return OpenChosenProject(path);
 }
 
-void TBatchHost::OpenCommand() {
-  ToolBOpenClick();
+TOpenCommandEnd TBatchHost::OpenCommand() {
+  return quelmar::OpenCommand();
 }
 
 void TBatchHost::Compute() {
@@ -60,6 +60,10 @@ void TBatchHost::Compute() {
 
 void TBatchHost::Optimize() {
   OptimizerWindow.BOptimizeClick();
+}
+
+bool TBatchHost::ComputedResults() {
+  return ProjectResults.ResultsAvailable;
 }
 
 bool TBatchHost::Save() {
@@ -74,7 +78,8 @@ void TFmBatchPlanner::AddProject(const std::string& openedProject) {
 void TFmBatchPlanner::BaddClick(TBatchHost& host) {
   // A refused command adds nothing: the running project is in the list only if it was before.
   if (RefusedDuringARun()) return;
-  host.OpenCommand();
+  // A project chosen and not read leaves open the one before it, which the user did not pick.
+  if (host.OpenCommand() == TOpenCommandEnd::NotOpened) return;
   AddProject(ExtractFileName(ProjectFileName) == kUntitledProject ? std::string() : ProjectFileName);
 }
 
@@ -129,6 +134,9 @@ void TFmBatchPlanner::BRunClick(TBatchHost& host) {
     return;
   }
   if (RefusedDuringARun()) return;
+  // The first project read replaces the open one: its unsaved work is given up only on the
+  // user's No or once saved, as before Open.
+  if (AskSaveModifiedProject() != SavePromptResult::GoOn) return;
   quit = false;
   // The bar counts the projects done: it reaches its end with the last one, not while the last
   // one still runs.
@@ -170,7 +178,15 @@ void TFmBatchPlanner::BRunClick(TBatchHost& host) {
         host.Optimize();
       else
         host.Compute();
-      host.Save();
+      // A refused computation, or one that computed nothing, has nothing to save: the file and
+      // the files beside it stay as they were, as the unattended run leaves them.
+      if (host.ComputedResults()) {
+        host.Save();
+      } else {
+        Memo1.push_back("No results for " + path + "; not saved");
+        LogAdd("Batch: no results were computed for " + path +
+               "; the project was not saved and its files were left as they were");
+      }
     }
     ++ProgressBar1Position;
     NotifyChanged();

@@ -1,13 +1,18 @@
 // Batch Planner (FmBatchPlanner): runs a list of project files one after the other, each
-// opened, computed (or optimised) and saved under its own name without questions. A project
-// that cannot be read completely is skipped with a log line: nothing is computed from it and
-// nothing is saved over its file. A stop request takes effect after the current project. The
-// project commands are reached through TBatchHost, which tests replace.
+// opened, computed (or optimised) and saved under its own name without questions. The open
+// project's unsaved work is asked about once, as before Open, before the first one replaces it.
+// A project that cannot be read completely is skipped with a log line: nothing is computed from
+// it and nothing is saved over its file. One whose computation was refused or computed nothing is
+// not saved either: its file and the files beside it stay as they were, as the unattended run
+// leaves them. A stop request takes effect after the current project. The project commands are
+// reached through TBatchHost, which tests replace.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "project/project_commands.h"
 
 namespace quelmar {
 
@@ -22,9 +27,12 @@ public:
   // to load the results saved beside it, the description and the chart settings.
   virtual bool OpenEntry(const std::string& path);
   // The Open command with its questions and file dialog (Add File).
-  virtual void OpenCommand();
+  virtual TOpenCommandEnd OpenCommand();
   virtual void Compute();
   virtual void Optimize();
+  // After Compute or Optimize: the run left results of the project it opened (at least one
+  // frequency computed, an aborted run's included).
+  virtual bool ComputedResults();
   virtual bool Save();
 };
 
@@ -42,9 +50,9 @@ public:
   bool quit = false;
   std::function<void()> Changed;
 
-  // "Add File": the Open command, then the project it leaves open joins the list (after a
-  // cancelled dialog the current one, unless it is a new project that has no file yet). During a
-  // computation the command is refused and the list stays as it was.
+  // "Add File": the Open command, then the project it opened joins the list (after a cancelled
+  // dialog the current one, unless it is a new project that has no file yet). A chosen project
+  // that was not opened adds nothing, nor does a command refused during a computation.
   void BaddClick(TBatchHost& host);
   void BaddClick();
   // Appends `openedProject` to the list (nothing for an empty name).
@@ -55,6 +63,8 @@ public:
   // Opens the selected entry as the Open command opens a file, after the save prompt for unsaved
   // work (Cancel opens nothing).
   void fileListDblClick(TBatchHost& host);
+  // Runs the list; with unsaved work, only after the save question's No or a save that went
+  // through (an unattended question is answered Cancel: nothing runs).
   void BRunClick(TBatchHost& host);
   void BRunClick();
 

@@ -84,6 +84,12 @@ bool OpenFileFromText(const std::string& fileName, const std::string& text, int 
 // True when the project was read completely.
 bool ToolBOpenClick(const std::string& chosenName = std::string(),
                     TProjectServices& services = ProgramProjectServices());
+// How the Open command ended: the chosen project read completely; a project chosen and not read
+// completely (the reader showed why); or none chosen (refused during a run, the save question
+// cancelled or its save not done, the file dialog cancelled).
+enum class TOpenCommandEnd { Opened, NotOpened, NoneChosen };
+TOpenCommandEnd OpenCommand(const std::string& chosenName = std::string(),
+                            TProjectServices& services = ProgramProjectServices());
 // Reads `name` in place of the open project, after the save question was answered: the error
 // shown, or the suggested mode counts and cell size, then (`beforeSideFiles` first) the results,
 // description and chart settings beside it; last the auto-run scripts are offered. True when

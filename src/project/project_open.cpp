@@ -370,26 +370,31 @@ bool ReopenChosenProject(const std::string& name, const std::function<void()>& b
 }
 
 bool ToolBOpenClick(const std::string& chosenName, TProjectServices& services) {
+  return OpenCommand(chosenName, services) == TOpenCommandEnd::Opened;
+}
+
+TOpenCommandEnd OpenCommand(const std::string& chosenName, TProjectServices& services) {
   // Another project read in during a computation would throw the run's results away: the Open
   // command refuses then, whatever road reaches it (the menu's entry is off, the batch planner's
   // Add File is not).
   if (StructureLocked()) {
     Beep();
     LogAdd(StructureLockedText);
-    return false;
+    return TOpenCommandEnd::NoneChosen;
   }
   // Work is only given up when the user says No or the save went through.
   const SavePromptResult prompt = AskSaveModifiedProject(services);
-  if (prompt == SavePromptResult::NotSaved) return false;
+  if (prompt == SavePromptResult::NotSaved) return TOpenCommandEnd::NoneChosen;
   FmEvents.ClearWindow1Click();
-  if (prompt == SavePromptResult::Cancelled) return false;
+  if (prompt == SavePromptResult::Cancelled) return TOpenCommandEnd::NoneChosen;
   std::string name = chosenName;
   if (name.empty()) {
     const std::optional<std::string> chosen = services.ChooseOpenName(ProjectFileName);
-    if (!chosen || chosen->empty()) return false;
+    if (!chosen || chosen->empty()) return TOpenCommandEnd::NoneChosen;
     name = *chosen;
   }
-  return OpenChosenProject(name, {}, OpenResultsQuestion, services);
+  return OpenChosenProject(name, {}, OpenResultsQuestion, services) ? TOpenCommandEnd::Opened
+                                                                    : TOpenCommandEnd::NotOpened;
 }
 
 bool OpenChosenProject(const std::string& name, const std::function<void()>& beforeSideFiles,

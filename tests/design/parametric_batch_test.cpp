@@ -153,6 +153,7 @@ public:
   bool OpenEntry(const std::string& path) override { return OpenFile(path); }
   void Compute() override { ++computations; }
   void Optimize() override { ++optimisations; }
+  bool ComputedResults() override { return true; }
   bool Save() override {
     saved.push_back(opened.back());
     progress.push_back({FmBatchPlanner.ProgressBar1Position, FmBatchPlanner.ProgressBar1Max});

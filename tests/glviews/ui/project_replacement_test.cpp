@@ -113,11 +113,16 @@ TEST_F(ProjectReplacement, ABatchAfterARunAsksNothingAndSavesNoOtherProjectsAnim
                                           Copy("microstrip_through.kvx", "second.kvx")};
   FmBatchPlanner.fileList = batch;
   dialogs_.Clear();
+  // The stub's unsaved run is given up before the batch starts, as before Open; the run itself
+  // asks nothing.
+  dialogs_.QueueAnswer(mrNo);
   for (int k = 0; k < 4; ++k)
     dialogs_.QueueAnswer(mrYes); // someone at the screen who would say Yes to anything
   FmBatchPlanner.BRunClick();
   QCoreApplication::processEvents();
   EXPECT_EQ(dialogs_.PendingAnswers(), 4u) << "a question met the user";
+  ASSERT_FALSE(dialogs_.Texts().empty());
+  EXPECT_EQ(dialogs_.Texts().front(), "The current work has not been saved: Save now?");
   for (const std::string& text : dialogs_.Texts())
     EXPECT_EQ(text.rfind("Save also animation", 0), std::string::npos) << text;
   for (const std::string& project : batch) {
