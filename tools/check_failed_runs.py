@@ -9,7 +9,8 @@ and no file of an earlier computation.
 - A sweep an error ends (a layer value undefined from 4.5 GHz on, a conductivity that overflows the
   fill at 4 GHz only): the frequencies computed before it are saved with the project, every result
   file ends with a comment line naming those asked and not computed, the log names them, and
-  opening the saved project names them again.
+  opening the saved project names them again. A sweep of the user's own list cut short the same
+  way keeps the list as asked, and the next run, the layer value mended, computes all of it.
 - Two projects of one name, one after the other in one folder: the second's de-embedded results
   are refused (a stub with gain makes them active). Its raw results are saved with it, and the
   first one's de-embedded file goes.
@@ -235,6 +236,38 @@ def sweep_cut_short(program, examples, work, failures):
             failures.append("%s: reopened, status %s\n%s" % (name, status, errors))
 
 
+def listed_sweep_cut_short(program, examples, work, failures):
+    """The user's own list, 1 to 6 GHz, swept by a run an error cuts short at 4.5 GHz."""
+    folder = os.path.join(work, "listed_sweep_cut_short")
+    os.makedirs(folder)
+    listed = b"".join(b"/F= %d.00000000000000E+0000\r\n" % f for f in range(1, 7))
+    source = read(os.path.join(examples, "microstrip_through.kvx"))
+    text = edited(source, {90: b"eps2=10.2+0*sqrt(4.5e9-f)"}).replace(
+        b"//VER=", listed + b"//USELISTOFFREQ=\r\n//VER=")
+    project = os.path.join(folder, "p.kvx")
+    with open(project, "wb") as f:
+        f.write(text)
+    status, errors = run(program, "p.kvx", folder)
+    saved = read(project)
+    if status in (None, 0) or saved.count(b"\r\n/F=") != 6 or listed not in saved:
+        failures.append("listed sweep cut short: status %s, the list saved is not the one asked\n%s" %
+                        (status, errors))
+    status, errors = run(program, "p.kvx", folder, compute=False)
+    told = "the stored results hold 4 of the 6 frequencies of the project's sweep: the network " \
+           "parameters at 5, 6 GHz were asked and not computed"
+    if told not in errors:
+        failures.append("listed sweep cut short: reopened, status %s\n%s" % (status, errors))
+    # Mended, the next run computes the six.
+    mended = read(project).replace(b"eps2=10.2+0*sqrt(4.5e9-f)", source.split(b"\r\n")[90])
+    with open(project, "wb") as f:
+        f.write(mended)
+    status, errors = run(program, "p.kvx", folder)
+    got = frequencies(os.path.join(folder, "Yp.Y2p"))
+    if status != 0 or got != [1, 2, 3, 4, 5, 6]:
+        failures.append("listed sweep cut short: mended, status %s, Yp.Y2p holds %s\n%s" %
+                        (status, got, errors))
+
+
 def main():
     program, examples, work = sys.argv[1:4]
     shutil.rmtree(work, ignore_errors=True)
@@ -246,6 +279,7 @@ def main():
     undefined_layer_values(program, examples, work, failures)
     plane_near_wall(program, examples, work, failures)
     sweep_cut_short(program, examples, work, failures)
+    listed_sweep_cut_short(program, examples, work, failures)
     for failure in failures:
         print(failure)
     sys.exit(1 if failures else 0)

@@ -326,10 +326,13 @@ std::string ProjectFileText(TProjectWindows& windows, bool withResults) {
   header.SaveMatrix = DataForm.CkSaveMatrix;
   ProjectSolverData.EmbeddedMode = windows.EmbeddedMode();
   // The results file holds the currents of the store's frequencies in store order; reopening
-  // rebuilds each from these "/F=" lines, so they are the store's own list, not the sweep's.
-  // Results read back from the file but not rebuilt are still described by the lines read.
-  ProjectSolverData.StoreFrequencies =
-      keepResults && !FrequencyList.empty() ? FrequencyList : UserFrequencyList;
+  // rebuilds each from the frequencies named with them, so they are the store's own list, not
+  // the sweep's. Results read back from the file but not rebuilt are still described by the
+  // frequencies read with them.
+  if (keepResults && !FrequencyList.empty())
+    ProjectSolverData.StoreFrequencies = FrequencyList;
+  else if (!keepResults)
+    ProjectSolverData.StoreFrequencies = UserFrequencyList;
   PascalTextWriter w;
   WriteProjectGeometry(w, header, ListaOggetti, ListaPorte, CollectVariableTable(), LayerNames);
   WriteProjectSolverSection(w, windows);

@@ -26,6 +26,9 @@ bool RebuildStoredResults(TComputationHost& host) {
     host.GenerateDeEmbedStd();
     TRunInput rebuild = ProgramRunInput();
     rebuild.ResultsFromFile = true;
+    // The results file holds the frequencies the project names for it, which a sweep of the
+    // user's list that was cut short does not share with the list.
+    rebuild.settings.plan.UserFrequencyList = ProjectSolverData.StoreFrequencies;
     rebuild.resultsStamp = ProjectRunOutputs.ResultsStamp;
     // A results file that does not belong to the project (another mesh, other ports) leaves no
     // results; the run has logged why.
@@ -39,12 +42,12 @@ bool RebuildStoredResults(TComputationHost& host) {
 
 namespace {
 
-// After the stored results are rebuilt: the frequencies of the project's sweep that hold none (a
-// run an error ended, or a frequency whose solve failed) are named, as the run named them. A
-// project that sweeps its own list saves the stored frequencies as that list: it names none.
+// After the stored results are rebuilt: the frequencies of the project's sweep (its own list,
+// when it has one) that hold none (a run an error ended, or a frequency whose solve failed) are
+// named, as the run named them.
 void ReportFrequenciesNotComputed() {
-  if (DataForm.CbUseFreqList) return;
-  const std::vector<double> sweep = EvenSweepFrequencies(FrequencyPlan);
+  const std::vector<double> sweep =
+      DataForm.CbUseFreqList ? UserFrequencyList : EvenSweepFrequencies(FrequencyPlan);
   std::vector<double> missing;
   for (const double f : sweep) {
     int index = 0;

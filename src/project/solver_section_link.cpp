@@ -154,6 +154,7 @@ struct LoadCommandRunner {
   void LoadCalibration(const std::string& value) {
     const std::string name = Locate(value);
     const std::string error = host.LoadCalFile(name);
+    data.CarriedCalibrationAtPort = {};
     if (error.empty()) {
       data.CalibrationChecked = true;
       data.CalFile = name;
@@ -171,6 +172,10 @@ struct LoadCommandRunner {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (data.CalibrationChecked && data.CalibrationToolEnabled && upper == "OK")
       data.CalibrationAtPort[static_cast<std::size_t>(port)] = true;
+    // A calibration that could not be loaded (a share not mounted today) keeps its port checks
+    // with its name, for the reopen that finds the file again.
+    if (!data.CalibrationChecked && !data.CarriedCalFile.empty())
+      data.CarriedCalibrationAtPort[static_cast<std::size_t>(port)] = upper == "OK";
   }
   void LoadData(const TLoadCommand& c) {
     const std::string name = Locate(c.Value);

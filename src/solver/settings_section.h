@@ -91,12 +91,19 @@ struct SolverSectionData {
   std::vector<std::string> AcousticMaterialFiles;
   std::vector<ScriptReference> Scripts;
   std::vector<std::string> MultimediaDocs; // only documents whose file exists
-  std::vector<double> StoreFrequencies;    // [GHz] the network-data store's frequencies
+  // [GHz] The frequencies of the stored results, in the order of the results file: the "/F="
+  // lines unless the user's own list is there ("Define a Frequency List") and asks other
+  // frequencies, as a sweep an error cut short leaves; then "//RESULTSFREQUENCY=" lines name
+  // them. The reader gives what the file names.
+  std::vector<double> StoreFrequencies;
   // The waveguide calibration file and the macro model named by the file last read, written
   // back unchanged while no window holds them (the calibration box is unchecked, no macro model
   // is loaded): a project never loses the references to its side documents.
   std::string CarriedCalFile;
   std::string CarriedMacroModel;
+  // The port checks ("//CMDENABLECAL1=", "//CMDENABLECAL2=") of the carried calibration, as the
+  // file gave them: they go with its name until it loads again.
+  std::array<bool, 2> CarriedCalibrationAtPort{};
   // The load commands of documents the project names but did not open: beyond the number a
   // project opens of one kind (not run), or that could not be opened (missing, too large,
   // unreadable). Named again wherever the names of that kind are taken from its windows or

@@ -39,6 +39,8 @@ struct SectionReader {
   SolverSectionData& data;
   TLayerStack& stack; // the program's stack as read so far, put in place when the section ends
   TRunSettings& run;  // the same for the run settings
+  // The stored results' frequencies are named apart from the user's list ("//RESULTSFREQUENCY=").
+  bool resultsBesideList = false;
 
   void ApplyOptions(int bits) {
     run.options.DeembedOn = (bits & 16) != 0;
@@ -183,6 +185,11 @@ const KeyHandler KeyHandlers[] = {
     {"//RESULTSSTAMP=",
      [](SectionReader& r, const KeyLine& l) { r.data.ResultsStamp = StampValue(l.value); }},
     {"//RESULTSFILE=", [](SectionReader& r, const KeyLine& l) { r.data.ResultsFiles.push_back(l.value); }},
+    {"//RESULTSFREQUENCY=",
+     [](SectionReader& r, const KeyLine& l) {
+       r.data.StoreFrequencies.push_back(l.real);
+       r.resultsBesideList = true;
+     }},
 };
 
 } // namespace
@@ -260,17 +267,19 @@ void ReadSection(PascalTextReader& file, const std::string& fileName, SolverSect
   data.Scripts.clear();
   data.MultimediaDocs.clear();
   data.CarriedCalFile.clear();
+  data.CarriedCalibrationAtPort = {};
   data.CalibrationChecked = false;
   data.CalibrationAtPort = {};
   data.CarriedMacroModel.clear();
   data.UnopenedDocuments.clear();
   data.ResultsStamp = 0;
   data.ResultsFiles.clear();
+  data.StoreFrequencies.clear();
   data.LoadCommands.clear();
   int plainLines = 1;
   int lineCounter = 0;
 
-  SectionReader r{data, stack, run};
+  SectionReader r{data, stack, run, false};
   while (!file.Eof() && FileErrorText.empty()) {
     KeyLine line;
     ReadKeyValueLine(file, line.real, line.integer, line.status, line.key, line.value, lineCounter);
@@ -327,6 +336,9 @@ void ReadSection(PascalTextReader& file, const std::string& fileName, SolverSect
 
   if (HStdBoxSize == 0) HStdBoxSize = BoxDimX;
   if (VStdBoxSize == 0) VStdBoxSize = BoxDimZ;
+
+  // Unless named apart, the stored results hold the "/F=" frequencies.
+  if (!r.resultsBesideList) data.StoreFrequencies = run.plan.UserFrequencyList;
 }
 
 } // namespace

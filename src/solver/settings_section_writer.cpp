@@ -128,25 +128,35 @@ void WriteSolverSection(PascalTextWriter& file, const SolverSectionData& data) {
   w.Integer("//Options= ", OptionBits(data));
   w.Integer("//VIEWOPTIONS= ", ViewBits(data));
   const bool calibrationActive = data.CalibrationChecked && data.CalibrationToolEnabled;
+  const bool calibrationCarried = !calibrationActive && !data.CarriedCalFile.empty();
   if (calibrationActive)
     w.Line("//CMDLOADWGCALIBRATION=" + data.CalFile);
-  else if (!data.CarriedCalFile.empty())
+  else if (calibrationCarried)
     w.Line("//CMDLOADWGCALIBRATION=" + data.CarriedCalFile);
-  w.Line(std::string("//CMDENABLECAL1=") + (calibrationActive && data.CalibrationAtPort[0] ? "ok" : "no"));
-  w.Line(std::string("//CMDENABLECAL2=") + (calibrationActive && data.CalibrationAtPort[1] ? "ok" : "no"));
+  const auto enabledAt = [&](std::size_t port) {
+    return calibrationActive ? data.CalibrationAtPort[port]
+                             : calibrationCarried && data.CarriedCalibrationAtPort[port];
+  };
+  w.Line(std::string("//CMDENABLECAL1=") + (enabledAt(0) ? "ok" : "no"));
+  w.Line(std::string("//CMDENABLECAL2=") + (enabledAt(1) ? "ok" : "no"));
   for (const std::string& name : data.DataSourceFiles)
     w.Line("//CMDLOADDATA=" + name);
   w.Line("//VER=12.1.4" + (data.EmbeddedMode ? " As server in MWO " + data.HostSaveVersion : std::string()));
   w.Real("//ZENTRIXTOL=", data.ErelErr);
   w.Integer("//ZENTRIXMAXITER=", data.EMaxIterToFit);
   w.Integer("//ZENTRIXNUMFITTINGPTS=", data.EnumInterpPInSF);
-  // The frequencies of the stored results; without results, the user's own list, which would
-  // otherwise be lost while its box stays checked (the reader takes both into the list).
-  if (ResultFrequencyCount > 0)
-    for (double f : data.StoreFrequencies)
-      w.Real("/F=", f);
-  else if (data.CbUseFreqList)
+  // The user's own list while its box is checked, as the user set it; otherwise the frequencies
+  // of the stored results, which a reopen rebuilds in this order (the reader takes both into the
+  // list). Stored results that hold other frequencies than the list (a sweep of it that an error
+  // cut short, a list changed since) name theirs apart, at the end: the reopen rebuilds each at
+  // its own frequency, and the next run computes what the list still asks.
+  const bool resultsBesideList =
+      data.CbUseFreqList && ResultFrequencyCount > 0 && data.StoreFrequencies != UserFrequencyList;
+  if (data.CbUseFreqList)
     for (double f : UserFrequencyList)
+      w.Real("/F=", f);
+  else if (ResultFrequencyCount > 0)
+    for (double f : data.StoreFrequencies)
       w.Real("/F=", f);
   if (CbAutoresizeChecked) w.Line("//AUTORESIZE=");
   for (const std::string& name : data.CircuitFiles)
@@ -173,6 +183,9 @@ void WriteSolverSection(PascalTextWriter& file, const SolverSectionData& data) {
   if (data.ResultsStamp != 0) w.Line("//RESULTSSTAMP=" + std::to_string(data.ResultsStamp));
   for (const std::string& stamp : data.ResultsFiles)
     w.Line("//RESULTSFILE=" + stamp);
+  if (resultsBesideList)
+    for (double f : data.StoreFrequencies)
+      w.Real("//RESULTSFREQUENCY=", f);
 }
 
 } // namespace quelmar

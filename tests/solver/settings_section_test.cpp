@@ -163,6 +163,7 @@ TEST_F(SettingsSectionTest, WriteThenReadRestoresEverySetting) {
     fp.FMinGHz = 1.5;
     fp.FMaxGHz = 20;
     fp.NStep = 41;
+    fp.UserFrequencyList = {1.5, 2.5}; // the list the stored results below were computed for
   });
   EditModeCounts([&](TModeCounts& mc) {
     mc.NMax = 40;
@@ -331,6 +332,53 @@ TEST_F(SettingsSectionTest, WriteThenReadRestoresEverySetting) {
   back.macromodelAvailable = true;
   back.macroModelFIleName = data.macroModelFIleName;
   EXPECT_EQ(Write(back), text);
+}
+
+// The user's own list is written as the user set it, whatever the stored results hold; a sweep of
+// it that an error cut short, or a list changed since, names the stored frequencies apart, so
+// that a reopen rebuilds each result at its own frequency. Without the list's box, or with a
+// complete sweep of it, the file is as it always was.
+TEST_F(SettingsSectionTest, TheUserListIsKeptAndTheStoredFrequenciesNamedApart) {
+  const std::vector<double> six = {1, 2, 3, 4, 5, 6};
+  const struct {
+    const char* name;
+    bool listed;
+    std::vector<double> list, stored, apart;
+  } cases[] = {
+      {"a sweep of the list cut short", true, six, {1, 2, 3, 4}, {1, 2, 3, 4}},
+      {"a frequency of the list failed", true, six, {1, 2, 4, 5, 6}, {1, 2, 4, 5, 6}},
+      {"a frequency added to the list since", true, {1, 2, 3, 7}, {1, 2, 3}, {1, 2, 3}},
+      {"the list computed", true, six, six, {}},
+      {"the list not yet computed", true, six, {}, {}},
+      {"no list", false, {}, {1, 2, 3, 4}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetProject();
+    EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.UserFrequencyList = c.list; });
+    ResultFrequencyCount = static_cast<int>(c.stored.size());
+    SolverSectionData data;
+    data.CbUseFreqList = c.listed;
+    data.StoreFrequencies = c.stored;
+    const std::string text = Write(data);
+    std::vector<double> listed, apart;
+    for (const std::string& line : Lines(text)) {
+      const std::string value = line.substr(line.find('=') + 1);
+      if (line.rfind("/F=", 0) == 0) listed.push_back(std::stod(value));
+      if (line.rfind("//RESULTSFREQUENCY=", 0) == 0) apart.push_back(std::stod(value));
+    }
+    EXPECT_EQ(listed, c.listed ? c.list : c.stored);
+    EXPECT_EQ(apart, c.apart);
+
+    ResetProject();
+    SolverSectionData back;
+    Read(text, back);
+    ASSERT_EQ(FileErrorText, "");
+    EXPECT_EQ(back.CbUseFreqList, c.listed);
+    EXPECT_EQ(UserFrequencyList, c.listed ? c.list : c.stored);
+    // What the results file holds, in its order; without results, what "/F=" gives.
+    EXPECT_EQ(back.StoreFrequencies, c.stored.empty() ? UserFrequencyList : c.stored);
+  }
 }
 
 TEST_F(SettingsSectionTest, ReaderErrors) {
