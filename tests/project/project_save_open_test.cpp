@@ -91,22 +91,43 @@ TEST_F(SaveOpen, NewProjectSavesTheOptimizerStartValues) {
             std::string::npos);
 }
 
+int DiskFull(const std::string&) {
+  return ENOSPC;
+}
+
+// A save that fails keeps the work and the old file, and its box says why, as every writer's does:
+// a folder that does not exist, a file where the folder should be, a read-only file, a full disk.
 TEST_F(SaveOpen, FailedSaveKeepsTheWorkAndTheOldFile) {
   Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
   ASSERT_TRUE(OpenFile(Path("rich.kvx")));
   const std::string before = Read(Path("rich.kvx"));
   Write(Path("plain"), "not a folder");
-  for (const std::string& target : {Path("missing/p.kvx"), Path("plain/p.kvx")}) {
-    SCOPED_TRACE(target);
+  Write(Path("kept.kvx"), "kept");
+  std::filesystem::permissions(Path("kept.kvx"), std::filesystem::perms::owner_read);
+  const struct {
+    std::string target;
+    WriteFaultHook hook;
+    const char* reason;
+  } cases[] = {{Path("missing/p.kvx"), nullptr, "Path not found"},
+               {Path("plain/p.kvx"), nullptr, "Path not found"},
+               {Path("kept.kvx"), nullptr, "the file is read-only"},
+               {Path("full.kvx"), DiskFull, "Error while writing to disk"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
     MarkProjectModified();
     dialogs_.Clear();
-    EXPECT_FALSE(SaveFile(target));
+    SetWriteFaultHook(c.hook);
+    EXPECT_FALSE(SaveFile(c.target));
+    SetWriteFaultHook(nullptr);
     EXPECT_TRUE(ProjectModified());
     EXPECT_EQ(ProjectFileName, Path("rich.kvx"));
-    EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{"Error encountered while saving " + target});
+    EXPECT_EQ(dialogs_.Texts(),
+              std::vector<std::string>{"Error encountered while saving " + c.target + ": " + c.reason});
     EXPECT_EQ(UsedFilesList.size(), 1u);
   }
   EXPECT_EQ(Read(Path("rich.kvx")), before);
+  EXPECT_EQ(Read(Path("kept.kvx")), "kept");
+  EXPECT_FALSE(std::filesystem::exists(Path("full.kvx")));
 }
 
 // Saved as each kind of thing at the name: a regular file is written over and a link replaced (what
@@ -231,8 +252,12 @@ TEST_F(SaveOpen, NamesWithLineBreaksNeverReachTheProjectFile) {
     MarkProjectModified();
     dialogs_.Clear();
     EXPECT_FALSE(SaveFile(Path("rich.kvx")));
-    EXPECT_EQ(dialogs_.Texts(),
-              std::vector<std::string>{"Error encountered while saving " + Path("rich.kvx")});
+    ASSERT_EQ(dialogs_.Texts().size(), 1u);
+    EXPECT_EQ(dialogs_.Texts()[0].rfind("Error encountered while saving " + Path("rich.kvx") +
+                                            ": a name or expression holds a line break: ",
+                                        0),
+              0u)
+        << dialogs_.Texts()[0];
     EXPECT_EQ(Read(Path("rich.kvx")), before);
     EXPECT_TRUE(ProjectModified());
     inject(false);
