@@ -128,7 +128,8 @@ std::string OutputNameFault(const std::string& projectFile, const std::string& o
 }
 
 std::vector<std::string> RunResultFiles(const std::string& projectFile, const std::string& out, int ports,
-                                        bool deembed, const std::array<int, 4>& standardPorts, bool currents) {
+                                        bool deembed, const std::array<int, 4>& standardPorts,
+                                        bool currents) {
   const std::string folder = ExtractFilePath(projectFile);
   const std::string base = ChangeFileExt(ExtractFileName(projectFile), "");
   std::vector<std::string> names = {RawResultsFileName(folder, out, ports)};
