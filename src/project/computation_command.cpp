@@ -1,6 +1,7 @@
 #include "project/computation_command.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -370,6 +371,23 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
     MessageDlg(fault, mtError, {mbOK}, 0);
     host.HideProgress();
     return TComputationOutcome::Refused;
+  }
+  // Nor results that their save could not keep, where a save under the project's name follows: the
+  // automation host's project and a parametric run's sets are saved under names of their own.
+  if (!host.EmbeddedMode() && !host.ParametricRunning() && !ProjectFileName.empty() &&
+      ExtractFileName(ProjectFileName) != kUntitledProject) {
+    std::array<int, 4> standardPorts{};
+    for (int side = 0; side < 4; ++side)
+      standardPorts[static_cast<std::size_t>(side)] = StandardEndPortCount(ListaOggetti, side);
+    const std::vector<std::string> results =
+        RunResultFiles(ProjectFileName, DataForm.EOutFileName, static_cast<int>(ListaPorte.size()), DeembedOn,
+                       standardPorts, DataForm.CkSaveMatrix);
+    if (const std::string fault = SaveTargetFault(ProjectFileName, results); !fault.empty()) {
+      Beep();
+      MessageDlg(fault, mtError, {mbOK}, 0);
+      host.HideProgress();
+      return TComputationOutcome::Refused;
+    }
   }
   // Preparation.
   host.ClearMessageLog();

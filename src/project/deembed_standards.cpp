@@ -397,6 +397,13 @@ int PolygonEdgeOnWall(const TMyShape& shape, int side, bool& found) {
                   : RoundHalfEven(mid * Image1.Width / BoxDimX);
 }
 
+int StandardEndPortCount(const TShapeList& shapes, int side) {
+  double c1 = 0, c2 = 0, length = 0;
+  return 2 * static_cast<int>(std::count_if(shapes.begin(), shapes.end(), [&](const auto& shape) {
+           return SidePort(*shape, side) >= 0 && PolygonEdgeOnWallSpan(*shape, side, c1, c2, length);
+         }));
+}
+
 void GenerateDeEmbedStd(const TShapeList& shapes, bool automaticDeembed) {
   TMyShape copy; // scratch: receives each copy in turn
   TMeshedShapeListScope scope(shapes);

@@ -47,6 +47,11 @@ bool PolygonEdgeOnWallSpan(const TMyShape& shape, int side, double& c1, double& 
 // false when the shape has no edge on that wall.
 int PolygonEdgeOnWall(const TMyShape& shape, int side, bool& found);
 
+// The end ports the side's standard gets from `shapes`: two for each shape with a port on that
+// side whose outline has an edge on its wall (those GenerateDeEmbedStd copies). Its files are named
+// by that count, so a run can name them before anything is meshed.
+int StandardEndPortCount(const TShapeList& shapes, int side);
+
 // Rebuilds the four standards from `shapes` (the editor's ListaOggetti). automaticDeembed is the
 // substrate window's "Automatic Deembed" box. A standard's far wall along its length is a
 // conductor whatever the box's wall there (the mesher knows a standard by its targets).

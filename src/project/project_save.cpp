@@ -33,10 +33,19 @@ namespace quelmar {
 
 namespace {
 
-// A side file copy or move that failed: the log says so and the data stays where it is.
-void LogSideFileError(const std::string& what, const std::string& from, const std::string& to, int code) {
-  LogAdd("Error: " + what + " " + from + " could not be written as " + to + ": " + IOErrorMessage(code));
+// The first reason a side file of this save failed: the box of a save it fails gives it.
+std::string sideFileFault;
+
+// A side file of the save that failed: the log says why, and the data stays where it is.
+void NoteSideFileFault(const std::string& reason) {
+  LogAdd("Error: " + reason);
+  if (sideFileFault.empty()) sideFileFault = reason;
   SaveSideFilesComplete = false;
+}
+
+// A side file copy or move that failed.
+void LogSideFileError(const std::string& what, const std::string& from, const std::string& to, int code) {
+  NoteSideFileFault(what + " " + from + " could not be written as " + to + ": " + IOErrorMessage(code));
 }
 
 // The current distribution of the last run: the file this program's run left waiting becomes the
@@ -59,9 +68,8 @@ bool SaveResultsFile(const std::string& name, bool saveAs, TResultReplacement& r
     }
     LogSideFileError("results file", waiting, target, code);
   } else if (!waiting.empty()) {
-    LogAdd("Error: the results file " + target + " of the last computation is gone (" + waiting +
-           " was removed by another program); compute the project again");
-    SaveSideFilesComplete = false;
+    NoteSideFileFault("the results file " + target + " of the last computation is gone (" + waiting +
+                      " was removed by another program); compute the project again");
   } else if (DataForm.CkSaveMatrix && FileExists(DataFileName) && ProjectResultsExist() && saveAs) {
     const int code = replacement.Copy(DataFileName, target);
     if (code == 0) {
@@ -118,13 +126,11 @@ bool PublishRunOutputs(const std::string& name, TResultReplacement& replacement,
         }
       }
     } else if (!FileExists(o.Hidden)) {
-      LogAdd("Error: the result file " + target + " of the last computation is gone (" + o.Hidden +
-             " was removed by another program); compute the project again");
-      SaveSideFilesComplete = false;
+      NoteSideFileFault("the result file " + target + " of the last computation is gone (" + o.Hidden +
+                        " was removed by another program); compute the project again");
       return false;
     } else if (const int code = replacement.Move(o.Hidden, target); code != 0) {
-      LogAdd("Error: the result file " + target + ": " + IOErrorMessage(code));
-      SaveSideFilesComplete = false;
+      NoteSideFileFault("the result file " + target + ": " + IOErrorMessage(code));
       return false;
     }
     claimed.insert(ExtractFileName(target));
@@ -207,9 +213,8 @@ void SaveStandardFiles(const std::string& name, TResultReplacement& replacement,
         LowerExtension(!standard.Final.empty() ? standard.Final : ChangeFileExt(standard.Hidden, ""));
     const std::string target = ExtractFilePath(name) + "D" + kSides[side] + "Y" + newBase + suffix;
     if (!FileExists(standard.Hidden)) {
-      LogAdd("Error: the de-embedding standard " + target + " of the last computation is gone (" +
-             standard.Hidden + " was removed by another program)");
-      SaveSideFilesComplete = false;
+      NoteSideFileFault("the de-embedding standard " + target + " of the last computation is gone (" +
+                        standard.Hidden + " was removed by another program)");
       continue;
     }
     if (const int code = replacement.Move(standard.Hidden, target); code != 0)
@@ -224,9 +229,8 @@ void SaveStandardFiles(const std::string& name, TResultReplacement& replacement,
 void RemoveOutput(TResultReplacement& replacement, const std::string& what, const std::string& path,
                   const std::string& whose, const std::string& instead) {
   if (const int code = replacement.Remove(path); code != 0) {
-    LogAdd("Error: the " + what + " " + path + " of " + whose +
-           " could not be removed: " + IOErrorMessage(code));
-    SaveSideFilesComplete = false;
+    NoteSideFileFault("the " + what + " " + path + " of " + whose +
+                      " could not be removed: " + IOErrorMessage(code));
   } else {
     LogAdd("The " + what + " " + path + " of " + whose + " has been removed: " + instead);
   }
@@ -290,9 +294,8 @@ void RemoveStaleAsymptoticFile(const std::string& name, bool resultsPlaced, bool
   const std::string mp = ChangeFileExt(name, ".~mp");
   if (!(resultsPlaced || saveAs) || !FileExists(mp)) return;
   if (const int code = replacement.Remove(mp); code != 0) {
-    LogAdd("Error: the asymptotic information " + mp +
-           " of an earlier run could not be removed: " + IOErrorMessage(code));
-    SaveSideFilesComplete = false;
+    NoteSideFileFault("the asymptotic information " + mp +
+                      " of an earlier run could not be removed: " + IOErrorMessage(code));
   }
 }
 
@@ -368,12 +371,15 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   // The project's own file however its name is spelt ("p.kvx" opened, "/d/p.kvx" chosen).
   const bool saveAs = !SameCanonicalName(name, ProjectFileName);
   SaveSideFilesComplete = true;
-  // A project file made read-only is kept, and so is everything saved beside it.
-  if (IsReadOnlyFile(name)) {
-    ShowProjectError("Error encountered while saving " + name);
-    LogAdd("Error encountered while saving " + name + ": the file is read-only");
+  sideFileFault.clear();
+  // Every failure's box says why, and the log keeps it (the desktop's boxes are not logged).
+  const auto refuse = [&](const std::string& reason) {
+    LogAdd("Error encountered while saving " + name + ": " + reason);
+    ShowProjectError("Error encountered while saving " + name + ": " + reason);
     return false;
-  }
+  };
+  // A project file made read-only is kept, and so is everything saved beside it.
+  if (IsReadOnlyFile(name)) return refuse("the file is read-only");
   // Nor is a folder, a FIFO, a device or a socket at the name replaced by the project.
   if (const int code = ReplaceableName(name)) {
     ShowProjectError("Error encountered while saving " + name + ": " + WriteErrorText(name, code));
@@ -391,11 +397,8 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   // saves, and no other program's open puts back what this save kept aside. A folder that cannot
   // hold the lock file keeps no one out, as before.
   TOutputNamesLock lock;
-  if (lock.TryLock(name) == TOutputNamesLock::Result::Busy) {
-    ShowProjectError("Error encountered while saving " + name);
-    LogAdd("Error encountered while saving " + name + ": the project" + ProjectHeldReason);
-    return false;
-  }
+  if (lock.TryLock(name) == TOutputNamesLock::Result::Busy)
+    return refuse(std::string("the project") + ProjectHeldReason);
   const std::string previousMacroModel = ProjectSolverData.macroModelFIleName;
   const std::string previousDataFileName = DataFileName;
   // Every result file replaced from here on is kept until the project naming the new ones is in
@@ -406,9 +409,13 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
     replacement.RollBack();
     ProjectSolverData.macroModelFIleName = previousMacroModel;
     DataFileName = previousDataFileName;
-    if (!detail.empty()) LogAdd("Error encountered while saving " + name + ": " + detail);
-    ShowProjectError("Error encountered while saving " + name);
-    return false;
+    // A side file that failed has logged its reason already.
+    if (detail.empty()) {
+      ShowProjectError("Error encountered while saving " + name +
+                       (sideFileFault.empty() ? "" : ": " + sideFileFault));
+      return false;
+    }
+    return refuse(detail);
   };
   ProjectSolverData.macroModelFIleName = ChangeFileExt(name, ".mmd");
   // The side files first: the project file, renamed into place last, names only what is there.

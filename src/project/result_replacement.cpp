@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,19 +32,42 @@ bool LinkRemovable(const std::string& target) {
   return (folder.st_mode & S_ISVTX) == 0 || folder.st_uid == ::geteuid();
 }
 
-// A second name for the file at target: a hard link (no copy, same bytes), else a copy where the
-// file system has no links or the link could not be removed again. Empty when neither could be
-// made.
+bool SymbolicLink(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A new symbolic link at backup holding the text of the link at target, which is never followed.
+bool CopyLink(const std::string& target, const std::string& backup) {
+  std::string text(PATH_MAX, '\0');
+  const ssize_t n = ::readlink(target.c_str(), text.data(), text.size());
+  if (n < 0 || static_cast<std::size_t>(n) >= text.size()) return false;
+  text.resize(static_cast<std::size_t>(n));
+  return ::symlink(text.c_str(), backup.c_str()) == 0;
+}
+
+// A second name for what stands at target, a regular file or a symbolic link: a hard link (no
+// copy, same bytes; a link's own inode, never what it leads to), else a copy where the file system
+// has no links or the link could not be removed again (a symbolic link is copied as a link with
+// the same text). Empty when neither could be made.
 std::string MakeBackup(const std::string& target) {
   const bool link = LinkRemovable(target);
+  const bool symbolic = SymbolicLink(target);
   for (int attempt = 0; attempt < 10; ++attempt) {
     const std::string backup = PrivateSiblingName(target, kBackupTag);
-    if (link && ::link(target.c_str(), backup.c_str()) == 0) return backup;
+    // No AT_SYMLINK_FOLLOW: a symbolic link at target gets a second name itself.
+    if (link && ::linkat(AT_FDCWD, target.c_str(), AT_FDCWD, backup.c_str(), 0) == 0) return backup;
     if (link && errno == EEXIST) continue;
-    if (CopyFile(target, backup) == 0) return backup;
+    if (symbolic ? CopyLink(target, backup) : (CopyFile(target, backup) == 0)) return backup;
+    if (symbolic && errno == EEXIST) continue;
     return {};
   }
   return {};
+}
+
+// What a save keeps and puts back at a name: a regular file, or a symbolic link as it stands.
+bool KeptKind(const std::string& path) {
+  return RegularFile(path) || SymbolicLink(path);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -64,7 +89,7 @@ bool RegularFile(const std::string& path) {
 }
 
 TResultReplacement::TResultReplacement(const std::string& projectFile) : project_(projectFile) {
-  if (RegularFile(project_)) projectBackup_ = MakeBackup(project_);
+  if (KeptKind(project_)) projectBackup_ = MakeBackup(project_);
 }
 
 TResultReplacement::~TResultReplacement() {
@@ -81,7 +106,7 @@ TResultReplacement::Entry& TResultReplacement::KeepEntry(const std::string& targ
   if (Entry* kept = Find(target)) return *kept;
   Entry e;
   e.Target = target;
-  e.Existed = RegularFile(target);
+  e.Existed = KeptKind(target);
   if (e.Existed) e.Backup = MakeBackup(target);
   entries_.push_back(std::move(e));
   return entries_.back();
@@ -147,7 +172,10 @@ int RecoverInterruptedSave(const std::string& projectFile) {
     const std::string name = entry.path().filename().string();
     // A hidden name without the program's mark is a user's; a long name's backup keeps only the
     // ends of it, and is known by the name it was made for.
-    if (!PrivateSiblingKeptPart(name, kBackupTag) || !entry.is_regular_file(ec) || entry.is_symlink(ec))
+    // A backup is a regular file or, of a link at the name, a link itself: never followed.
+    const std::filesystem::file_type type = entry.symlink_status(ec).type();
+    if (!PrivateSiblingKeptPart(name, kBackupTag) ||
+        (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::symlink))
       continue;
     if (IsPrivateSiblingOf(name, projectName, kBackupTag)) {
       projectBackup = folder + name;

@@ -3,10 +3,12 @@
 // file, Touchstone outputs, standards) is first kept under a hidden backup name beside it
 // (PrivateSiblingName with ".~old": ".<name>.~old-quelmar-<8 letters or digits>", shortened for
 // a long name; a hidden name without the program's mark is a user's), and so is the project file
-// itself; the backups go only
-// once the project that names the new files is in place, the project's own last. A save that
-// fails puts the kept files back. A kill leaves backups: the next open of the project (or run of
-// it) puts them back when the project is still the old one, else removes them.
+// itself; a symbolic link at such a name is kept as the link it is (a shared copy elsewhere that
+// the save replaces by the project's own file), never followed, what it leads to untouched. The
+// backups go only once the project that names the new files is in place, the project's own last.
+// A save that fails puts every kept name back as it was, links included. A kill leaves backups:
+// the next open of the project (or run of it) puts them back when the project is still the old
+// one, else removes them.
 #pragma once
 
 #include <string>
@@ -22,8 +24,8 @@ public:
   TResultReplacement(const TResultReplacement&) = delete;
   TResultReplacement& operator=(const TResultReplacement&) = delete;
 
-  // Keeps what is at target now (nothing when it is no regular file), before a writer replaces
-  // or removes it; once per target.
+  // Keeps what is at target now (a regular file, or a symbolic link as a link; nothing for anything
+  // else), before a writer replaces or removes it; once per target.
   void Keep(const std::string& target);
   // Keep, then the move or copy of source over target: 0 or the I/O result code (target then
   // as it was). A moved file goes back to source on a roll-back.

@@ -1,7 +1,11 @@
 #include "project/run_input_checks.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -121,6 +125,45 @@ std::string OutputNameFault(const std::string& projectFile, const std::string& o
   return kRefused + "the name of the result file " + longest + " would be " + IntToStr(std::int64_t(length)) +
          " bytes long, more than the " + IntToStr(std::int64_t(limit)) +
          " a file name may have in its folder; give the project a shorter name";
+}
+
+std::vector<std::string> RunResultFiles(const std::string& projectFile, const std::string& out, int ports,
+                                        bool deembed, const std::array<int, 4>& standardPorts,
+                                        bool currents) {
+  const std::string folder = ExtractFilePath(projectFile);
+  const std::string base = ChangeFileExt(ExtractFileName(projectFile), "");
+  std::vector<std::string> names = {RawResultsFileName(folder, out, ports)};
+  if (deembed && std::any_of(standardPorts.begin(), standardPorts.end(), [](int n) { return n > 0; })) {
+    names.push_back(DeembeddedFileName(folder, out, ports));
+    // The save names the standards after the project, whatever the outputs' base name.
+    for (int side = 0; side < 4; ++side)
+      if (const int n = standardPorts[static_cast<std::size_t>(side)]; n > 0)
+        names.push_back(ReadStandardFileName(folder, "Y" + base, side, n));
+  }
+  if (currents) names.push_back(ChangeFileExt(projectFile, ".dat"));
+  return names;
+}
+
+std::string SaveTargetFault(const std::string& projectFile, const std::vector<std::string>& resultFiles) {
+  const std::string cannot = kRefused + "its results could not be saved: ";
+  const std::string elsewhere = "save the project under another name";
+  const std::string folder = ExtractFileDir(projectFile);
+  // Every file of the save, the project's own too, is made new in the folder.
+  if (::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    const int err = errno;
+    return cannot + "the folder " + (folder.empty() ? "." : folder) +
+           (err == ENOENT ? " does not exist"
+                          : " cannot be written (" + IOErrorMessage(IOResultFromErrno(err, true)) + ")") +
+           "; " + elsewhere;
+  }
+  std::vector<std::string> names = {projectFile};
+  names.insert(names.end(), resultFiles.begin(), resultFiles.end());
+  for (const std::string& name : names) {
+    if (IsReadOnlyFile(name)) return cannot + name + " is read-only; make it writable, or " + elsewhere;
+    if (const int code = ReplaceableName(name))
+      return cannot + WriteErrorText(name, code) + "; move it away, or " + elsewhere;
+  }
+  return {};
 }
 
 namespace {

@@ -2,9 +2,11 @@
 // sweep whose frequencies are not positive numbers of GHz (a file may carry a negative start,
 // an infinity or a not-a-number, which its reading keeps), a stepped sweep without points or
 // running downwards, and sizes of the box, the layers, the shapes and the de-embedding lengths
-// that are negative or not finite. Lengths in metres, frequencies in GHz.
+// that are negative or not finite; and the result files a run would write that no name or no save
+// could keep. Lengths in metres, frequencies in GHz.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,24 @@ std::string RunInputFault(bool ownFrequencyList);
 // length. Empty when every name can exist. Hidden names of the run are shortened to fit and never
 // stand in the way.
 std::string OutputNameFault(const std::string& projectFile, const std::string& out, int ports, bool deembed);
+
+// The files beside the project `projectFile` that its save puts in place after a run, named as the
+// run leaves them for it: the raw results "<out>.Y<ports>p"; with de-embedding, for each side L, R,
+// T, B whose standard has end ports (standardPorts, StandardEndPortCount) its standard
+// "D<side>Y<base>.y<n>p" and, when one side has, the de-embedded results "Deemb<out>.y<ports>p";
+// with the current distribution kept ("&Save EM computation"), "<base>.dat".
+std::vector<std::string> RunResultFiles(const std::string& projectFile, const std::string& out, int ports,
+                                        bool deembed, const std::array<int, 4>& standardPorts, bool currents);
+
+// The reason the save that follows a run of the project `projectFile` could not keep its results,
+// as a message for the user naming the file and why; empty when it could. Asked before anything is
+// meshed: found by the save, it would throw the whole sweep away. The save writes every file through
+// a new file in the folder renamed over the name, so it fails on a folder that is missing or that
+// this process may not write in, and at the project's name or one of `resultFiles` on a read-only
+// file (IsReadOnlyFile: kept as it is, whoever could replace it) and on a folder, a FIFO, a device or
+// a socket. A link at a name is replaced, never followed, and a missing name is made: neither
+// stands in the way.
+std::string SaveTargetFault(const std::string& projectFile, const std::vector<std::string>& resultFiles);
 
 // Values a run can start from but whose results need a second look, one message-log line each:
 // in 3D mode, conductors on neighbouring layers that overlap (a via and what it joins: the via

@@ -245,24 +245,31 @@ int ChangeProjectOnFirstOutput(const std::string& target) {
 int FillDiskAtTheProject(const std::string& target) {
   return target == batchProject ? ENOSPC : 0;
 }
+// The project made read-only while it is computed (a read-only file before the run is refused
+// before anything is meshed), at the run's first output.
+int MakeProjectReadOnlyOnFirstOutput(const std::string& target) {
+  if (target != batchProject && !batchProjectChanged) {
+    batchProjectChanged = true;
+    std::filesystem::permissions(batchProject, std::filesystem::perms::owner_read);
+  }
+  return 0;
+}
 
 // A "/R" run whose save is refused (the project changed meanwhile, the disk full, the file made
-// read-only) leaves the files beside the project as they were, and its log says the results were
-// not exported: never that they were.
+// read-only meanwhile) leaves the files beside the project as they were, and its log says the
+// results were not exported: never that they were.
 TEST_F(HeadlessRun, ARefusedSaveSaysTheResultsWereNotExported) {
   const struct {
     const char* name;
     WriteFaultHook hook;
-    bool readOnly;
-  } cases[] = {{"changed meanwhile", ChangeProjectOnFirstOutput, false},
-               {"disk full", FillDiskAtTheProject, false},
-               {"read-only", nullptr, true}};
+  } cases[] = {{"changed meanwhile", ChangeProjectOnFirstOutput},
+               {"disk full", FillDiskAtTheProject},
+               {"read-only", MakeProjectReadOnlyOnFirstOutput}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     batchProject = CopyExample("microstrip_through");
     batchProjectChanged = false;
     FmEvents.Memo1.Lines.Clear();
-    if (c.readOnly) std::filesystem::permissions(batchProject, std::filesystem::perms::owner_read);
     SetWriteFaultHook(c.hook);
     const int status = RunBatch(batchProject);
     SetWriteFaultHook(nullptr);

@@ -532,7 +532,8 @@ TEST_F(ResultsSaveRoads, DesktopKeepsOutOfAProjectAnotherProgramHolds) {
     EXPECT_EQ(WaitingFiles(folder), 1);
     MarkProjectModified();
     EXPECT_FALSE(Save2Click());
-    EXPECT_EQ(dialogs_.Texts().back(), "Error encountered while saving " + project);
+    EXPECT_EQ(dialogs_.Texts().back(),
+              "Error encountered while saving " + project + ": the project" + ProjectHeldReason);
     EXPECT_FALSE(std::filesystem::exists(folder + "Yp.Y2p"));
     ClearProjectModified();
     ASSERT_TRUE(ToolBOpenClick(project));
@@ -580,7 +581,8 @@ TEST_F(ResultsSaveRoads, FailedSaveRollsBackBeforeItsBox) {
     EXPECT_FALSE(name == project ? Save2Click() : ToolBSaveClick());
     SetWriteFaultHook(nullptr);
     dialogs_.OnBox = nullptr;
-    EXPECT_EQ(dialogs_.Texts().back(), "Error encountered while saving " + name);
+    EXPECT_EQ(dialogs_.Texts().back(),
+              "Error encountered while saving " + name + ": Error while writing to disk");
     ASSERT_TRUE(atBox);
     EXPECT_EQ(*atBox, old);
     EXPECT_FALSE(lockFreeAtBox);

@@ -2,6 +2,7 @@
 #include "project/deembed_standards.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "../layout/layout_fixture.h"
@@ -201,6 +202,56 @@ TEST_F(DeEmbedStandardsTest, TwoPortShapesOnOneSideGiveFourEndPortsAndTwoPlanes)
   for (const auto& p : ListaPorteDL)
     EXPECT_FALSE(p->ListaIndici.empty());
   EXPECT_TRUE(ListaPorteDR.empty());
+}
+
+// The end ports a side's standard gets are known before anything is meshed, as its files are named
+// by them: two per port shape with an edge on the wall, none for one meeting the wall at a vertex.
+TEST_F(DeEmbedStandardsTest, EndPortCountIsKnownBeforeTheStandardsAreBuilt) {
+  const struct {
+    const char* name;
+    std::function<void()> draw;
+    std::array<int, 4> ends;
+  } cases[] = {
+      {"a line across the box",
+       [] {
+         AddRect(0, 4.5 * mm, 10 * mm, 1 * mm).PortL = NewPort();
+         ListaOggetti.back()->PortR = NewPort();
+       },
+       {2, 2, 0, 0}},
+      {"two lines into the left wall, one into the top",
+       [] {
+         AddRect(0, 1 * mm, 10 * mm, 1 * mm).PortL = NewPort();
+         AddRect(0, 6 * mm, 10 * mm, 1 * mm).PortL = NewPort();
+         AddRect(4.5 * mm, 0, 1 * mm, 3 * mm).PortT = NewPort();
+       },
+       {4, 0, 2, 0}},
+      {"a trapezoid on its wall edge",
+       [] {
+         AddPolygon({{0, 3 * mm}, {6 * mm, 1 * mm}, {6 * mm, 8 * mm}, {0, 5 * mm}}).PortL = NewPort();
+       },
+       {2, 0, 0, 0}},
+      {"a triangle meeting the wall at a vertex",
+       [] {
+         AddPolygon({{0, 4 * mm}, {3 * mm, 2 * mm}, {3 * mm, 6 * mm}}).PortL = NewPort();
+       },
+       {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListaOggetti.clear();
+    ListaPorte.clear();
+    c.draw();
+    DeEmbDistance = {1 * mm, 1 * mm, 1 * mm, 1 * mm};
+    std::array<int, 4> predicted{};
+    for (int side = 0; side < 4; ++side)
+      predicted[static_cast<std::size_t>(side)] = StandardEndPortCount(ListaOggetti, side);
+    EXPECT_EQ(predicted, c.ends);
+    GenerateDeEmbedStd(ListaOggetti, true);
+    for (int side = 0; side < 4; ++side)
+      EXPECT_EQ(static_cast<int>(StandardListsOf(side).Ports.size()),
+                predicted[static_cast<std::size_t>(side)])
+          << side;
+  }
 }
 
 // A trapezoid whose edge on the left wall runs from z = 3 to z = 5 mm: the standard is the

@@ -91,22 +91,43 @@ TEST_F(SaveOpen, NewProjectSavesTheOptimizerStartValues) {
             std::string::npos);
 }
 
+int DiskFull(const std::string&) {
+  return ENOSPC;
+}
+
+// A save that fails keeps the work and the old file, and its box says why, as every writer's does:
+// a folder that does not exist, a file where the folder should be, a read-only file, a full disk.
 TEST_F(SaveOpen, FailedSaveKeepsTheWorkAndTheOldFile) {
   Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
   ASSERT_TRUE(OpenFile(Path("rich.kvx")));
   const std::string before = Read(Path("rich.kvx"));
   Write(Path("plain"), "not a folder");
-  for (const std::string& target : {Path("missing/p.kvx"), Path("plain/p.kvx")}) {
-    SCOPED_TRACE(target);
+  Write(Path("kept.kvx"), "kept");
+  std::filesystem::permissions(Path("kept.kvx"), std::filesystem::perms::owner_read);
+  const struct {
+    std::string target;
+    WriteFaultHook hook;
+    const char* reason;
+  } cases[] = {{Path("missing/p.kvx"), nullptr, "Path not found"},
+               {Path("plain/p.kvx"), nullptr, "Path not found"},
+               {Path("kept.kvx"), nullptr, "the file is read-only"},
+               {Path("full.kvx"), DiskFull, "Error while writing to disk"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
     MarkProjectModified();
     dialogs_.Clear();
-    EXPECT_FALSE(SaveFile(target));
+    SetWriteFaultHook(c.hook);
+    EXPECT_FALSE(SaveFile(c.target));
+    SetWriteFaultHook(nullptr);
     EXPECT_TRUE(ProjectModified());
     EXPECT_EQ(ProjectFileName, Path("rich.kvx"));
-    EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{"Error encountered while saving " + target});
+    EXPECT_EQ(dialogs_.Texts(),
+              std::vector<std::string>{"Error encountered while saving " + c.target + ": " + c.reason});
     EXPECT_EQ(UsedFilesList.size(), 1u);
   }
   EXPECT_EQ(Read(Path("rich.kvx")), before);
+  EXPECT_EQ(Read(Path("kept.kvx")), "kept");
+  EXPECT_FALSE(std::filesystem::exists(Path("full.kvx")));
 }
 
 // Saved as each kind of thing at the name: a regular file is written over and a link replaced (what
@@ -231,8 +252,12 @@ TEST_F(SaveOpen, NamesWithLineBreaksNeverReachTheProjectFile) {
     MarkProjectModified();
     dialogs_.Clear();
     EXPECT_FALSE(SaveFile(Path("rich.kvx")));
-    EXPECT_EQ(dialogs_.Texts(),
-              std::vector<std::string>{"Error encountered while saving " + Path("rich.kvx")});
+    ASSERT_EQ(dialogs_.Texts().size(), 1u);
+    EXPECT_EQ(dialogs_.Texts()[0].rfind("Error encountered while saving " + Path("rich.kvx") +
+                                            ": a name or expression holds a line break: ",
+                                        0),
+              0u)
+        << dialogs_.Texts()[0];
     EXPECT_EQ(Read(Path("rich.kvx")), before);
     EXPECT_TRUE(ProjectModified());
     inject(false);
@@ -652,6 +677,86 @@ TEST_F(SaveOpen, OutputSetCutShortAtAnyRenameKeepsThePreviousResults) {
   }
 }
 
+// What stands at `path`, a link's own text and what it leads to included: equal before and after a
+// save that failed when every name was put back as it was.
+std::string NameAsItStands(const std::string& path) {
+  std::string state = TargetIdentity(path);
+  std::error_code ec;
+  if (std::filesystem::is_symlink(path, ec)) {
+    const std::filesystem::path text = std::filesystem::read_symlink(path, ec);
+    std::string bytes;
+    (void)ReadFileBytes(path, bytes);
+    state += " -> " + text.string() + " holding " + bytes;
+  } else if (std::filesystem::is_regular_file(path, ec)) {
+    std::string bytes;
+    (void)ReadFileBytes(path, bytes);
+    state += " holding " + bytes;
+  }
+  return state;
+}
+
+// A save that fails puts every name back as it stood, links included: the raw results the user made
+// a link to a shared copy in another folder are that same link again (its text and inode, never
+// followed, the copy untouched). With each kind of thing at the left standard's name in turn, the
+// save fails at that name (what no save replaces) or, past every result file, at the project's
+// own rename.
+TEST_F(SaveOpen, FailedSavePutsEveryNameBackAsItStoodLinksIncluded) {
+  Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
+  ASSERT_TRUE(OpenFile(Path("rich.kvx")));
+  EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
+  std::filesystem::create_directory(Path("shared"));
+  const std::string raw = Path("Yrich.Y2p"), standard = Path("DLYrich.y2p");
+  const std::vector<std::string> names = {raw, Path("DeembYrich.y2p"), standard, Path("rich.dat"),
+                                          Path("rich.kvx")};
+  const auto stageRun = [&](int run) {
+    const std::string tag = "! run " + std::to_string(run) + "\r\n";
+    StageOutput(raw, tag);
+    StageOutput(Path("DeembYrich.y2p"), tag);
+    const std::string written = Path("TmpDLYrich.Y2p");
+    ProjectRunOutputs.Standards[0] = {RunHiddenName(written), written};
+    Write(ProjectRunOutputs.Standards[0].Hidden, tag);
+    ProjectResults.ResultsAvailable = true; // as a finished run leaves them
+    TRunVerdictForTests::SetResultsValid(true);
+    ProjectRunOutputs.ResultsStamp = 1000 + static_cast<std::uint64_t>(run);
+    ProjectRunOutputs.Current.Hidden = RunHiddenName(Path("rich.tmp"));
+    Write(ProjectRunOutputs.Current.Hidden, ResultsFile(ProjectRunOutputs.ResultsStamp));
+  };
+  int run = 0;
+  for (const TTargetRow& row : TargetKinds()) {
+    SCOPED_TRACE(row.Name);
+    stageRun(++run);
+    ASSERT_TRUE(SaveFile(Path("rich.kvx")));
+    // The raw results, a link to a shared copy elsewhere; the standard's name, the row's kind.
+    std::filesystem::rename(raw, Path("shared/Yrich.Y2p"));
+    std::filesystem::create_symlink("shared/Yrich.Y2p", raw);
+    RemoveTarget(standard);
+    if (const std::string why = MakeTarget(row.Kind, standard); !why.empty()) {
+      std::cout << row.Name << " skipped: " << why << "\n";
+      std::filesystem::remove(raw);
+      std::filesystem::rename(Path("shared/Yrich.Y2p"), raw);
+      continue;
+    }
+    std::map<std::string, std::string> before;
+    for (const std::string& name : names)
+      before[name] = NameAsItStands(name);
+    stageRun(++run);
+    failingTarget = Path("rich.kvx");
+    FailingRename = row.Written ? ENOSPC : 0;
+    SetRenameFaultHook(FailRenameOver);
+    EXPECT_FALSE(SaveFile(Path("rich.kvx")));
+    SetRenameFaultHook(nullptr);
+    DiscardStagedRunOutputs();
+    DiscardRunTemporaryFiles();
+    for (const std::string& name : names)
+      EXPECT_EQ(NameAsItStands(name), before[name]) << name;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      EXPECT_EQ(entry.path().filename().string().find(".~old"), std::string::npos) << entry.path();
+    std::filesystem::remove(raw);
+    std::filesystem::rename(Path("shared/Yrich.Y2p"), raw);
+    RemoveTarget(standard);
+  }
+}
+
 // A file naming result files many times over (10,000 names, one of them 10,001 times) opens
 // with each file looked at once and tells of them in a bounded number of log lines.
 TEST_F(SaveOpen, ManyResultFileLinesAreToldInABoundedNumberOfLogLines) {
@@ -758,6 +863,57 @@ TEST_F(SaveOpen, SaveKilledAtAnyRenameReopensWithTheResultsItsProjectNames) {
     }
     EXPECT_TRUE(completed);
   }
+}
+
+// The same with the raw results a link to a shared copy elsewhere: a save killed at any rename
+// reopens, when its project is still the old one, with that same link at the name (its text and
+// inode), the copy untouched, and nothing of the save left over.
+TEST_F(SaveOpen, SaveKilledAtAnyRenamePutsALinkBackWithTheOldProject) {
+  const std::string project = Path("rich.kvx"), raw = Path("Yrich.Y2p");
+  Write(project, RichProjectFile(project));
+  ASSERT_TRUE(OpenFile(project));
+  std::filesystem::create_directory(Path("shared"));
+  const auto stageRun = [&](int run) {
+    StageOutput(raw, "! run " + std::to_string(run) + "\r\n");
+    ProjectResults.ResultsAvailable = true; // as a finished run leaves them
+    TRunVerdictForTests::SetResultsValid(true);
+    ProjectRunOutputs.ResultsStamp = 1000 + static_cast<std::uint64_t>(run);
+    ProjectRunOutputs.Current.Hidden = RunHiddenName(Path("rich.tmp"));
+    Write(ProjectRunOutputs.Current.Hidden, ResultsFile(ProjectRunOutputs.ResultsStamp));
+  };
+  stageRun(1);
+  ASSERT_TRUE(SaveFile(project));
+  std::filesystem::rename(raw, Path("shared/Yrich.Y2p"));
+  std::filesystem::create_symlink("shared/Yrich.Y2p", raw);
+  const std::string link = NameAsItStands(raw);
+  bool completed = false;
+  for (int k = 1; !completed && k < 20; ++k) {
+    SCOPED_TRACE("killed at rename " + std::to_string(k));
+    const std::string before = Read(project);
+    stageRun(k + 1);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      RenamesBeforeKill = k;
+      SetRenameFaultHook(KillAtRename);
+      SaveFile(project);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    completed = WIFEXITED(status);
+    DiscardStagedRunOutputs();
+    DiscardRunTemporaryFiles();
+    ASSERT_TRUE(ToolBOpenClick(project));
+    if (!completed) {
+      EXPECT_EQ(Read(project), before);
+      EXPECT_EQ(NameAsItStands(raw), link);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      EXPECT_EQ(entry.path().filename().string().find(".~old"), std::string::npos) << entry.path();
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_EQ(Read(Path("shared/Yrich.Y2p")), "! run 1\r\n");
 }
 
 // Save As after a run that is not saved yet: everything the run left waiting (Touchstone
