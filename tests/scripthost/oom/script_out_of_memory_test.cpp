@@ -79,20 +79,24 @@ std::size_t AddressSpaceInUse() {
   return statm >> pages ? pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) : 0;
 }
 
-constexpr int kNoLimit = 77; // the child could not lower its limit
+constexpr int kNoLimit = 77;   // the child could not lower its limit
+constexpr int kNoMeasure = 78; // /proc/self/statm does not give the address space in use
 
 TEST(ScriptRunnerOutOfMemory, EndsWithStatusOneAndTheReport) {
   TempFolder folder;
   const std::string script = folder.Path("grow.pas");
   std::ofstream(script) << "var s: string;\nbegin\n  s := 'x';\n  while True do s := s + s;\nend.\n";
-  const std::size_t inUse = AddressSpaceInUse();
-  if (inUse == 0) GTEST_SKIP() << "/proc/self/statm does not give the address space in use";
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::close(pipeFds[0]);
+    // Measured here, in the child, which has no other thread: the parent's address space may
+    // still grow after a measurement there (a library's thread making its malloc arena), which
+    // would leave the child less than its margin, or none.
+    const std::size_t inUse = AddressSpaceInUse();
+    if (inUse == 0) ::_exit(kNoMeasure);
     const rlimit limit{inUse + (64u << 20), inUse + (64u << 20)};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(kNoLimit);
     FdOutput errBuf(pipeFds[1]), outBuf(pipeFds[1]);
@@ -110,6 +114,8 @@ TEST(ScriptRunnerOutOfMemory, EndsWithStatusOneAndTheReport) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   if (WIFEXITED(status) && WEXITSTATUS(status) == kNoLimit)
     GTEST_SKIP() << "RLIMIT_AS cannot be lowered here";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kNoMeasure)
+    GTEST_SKIP() << "/proc/self/statm does not give the address space in use";
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(written.rfind("Runtime Error: Out of memory at [", 0), 0u) << written;
