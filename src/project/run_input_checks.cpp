@@ -8,6 +8,7 @@
 
 #include "layout/shape.h"
 #include "layout/state.h"
+#include "numerics/geometry.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "project/layer_stack.h"
@@ -69,19 +70,30 @@ std::string SizeFault() {
              " has a negative size or a position that is not a number";
   }
   // A shape reaching beyond the box would be meshed where no current can flow, its ports left on
-  // no cell, after a fill of every frequency; round-off of a shape typed up to a wall is no reach.
-  const double slackX = BoxDimX * 1e-9, slackZ = BoxDimZ * 1e-9;
+  // no cell, after a fill of every frequency. An edge on a wall by the wall tolerance (a shape
+  // typed up to a wall, a box typed in another unit) is no reach: the mesh starts it at the wall.
+  static constexpr std::array<const char*, 4> kSides = {"left", "right", "top", "bottom"};
   for (std::size_t k = 0; k < ListaOggetti.size(); ++k) {
     const TMyShape& s = *ListaOggetti[k];
-    if (s.Posx < -slackX || s.Posy < -slackZ || s.Posx + s.Dimx > BoxDimX + slackX ||
-        s.Posy + s.Dimz > BoxDimZ + slackZ)
-      return kRefused + "shape " + IntToStr(static_cast<std::int64_t>(k + 1)) +
-             " reaches beyond the box (it spans " + FloatToStr(s.Posx) + " to " +
-             FloatToStr(s.Posx + s.Dimx) + " m along x and " + FloatToStr(s.Posy) + " to " +
-             FloatToStr(s.Posy + s.Dimz) + " m along z, the box " + FloatToStr(BoxDimX) + " x " +
-             FloatToStr(BoxDimZ) + " m): bring it inside the box";
+    const double right = s.Posx + s.Dimx, bottom = s.Posy + s.Dimz;
+    const std::array<double, 4> past = {
+        s.Posx < 0 && !OnLowWall(s.Posx, BoxDimX) ? -s.Posx : 0.0,
+        right > BoxDimX && !OnHighWall(right, BoxDimX) ? right - BoxDimX : 0.0,
+        s.Posy < 0 && !OnLowWall(s.Posy, BoxDimZ) ? -s.Posy : 0.0,
+        bottom > BoxDimZ && !OnHighWall(bottom, BoxDimZ) ? bottom - BoxDimZ : 0.0};
+    const auto wall = std::max_element(past.begin(), past.end());
+    if (!(*wall > 0)) continue;
+    // In the project's display unit, to the digits that tell an edge from the wall.
+    const std::string unit = " " + LengthUnitName();
+    const auto inUnit = [](double metres) {
+      return FloatToStrF(metres / LengthUnit, FloatFormat::General, 8, 0);
+    };
+    return kRefused + "shape " + IntToStr(static_cast<std::int64_t>(k + 1)) + " reaches beyond the box (" +
+           inUnit(*wall) + unit + " past its " + kSides[static_cast<std::size_t>(wall - past.begin())] +
+           " wall; it spans " + inUnit(s.Posx) + " to " + inUnit(right) + unit + " along x and " +
+           inUnit(s.Posy) + " to " + inUnit(bottom) + unit + " along z, the box " + inUnit(BoxDimX) + " x " +
+           inUnit(BoxDimZ) + unit + "): bring it inside the box";
   }
-  static constexpr std::array<const char*, 4> kSides = {"left", "right", "top", "bottom"};
   if (DeembedOn)
     for (std::size_t side = 0; side < kSides.size(); ++side)
       if (!NotNegative(DeEmbDistance[side]))
