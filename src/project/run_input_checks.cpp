@@ -29,6 +29,12 @@ bool NotNegative(double v) {
   return std::isfinite(v) && v >= 0;
 }
 
+// "must not be above 100000 GHz (100 THz)", the bound every road keeps to.
+std::string AboveBound() {
+  return "must not be above " + FloatToStr(MaxFrequencyGHz) + " GHz (" + FloatToStr(MaxFrequencyGHz / 1000) +
+         " THz)";
+}
+
 std::string SweepFault(bool ownFrequencyList) {
   if (!Positive(FMinGHz))
     return kRefused + "the start frequency must be a positive number of GHz (FMIN = " + FloatToStr(FMinGHz) +
@@ -37,12 +43,21 @@ std::string SweepFault(bool ownFrequencyList) {
     return kRefused + "the stop frequency must be a positive number of GHz (FMAX = " + FloatToStr(FMaxGHz) +
            ")";
   if (ownFrequencyList) {
-    for (std::size_t k = 0; k < UserFrequencyList.size(); ++k)
+    for (std::size_t k = 0; k < UserFrequencyList.size(); ++k) {
+      const std::string which = "frequency " + IntToStr(static_cast<std::int64_t>(k + 1)) + " of the list ";
       if (!Positive(UserFrequencyList[k]))
-        return kRefused + "frequency " + IntToStr(static_cast<std::int64_t>(k + 1)) +
-               " of the list must be a positive number of GHz (" + FloatToStr(UserFrequencyList[k]) + ")";
+        return kRefused + which + "must be a positive number of GHz (" + FloatToStr(UserFrequencyList[k]) +
+               ")";
+      if (UserFrequencyList[k] > MaxFrequencyGHz)
+        return kRefused + which + AboveBound() + " (" + FloatToStr(UserFrequencyList[k]) + " GHz)";
+    }
     return {};
   }
+  // Both ends, as for their sign: a one-point sweep's stop is still the project's highest frequency.
+  if (FMinGHz > MaxFrequencyGHz)
+    return kRefused + "the start frequency " + AboveBound() + " (FMIN = " + FloatToStr(FMinGHz) + ")";
+  if (FMaxGHz > MaxFrequencyGHz)
+    return kRefused + "the stop frequency " + AboveBound() + " (FMAX = " + FloatToStr(FMaxGHz) + ")";
   if (NStep < 1)
     return kRefused + "the number of frequency points must be at least 1 (NSTEP = " + IntToStr(NStep) + ")";
   // The sweep steps by (FMAX - FMIN) / (NSTEP - 1): a stop below the start would run downwards.
@@ -104,10 +119,11 @@ std::string SizeFault() {
   return {};
 }
 
-// A layer value fixed at one the stack's fields are undefined for: no frequency could be computed.
+// A layer value fixed at one the stack's fields are undefined for, or at a negative loss: no
+// frequency could be computed.
 std::string StackFault() {
-  const std::string fault = ConstantUndefinedLayerValue(LayerStack, EnclosureWalls);
-  return fault.empty() ? fault : kRefused + fault + " (the fields of the layered stack are undefined for it)";
+  const TLayerValueFault fault = ConstantLayerValueFault(LayerStack, EnclosureWalls);
+  return fault.empty() ? std::string() : kRefused + fault.what + " (" + fault.why + ")";
 }
 
 } // namespace
