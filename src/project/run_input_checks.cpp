@@ -29,10 +29,10 @@ bool NotNegative(double v) {
   return std::isfinite(v) && v >= 0;
 }
 
-// "must not be above 100000 GHz (100 THz)", the bound every road keeps to.
+// "must not be above 100000 GHz, 100 THz", the bound every road keeps to.
 std::string AboveBound() {
-  return "must not be above " + FloatToStr(MaxFrequencyGHz) + " GHz (" + FloatToStr(MaxFrequencyGHz / 1000) +
-         " THz)";
+  return "must not be above " + FloatToStr(MaxFrequencyGHz) + " GHz, " + FloatToStr(MaxFrequencyGHz / 1000) +
+         " THz";
 }
 
 std::string SweepFault(bool ownFrequencyList) {

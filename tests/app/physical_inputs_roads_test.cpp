@@ -134,7 +134,7 @@ TEST_F(PhysicalInputsRoads, ValuesNoPhysicalStructureHasAreRefusedBeforeTheRunOn
        1e9},
       {"1 PHz",
        {{0, "FMIN=", "FMIN= 1e6"}, {0, "FMAX=", "FMAX= 1e6"}},
-       "the start frequency must not be above 100000 GHz (100 THz)",
+       "the start frequency must not be above 100000 GHz, 100 THz (FMIN = 1000000)",
        1e15},
       // Line 3: the box along x, 9.5 mm, with the 10 mm line; line 2: the unit, mil.
       {"a line 0.5 mm longer than its box, in mil",

@@ -509,7 +509,7 @@ TEST_F(ComputationCommandTest, SweepsAndSizesThatCannotBeComputedAreRefused) {
       {"the loss tangent of layer 1 is negative (-0.0001) (a passive material has no negative losses)",
        [] { EditLayerStack([](TLayerStack& ls) { ls.TandLayer[3] = -1e-4; }); }},
       // The highest frequency every road keeps to (the automation host's too).
-      {"the start frequency must not be above 100000 GHz (100 THz) (FMIN = 1000000)",
+      {"the start frequency must not be above 100000 GHz, 100 THz (FMIN = 1000000)",
        [] {
          EditFrequencyPlan([](TFrequencyPlan& fp) {
            fp.FMinGHz = fp.FMaxGHz = 1e6;
