@@ -4,8 +4,10 @@
 - Mesh cells of 1e-12 m, an asymptotic mode count of 2147483647 and a sweep of 2e9 frequencies
   are refused before anything is allocated: non-zero exit within seconds, the reason on stderr,
   the project unchanged.
-- A sweep that a numerical fault stops after its first frequency (FMAX = 1e300): non-zero exit,
-  the frequencies not computed named, and the project saved with its first frequency only.
+- A stop frequency of 1e300 GHz is beyond the highest any run computes: refused the same way.
+- A sweep that a numerical fault stops after its first frequency (a substrate conductivity of
+  1e300 S/m from 2 GHz on): non-zero exit, the frequencies not computed named, and the project
+  saved with its first frequency only.
 - A FIFO named as the project is refused at once instead of blocking the run.
 - A disk that fills while the results are written (a small tmpfs in a private mount namespace,
   skipped where that cannot be made): non-zero exit, the failure on stderr, the project unchanged
@@ -42,8 +44,10 @@ def refused_inputs(program, source, work, failures):
          b"\r\n 1.00000000000000E-0012\r\n 1.00000000000000E-0012\r\n", "The mesh options ask for about"),
         ("modes", b"\r\nNSTEP=6\r\n", b"\r\nNSTEP=6\r\n/NMAXAPP=2147483647\r\n", "The mode count NMAXAPP=2147483647"),
         ("sweep", b"\r\nNSTEP=6\r\n", b"\r\nNSTEP=2000000000\r\n", "A sweep of 2000000000 frequencies"),
-        ("fault", b"\r\nFMAX= 6.00000000000000E+0000\r\n", b"\r\nFMAX= 1.00000000000000E+0300\r\n",
-         "the sweep ended in an error at 2E299 GHz"),
+        ("frequency", b"\r\nFMAX= 6.00000000000000E+0000\r\n", b"\r\nFMAX= 1.00000000000000E+0300\r\n",
+         "the stop frequency must not be above 100000 GHz"),
+        ("fault", b"\r\nsigma2= 0.00000000000000E+0000\r\n", b"\r\nsigma2= 1e300*floor(f/2e9)\r\n",
+         "the sweep ended in an error at 2 GHz"),
     ]
     for name, old, new, reason in cases:
         assert source.count(old) >= 1, name

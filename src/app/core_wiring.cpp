@@ -108,6 +108,9 @@ public:
   DeembeddedNegativeConductances(const TRunExportStructure& structure) const override {
     return quelmar::DeembeddedNegativeConductances(InputsOf(structure));
   }
+  std::vector<double> DeembeddedClippedAdmittances(const TRunExportStructure& structure) const override {
+    return quelmar::DeembeddedClippedAdmittances(InputsOf(structure));
+  }
   void KeepSolvedRun(TSolvedRun run) override { quelmar::KeepSolvedRun(std::move(run)); }
 
 private:

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "solver_settings/solver_state.h"
+
 namespace quelmar {
 
 using HRESULT = std::int32_t;
@@ -102,10 +104,10 @@ inline constexpr std::int32_t ServerVersionNumber = 9;
 inline constexpr std::int32_t ServerSaveCapability = SM_Frequency | SM_Geometry | SM_PortPars;
 
 // Physical ranges of the host's arguments; a value outside them is refused with E_INVALIDARG
-// before anything changes. Above 100 THz no planar circuit is a microwave circuit any more, and
-// no shielded planar structure comes near a kilometre (its box modes alone would outgrow any run).
+// before anything changes. The highest frequency is the one every run keeps to, and no shielded
+// planar structure comes near a kilometre (its box modes alone would outgrow any run).
 inline constexpr double MinFrequencyHz = 1; // other than 0, which stands for the lowest one
-inline constexpr double MaxFrequencyHz = 1e14;
+inline constexpr double MaxFrequencyHz = MaxFrequencyGHz * 1e9;
 inline constexpr double MaxStructureLength = 1000.0; // [m] enclosure sides and thicknesses
 // [m] the narrowest enclosure side a project file holds (its reader refuses a narrower box as
 // damage): a box or a scale that cannot reach it would give a project that never opens again.

@@ -460,7 +460,7 @@ private:
     for (int id = 0; id < n_; ++id) {
       if (!alive_[static_cast<std::size_t>(id)]) continue;
       const Half& h = H(id);
-      const bool atWall = IsEqualRel(F::Inf(h), 0) || IsEqualRel(F::Sup2(h), F::BoxLength());
+      const bool atWall = OnLowWall(F::Inf(h), F::BoxLength()) || OnHighWall(F::Sup2(h), F::BoxLength());
       if (atWall || ports.HalfHasPort(id, position)) {
         newPosition[static_cast<std::size_t>(id)] = position++;
         continue;

@@ -288,7 +288,7 @@ struct Stage {
         AddToLevel(F::NDim(t), level, 1);
         made = true;
         bool farMade = false;
-        if ((IsEqualRel(F::Sup2(roof), F::AlongBox(t)) && !(rules.WallPMC && F::FarWallPMC(t))) ||
+        if ((OnHighWall(F::Sup2(roof), F::AlongBox(t)) && !(rules.WallPMC && F::FarWallPMC(t))) ||
             (JunctionAllowed(along == alongCount - 2) &&
              F::InsideContact(F::CrossInf(roof), F::CrossSup(roof), F::Sup2(roof), shape, Mine(),
                               MeshedShapeList()))) {
@@ -311,7 +311,7 @@ struct Stage {
           farMade = true;
         }
         if (!(rules.OneHalfPerRooftop && farMade) &&
-            (IsEqualRel(F::Inf(roof), 0) ||
+            (OnLowWall(F::Inf(roof), F::AlongBox(t)) ||
              (JunctionAllowed(along == 0) &&
               F::InsideContact(F::CrossInf(roof), F::CrossSup(roof), F::Inf(roof), shape, Mine(),
                                MeshedShapeList())))) {
@@ -370,6 +370,18 @@ struct Stage {
   }
 };
 
+// The outermost lines half[0] and half[last] moved onto the walls they lie on (OnLowWall,
+// OnHighWall): a shape whose edge round-off or a unit conversion put a little before or beyond a
+// wall is meshed from the wall itself. A half rooftop reaching past the wall by 2e-8 m of a 10 mm
+// box (a box typed as 393.7 mil under a 10 mm line) moved |S| by 2.2e-4 from the line cut to the
+// box, at every frequency; from the wall, by 9e-6.
+void SnapOntoWalls(std::vector<double>& half, int last, double box) {
+  if (last < 1 || half.size() <= static_cast<std::size_t>(last)) return;
+  const std::size_t end = static_cast<std::size_t>(last);
+  if (half[0] != 0 && OnLowWall(half[0], box) && half[1] > 0) half[0] = 0;
+  if (half[end] != box && OnHighWall(half[end], box) && half[end - 1] < box) half[end] = box;
+}
+
 } // namespace
 
 void MakeGridCells(TMyShape& shape, const TMeshLines& lines, int m, int n, const TGridCellRules& rules,
@@ -379,7 +391,10 @@ void MakeGridCells(TMyShape& shape, const TMeshLines& lines, int m, int n, const
   const bool split = rules.Mode25DLevels && Mode25D;
   const bool planar = !split || level % 2 == 1;
   const bool vertical = !split || level % 2 == 0;
-  Stage s{shape, rules, t, lines, m, n, level};
+  TMeshLines onWalls = lines;
+  SnapOntoWalls(onWalls.x, m, t.BoxX);
+  SnapOntoWalls(onWalls.z, n, t.BoxZ);
+  Stage s{shape, rules, t, onWalls, m, n, level};
   s.ComputeInside();
   s.Draw();
   if (planar) s.Rooftops<XGrid>();

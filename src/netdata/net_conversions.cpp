@@ -1,5 +1,8 @@
 #include "netdata/net_conversions.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "layout/layout_services.h"
 #include "netdata/net_reports.h"
 #include "numerics/complex_matrix.h"
@@ -9,14 +12,22 @@ namespace quelmar {
 
 namespace {
 
-constexpr double ClipLimit = 1e9; // [S] larger admittance parts are taken as this value
-
 double Clip(double part) {
-  if (part > ClipLimit || part < -ClipLimit) return part >= 0 ? ClipLimit : -ClipLimit;
+  if (part > AdmittanceClipLimit || part < -AdmittanceClipLimit)
+    return part >= 0 ? AdmittanceClipLimit : -AdmittanceClipLimit;
   return part;
 }
 
 } // namespace
+
+double ClippedAdmittance(PComplexMatrix Y, int n) {
+  double largest = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      for (const double part : {Y[i][j].Re, Y[i][j].Im})
+        if (std::fabs(part) > AdmittanceClipLimit) largest = std::max(largest, std::fabs(part));
+  return largest;
+}
 
 std::string MatrixErrorText(std::uint8_t code) {
   return code < MatrixErrorTexts.size() ? MatrixErrorTexts[code] : std::string();

@@ -15,9 +15,16 @@ namespace quelmar {
 // Text of an error byte of the complex matrix routines ("" for codes without text).
 std::string MatrixErrorText(std::uint8_t code);
 
+// [S] The largest real or imaginary part of an admittance the conversion to S takes as it is.
+inline constexpr double AdmittanceClipLimit = 1e9;
+
 // S := (y0 I + Y)^-1 (y0 I - Y), y0 = 1/Zref, with every real and imaginary part of Y clipped
-// to +-1e9 first, so a near-short port gives a finite S close to -1.
+// to +-AdmittanceClipLimit first, so a near-short port gives a finite S close to -1.
 void ConvertYToS(PComplexMatrix& S, PComplexMatrix Y, int n, Complesso Zref);
+
+// The largest magnitude of a real or imaginary part of the n x n matrix Y that ConvertYToS would
+// clip; 0 when it clips none.
+double ClippedAdmittance(PComplexMatrix Y, int n);
 
 // Y := y0 (I + S)^-1 (I - S). S is work space: on return it holds Zref Y.
 void ConvertSToY(PComplexMatrix& Y, PComplexMatrix S, int n, Complesso Zref);

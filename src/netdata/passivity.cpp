@@ -65,11 +65,12 @@ bool IsPassive(PComplexMatrix Y, int n) {
 TNegativeConductance NegativeConductance(PComplexMatrix Y, int n) {
   constexpr double z0 = 50.0;
   TNegativeConductance worst;
-  double worstRatio = -PassivityTolerance;
+  double worstRatio = -1;
   for (int i = 0; i < n; ++i) {
     const Complesso y = Y[i][i];
     if (!std::isfinite(y.Re) || !std::isfinite(y.Im)) return {};
-    const double ratio = y.Re / std::max(std::hypot(y.Re, y.Im), 1 / z0);
+    const double margin = std::max(PassivityTolerance / z0, AdmittancePrecision * std::hypot(y.Re, y.Im));
+    const double ratio = y.Re / margin;
     if (ratio < worstRatio) {
       worstRatio = ratio;
       worst = {i, y.Re};

@@ -19,14 +19,20 @@ double LargestScatteringSingularValue(PComplexMatrix Y, int n);
 // How far above 1 a passive network's largest singular value may come from round-off and the
 // mesh: the de-embedding of a line cut from a lossy structure stays within it.
 inline constexpr double PassivityTolerance = 1e-3;
+// The relative precision of a computed admittance matrix: the solver's paths agree within it.
+inline constexpr double AdmittancePrecision = 1e-10;
 
 // LargestScatteringSingularValue(Y, n) <= 1 + PassivityTolerance.
 bool IsPassive(PComplexMatrix Y, int n);
 
 // A port that hands out power on its own: its conductance Re(Y_ii) below
-// -PassivityTolerance max(|Y_ii|, 1 / 50 ohm). The singular values of S cannot tell it once z0 |Y|
-// is large (S is then -I to the last digits); the conductance keeps its scale. Where |Y_ii| is
-// about 1 / z0 the two tests take the same margin. Port -1: none.
+// -max(PassivityTolerance / 50 ohm, AdmittancePrecision |Y_ii|). The singular values of S cannot
+// tell it once z0 |Y| is large (S is then -I to the last digits). The power a port hands out is
+// judged per volt across it, against the conductance of the 50 ohm reference its S is given
+// for, whatever its susceptance: a near short of -26 - j39567 S is an active port (tuned out by
+// its own reactance it oscillates), not a round-off of a lossless one. A larger margin is only
+// the precision Y itself is computed to, which the de-embedded ports of good lossless
+// structures keep by far (|Re Y_ii| about 1e-14 |Y_ii|). Port -1: none.
 struct TNegativeConductance {
   int port = -1;      // 0-based
   double siemens = 0; // [S] its Re(Y_ii)

@@ -211,6 +211,7 @@ void TExportRoad::ApplyCalibration(const Point& p, OwnedComplexMatrix& S, double
 void TExportRoad::DeembedRoad(Point& p, OwnedComplexMatrix& result, char& letter, double& f) {
   const DeembedSetup& setup = in_.Setup;
   PComplexMatrix Y = p.Y.Get();
+  clipped_ = ClippedAdmittance(Y, n_);
   StandardMatrices Ystd{}, Sstd{};
   std::array<OwnedComplexMatrix, 4> standardS;
   for (std::size_t s = 0; s < 4; ++s) {
@@ -226,6 +227,7 @@ void TExportRoad::DeembedRoad(Point& p, OwnedComplexMatrix& result, char& letter
       for (int r = 0; r < m; ++r)
         for (int c = 0; c < m; ++c)
           CRMULT(y[r][c], factor, y[r][c]);
+    clipped_ = std::max(clipped_, ClippedAdmittance(y.Get(), m));
     standardS[s] = YToS(y.Get(), m, &failed_);
     Sstd[s] = standardS[s].Get();
   }
@@ -253,6 +255,7 @@ void TExportRoad::DeembedRoad(Point& p, OwnedComplexMatrix& result, char& letter
   } else {
     DeembedFromStandards(Y, Ystd, setup, false, f, Yc.Get());
   }
+  clipped_ = std::max(clipped_, ClippedAdmittance(Yc.Get(), n_));
   S = YToS(Yc.Get(), n_, &failed_);
 
   if (wg_) {
@@ -400,6 +403,7 @@ bool TExportRoad::Compute(int i, OwnedComplexMatrix& result, char& letter, doubl
   refs_.clear();
   skipped_ = false;
   failed_ = false;
+  clipped_ = 0;
   if (deEmb_)
     DeembedRoad(p, result, letter, f);
   else
@@ -431,8 +435,8 @@ std::optional<double> CommonResistance(const std::vector<std::vector<Complesso>>
 namespace {
 
 // Walks the de-embedding road of every stored frequency as the run's export does, without the
-// waveguide calibration: look(S, Y, failed) for each, Y the de-embedded Y the run exports (failed:
-// none could be computed, or S has no admittance matrix).
+// waveguide calibration: look(S, Y, failed, clipped) for each, Y the de-embedded Y the run exports
+// (failed: none could be computed, or S has no admittance matrix; clipped: TExportRoad::Clipped).
 template <typename Look> void WalkDeembeddedResults(const ExportInputs& inputs, Look look) {
   ExportInputs in = inputs;
   in.Env.CbCalibration = false; // the standards alone
@@ -448,7 +452,7 @@ template <typename Look> void WalkDeembeddedResults(const ExportInputs& inputs, 
     bool failed = road.Failed();
     OwnedComplexMatrix Y;
     if (!failed) Y = SToY(S.Get(), in.Setup.n, &failed);
-    look(S, Y, failed);
+    look(S, Y, failed, road.Clipped());
   }
 }
 
@@ -456,18 +460,27 @@ template <typename Look> void WalkDeembeddedResults(const ExportInputs& inputs, 
 
 std::vector<double> DeembeddedSingularValues(const ExportInputs& inputs) {
   std::vector<double> values;
-  WalkDeembeddedResults(inputs, [&](const OwnedComplexMatrix& S, const OwnedComplexMatrix&, bool failed) {
-    values.push_back(failed ? std::numeric_limits<double>::quiet_NaN()
-                            : LargestSingularValue(S.Get(), inputs.Setup.n));
-  });
+  WalkDeembeddedResults(inputs,
+                        [&](const OwnedComplexMatrix& S, const OwnedComplexMatrix&, bool failed, double) {
+                          values.push_back(failed ? std::numeric_limits<double>::quiet_NaN()
+                                                  : LargestSingularValue(S.Get(), inputs.Setup.n));
+                        });
   return values;
 }
 
 std::vector<TNegativeConductance> DeembeddedNegativeConductances(const ExportInputs& inputs) {
   std::vector<TNegativeConductance> values;
-  WalkDeembeddedResults(inputs, [&](const OwnedComplexMatrix&, const OwnedComplexMatrix& Y, bool failed) {
-    values.push_back(failed ? TNegativeConductance{} : NegativeConductance(Y.Get(), inputs.Setup.n));
-  });
+  WalkDeembeddedResults(
+      inputs, [&](const OwnedComplexMatrix&, const OwnedComplexMatrix& Y, bool failed, double) {
+        values.push_back(failed ? TNegativeConductance{} : NegativeConductance(Y.Get(), inputs.Setup.n));
+      });
+  return values;
+}
+
+std::vector<double> DeembeddedClippedAdmittances(const ExportInputs& inputs) {
+  std::vector<double> values;
+  WalkDeembeddedResults(inputs, [&](const OwnedComplexMatrix&, const OwnedComplexMatrix&, bool,
+                                    double clipped) { values.push_back(clipped); });
   return values;
 }
 

@@ -82,6 +82,11 @@ public:
   // The last point computed went through the de-embedding with a conversion or connection whose
   // matrix could not be inverted: its numbers are what the failed inversion left, no result.
   bool Failed() const { return failed_; }
+  // The last point computed went through the de-embedding with an admittance (of the structure,
+  // a standard, or the de-embedded result) whose real or imaginary part is beyond the
+  // conversions' AdmittanceClipLimit: that part's size [S], 0 when none. Its numbers are the
+  // de-embedding of the clipped value, not of the results.
+  double Clipped() const { return clipped_; }
   // The impedance [ohm] each port of the last S result is referred to (empty for Y and Z).
   const std::vector<Complesso>& References() const { return refs_; }
   // Whether de-embedded Y results go to ListCalibratedMatrices.
@@ -112,6 +117,7 @@ private:
   bool wg_ = false;
   bool skipped_ = false;
   bool failed_ = false;
+  double clipped_ = 0;
   int count_ = 0;
   int computed_ = 0;
   ResonanceCorrectionState state_;
@@ -128,6 +134,9 @@ std::vector<double> DeembeddedSingularValues(const ExportInputs& inputs);
 // For the same frequencies, the port of each de-embedded Y with a negative conductance
 // (NegativeConductance, netdata/passivity.h; port -1: none, or no Y).
 std::vector<TNegativeConductance> DeembeddedNegativeConductances(const ExportInputs& inputs);
+// For the same frequencies, the admittance part each de-embedding clipped (TExportRoad::Clipped;
+// 0: none).
+std::vector<double> DeembeddedClippedAdmittances(const ExportInputs& inputs);
 
 // Exports every exportable frequency; Kind 0 Y, 1 Z, 2 S. FileName is used only with
 // WriteFile (the first point creates the file, the others are appended). An S file's option

@@ -130,6 +130,15 @@ bool IsEqualRel(double a, double b) {
   return b < a + RelTol * m && b > a - RelTol * m;
 }
 
+bool OnLowWall(double v, double box) {
+  // The far wall's test (IsEqualRel(v, box)) measured from the near one: |v| against the box.
+  return std::fabs(v) < RelTol * std::fabs(box) || IsEqualRel(v, 0);
+}
+
+bool OnHighWall(double v, double box) {
+  return IsEqualRel(v, box);
+}
+
 bool SamePoint(TRealPoint a, TRealPoint b) {
   return IsEqualRel(a.x, b.x) && IsEqualRel(a.y, b.y);
 }

@@ -54,6 +54,12 @@ bool IsEqualAbs(double a, double b);
 bool IsEqualRel(double a, double b);
 // IsEqualRel on x and on y.
 bool SamePoint(TRealPoint a, TRealPoint b);
+// A coordinate on a wall of a box `box` long, on either side of it: the wall at 0 (OnLowWall) or
+// at `box` (OnHighWall), within IsEqualRel's 1e-5 of the box's length on both. A length typed in
+// another unit or summed from round-off lands a few ulps off the wall on either side; the box
+// dialog and the mesh take anything that close for the same place.
+bool OnLowWall(double v, double box);
+bool OnHighWall(double v, double box);
 
 // (px, py) on the infinite line AB: line value / 100 is zero by IsEqualRel (|L| < 1e-18).
 bool PointOnLine(double px, double py, TRealPoint A, TRealPoint B);

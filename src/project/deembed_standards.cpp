@@ -51,13 +51,13 @@ int OppositeSide(int side) {
 bool TouchesWall(const TMyShape& s, int side) {
   switch (side) {
   case 0:
-    return IsEqualRel(s.Posx, 0);
+    return OnLowWall(s.Posx, BoxDimX);
   case 1:
-    return IsEqualRel(s.Posx + s.Dimx, BoxDimX);
+    return OnHighWall(s.Posx + s.Dimx, BoxDimX);
   case 2:
-    return IsEqualRel(s.Posy, 0);
+    return OnLowWall(s.Posy, BoxDimZ);
   default:
-    return IsEqualRel(s.Posy + s.Dimz, BoxDimZ);
+    return OnHighWall(s.Posy + s.Dimz, BoxDimZ);
   }
 }
 
@@ -372,12 +372,15 @@ TStandardLists StandardListsOf(int side) {
 bool PolygonEdgeOnWallSpan(const TMyShape& shape, int side, double& c1, double& c2, double& length) {
   const int n = std::min(shape.numPoints(), static_cast<int>(shape.RPoints.size()));
   const bool vertical = side < 2; // the wall is a line x = const
-  const double wall = side == 0 || side == 2 ? 0.0 : (side == 1 ? BoxDimX : BoxDimZ);
+  const double box = vertical ? BoxDimX : BoxDimZ;
+  const auto onWall = [&](double u) {
+    return side == 0 || side == 2 ? OnLowWall(u, box) : OnHighWall(u, box);
+  };
   for (int k = 0; k < n; ++k) {
     const TRealPoint& a = shape.RPoints[static_cast<std::size_t>(k)];
     const TRealPoint& b = shape.RPoints[static_cast<std::size_t>((k + 1) % n)];
     const double ua = vertical ? a.x : a.y, ub = vertical ? b.x : b.y;
-    if (n < 2 || !IsEqualRel(ua, wall) || !IsEqualRel(ub, wall)) continue;
+    if (n < 2 || !onWall(ua) || !onWall(ub)) continue;
     const double va = vertical ? a.y : a.x, vb = vertical ? b.y : b.x;
     if (va == vb) continue; // a single vertex is no edge
     c1 = va;

@@ -39,8 +39,8 @@ struct TStandardLists {
 TStandardLists StandardListsOf(int side);
 
 // The first edge of the shape's outline (closing edge last) whose two ends lie on the side's
-// wall: its ends' coordinates along the wall and its length. False, outputs untouched, when the
-// outline has no edge on that wall (a shape that meets the wall at one vertex).
+// wall (OnLowWall, OnHighWall): its ends' coordinates along the wall and its length. False, outputs
+// untouched, when the outline has no edge on that wall (a shape that meets the wall at one vertex).
 bool PolygonEdgeOnWallSpan(const TMyShape& shape, int side, double& c1, double& c2, double& length);
 // The midpoint of that edge along its wall in picture pixels (Image1's height for the left and
 // right walls, its width for the top and bottom ones), rounded half to even; 0 with `found`

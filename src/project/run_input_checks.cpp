@@ -12,6 +12,7 @@
 
 #include "layout/shape.h"
 #include "layout/state.h"
+#include "numerics/geometry.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "project/layer_stack.h"
@@ -32,6 +33,12 @@ bool NotNegative(double v) {
   return std::isfinite(v) && v >= 0;
 }
 
+// "must not be above 100000 GHz, 100 THz", the bound every road keeps to.
+std::string AboveBound() {
+  return "must not be above " + FloatToStr(MaxFrequencyGHz) + " GHz, " + FloatToStr(MaxFrequencyGHz / 1000) +
+         " THz";
+}
+
 std::string SweepFault(bool ownFrequencyList) {
   if (!Positive(FMinGHz))
     return kRefused + "the start frequency must be a positive number of GHz (FMIN = " + FloatToStr(FMinGHz) +
@@ -40,12 +47,21 @@ std::string SweepFault(bool ownFrequencyList) {
     return kRefused + "the stop frequency must be a positive number of GHz (FMAX = " + FloatToStr(FMaxGHz) +
            ")";
   if (ownFrequencyList) {
-    for (std::size_t k = 0; k < UserFrequencyList.size(); ++k)
+    for (std::size_t k = 0; k < UserFrequencyList.size(); ++k) {
+      const std::string which = "frequency " + IntToStr(static_cast<std::int64_t>(k + 1)) + " of the list ";
       if (!Positive(UserFrequencyList[k]))
-        return kRefused + "frequency " + IntToStr(static_cast<std::int64_t>(k + 1)) +
-               " of the list must be a positive number of GHz (" + FloatToStr(UserFrequencyList[k]) + ")";
+        return kRefused + which + "must be a positive number of GHz (" + FloatToStr(UserFrequencyList[k]) +
+               ")";
+      if (UserFrequencyList[k] > MaxFrequencyGHz)
+        return kRefused + which + AboveBound() + " (" + FloatToStr(UserFrequencyList[k]) + " GHz)";
+    }
     return {};
   }
+  // Both ends, as for their sign: a one-point sweep's stop is still the project's highest frequency.
+  if (FMinGHz > MaxFrequencyGHz)
+    return kRefused + "the start frequency " + AboveBound() + " (FMIN = " + FloatToStr(FMinGHz) + ")";
+  if (FMaxGHz > MaxFrequencyGHz)
+    return kRefused + "the stop frequency " + AboveBound() + " (FMAX = " + FloatToStr(FMaxGHz) + ")";
   if (NStep < 1)
     return kRefused + "the number of frequency points must be at least 1 (NSTEP = " + IntToStr(NStep) + ")";
   // The sweep steps by (FMAX - FMIN) / (NSTEP - 1): a stop below the start would run downwards.
@@ -73,19 +89,30 @@ std::string SizeFault() {
              " has a negative size or a position that is not a number";
   }
   // A shape reaching beyond the box would be meshed where no current can flow, its ports left on
-  // no cell, after a fill of every frequency; round-off of a shape typed up to a wall is no reach.
-  const double slackX = BoxDimX * 1e-9, slackZ = BoxDimZ * 1e-9;
+  // no cell, after a fill of every frequency. An edge on a wall by the wall tolerance (a shape
+  // typed up to a wall, a box typed in another unit) is no reach: the mesh starts it at the wall.
+  static constexpr std::array<const char*, 4> kSides = {"left", "right", "top", "bottom"};
   for (std::size_t k = 0; k < ListaOggetti.size(); ++k) {
     const TMyShape& s = *ListaOggetti[k];
-    if (s.Posx < -slackX || s.Posy < -slackZ || s.Posx + s.Dimx > BoxDimX + slackX ||
-        s.Posy + s.Dimz > BoxDimZ + slackZ)
-      return kRefused + "shape " + IntToStr(static_cast<std::int64_t>(k + 1)) +
-             " reaches beyond the box (it spans " + FloatToStr(s.Posx) + " to " +
-             FloatToStr(s.Posx + s.Dimx) + " m along x and " + FloatToStr(s.Posy) + " to " +
-             FloatToStr(s.Posy + s.Dimz) + " m along z, the box " + FloatToStr(BoxDimX) + " x " +
-             FloatToStr(BoxDimZ) + " m): bring it inside the box";
+    const double right = s.Posx + s.Dimx, bottom = s.Posy + s.Dimz;
+    const std::array<double, 4> past = {
+        s.Posx < 0 && !OnLowWall(s.Posx, BoxDimX) ? -s.Posx : 0.0,
+        right > BoxDimX && !OnHighWall(right, BoxDimX) ? right - BoxDimX : 0.0,
+        s.Posy < 0 && !OnLowWall(s.Posy, BoxDimZ) ? -s.Posy : 0.0,
+        bottom > BoxDimZ && !OnHighWall(bottom, BoxDimZ) ? bottom - BoxDimZ : 0.0};
+    const auto wall = std::max_element(past.begin(), past.end());
+    if (!(*wall > 0)) continue;
+    // In the project's display unit, to the digits that tell an edge from the wall.
+    const std::string unit = " " + LengthUnitName();
+    const auto inUnit = [](double metres) {
+      return FloatToStrF(metres / LengthUnit, FloatFormat::General, 8, 0);
+    };
+    return kRefused + "shape " + IntToStr(static_cast<std::int64_t>(k + 1)) + " reaches beyond the box (" +
+           inUnit(*wall) + unit + " past its " + kSides[static_cast<std::size_t>(wall - past.begin())] +
+           " wall; it spans " + inUnit(s.Posx) + " to " + inUnit(right) + unit + " along x and " +
+           inUnit(s.Posy) + " to " + inUnit(bottom) + unit + " along z, the box " + inUnit(BoxDimX) + " x " +
+           inUnit(BoxDimZ) + unit + "): bring it inside the box";
   }
-  static constexpr std::array<const char*, 4> kSides = {"left", "right", "top", "bottom"};
   if (DeembedOn)
     for (std::size_t side = 0; side < kSides.size(); ++side)
       if (!NotNegative(DeEmbDistance[side]))
@@ -96,10 +123,11 @@ std::string SizeFault() {
   return {};
 }
 
-// A layer value fixed at one the stack's fields are undefined for: no frequency could be computed.
+// A layer value fixed at one the stack's fields are undefined for, or at a negative loss: no
+// frequency could be computed.
 std::string StackFault() {
-  const std::string fault = ConstantUndefinedLayerValue(LayerStack, EnclosureWalls);
-  return fault.empty() ? fault : kRefused + fault + " (the fields of the layered stack are undefined for it)";
+  const TLayerValueFault fault = ConstantLayerValueFault(LayerStack, EnclosureWalls);
+  return fault.empty() ? std::string() : kRefused + fault.what + " (" + fault.why + ")";
 }
 
 } // namespace

@@ -11,7 +11,8 @@
 // opposite sides that meet leave nothing between them to de-embed to, and a plane that passes over
 // the line of a port on a wall across it would take the junction off with the feed line: in both
 // cases the run computes no standard and refuses the de-embedding, whatever the round-off of a
-// conversion would make of it.
+// conversion would make of it. Neither are de-embedded results that went through a conversion to
+// S with an admittance it had to clip.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "netdata/net_conversions.h"
 #include "netdata/passivity.h"
 #include "numerics/geometry.h"
 #include "platform/message_log.h"
@@ -230,7 +232,27 @@ bool TSimulationRun::DeembeddingHolds() {
            " (largest singular value of its S " + ValueText(worst) +
                "): it does not represent the line it was cut from; no de-embedded results are exported");
   }
-  if (!holds || mesh_.ActiveBrickPresent) return holds;
+  if (!holds) return holds;
+  // An admittance beyond the conversions' reach (a conductivity beyond any material, a port shorted
+  // by it) is clipped on its way through S: what comes out is the de-embedding of the clip, the
+  // same numbers at every frequency, however passive they look.
+  const std::vector<double> clipped = store_.DeembeddedClippedAdmittances(ExportStructure());
+  std::vector<double> atClip;
+  double largest = 0;
+  for (std::size_t i = 0; i < clipped.size(); ++i)
+    if (clipped[i] > 0) {
+      atClip.push_back(store_.Frequency(static_cast<int>(i)));
+      largest = std::max(largest, clipped[i]);
+    }
+  if (!atClip.empty()) {
+    fail("the de-embedded results could not be computed at " + FrequenciesText(atClip),
+         " (an admittance of " + ValueText(largest) + " S reaches the de-embedding, beyond the " +
+             ValueText(AdmittanceClipLimit) +
+             " S its conversions hold: they would de-embed the clipped value): no de-embedded results are "
+             "exported");
+    return false;
+  }
+  if (mesh_.ActiveBrickPresent) return holds;
   // Results rebuilt from the files of a run pass the same checks as the run's own.
   const std::vector<double> sigma = store_.DeembeddedSingularValues(ExportStructure());
   std::vector<double> active, failed;

@@ -104,6 +104,11 @@ public:
   DeembeddedNegativeConductances(const TRunExportStructure& /*structure*/) const {
     return {};
   }
+  // For the same frequencies, the largest admittance part [S] each de-embedding took beyond what
+  // its conversions to S hold, and so computed with a clipped value (0: none; none: not looked at).
+  virtual std::vector<double> DeembeddedClippedAdmittances(const TRunExportStructure& /*structure*/) const {
+    return {};
+  }
   // Keeps the solved run the run made when it ended, for the field views.
   virtual void KeepSolvedRun(TSolvedRun run) = 0;
 };

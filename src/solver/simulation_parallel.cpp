@@ -91,7 +91,7 @@ struct TPassTask {
   double f = 0;             // [GHz]
   bool skip = false;        // already in the store: the pass is used up without computing
   bool prepared = true;     // false: the material values failed; the sweep ends here
-  bool undefined = false;   // a layer value leaves the stack undefined: failed, never computed
+  bool undefined = false;   // a layer value no frequency is computed with: failed, never computed
   TFrequencyState state;    // built on the user-interface thread; the worker only reads it
   TCellMaterials materials; // likewise: the main structure's cells' material values
 
@@ -475,7 +475,7 @@ TSimulationRun::PassEnd TSimulationRun::SweepInParallel(const TSweepStretch& str
       t->skip = store_.FrequencyIndexExists(prepF, idx);
       if (!t->skip) t->prepared = SetPassFrequency(prepF, t->state, t->materials);
       // Judged at the delivery, where the log and the failed frequencies follow the sweep's order.
-      if (!t->skip && t->prepared) t->undefined = !UndefinedLayerValue(t->state).empty();
+      if (!t->skip && t->prepared) t->undefined = !LayerValueFault(t->state).empty();
       prepF = NextSweepFrequency(settings_.plan, prepF, prepK, fStep_);
       ++prepK;
       if (!t->prepared) preparing = false;

@@ -194,12 +194,11 @@ bool TSimulationRun::SetPassFrequency(double fGHz, TFrequencyState& fs, TCellMat
 bool TSimulationRun::LayerValuesDefined(const TFrequencyState& fs) {
   // Checked on the values themselves, before any fill: whether a division by such a value raised
   // a floating-point flag would depend on how the program was built.
-  const std::string fault = UndefinedLayerValue(fs);
+  const TLayerValueFault fault = LayerValueFault(fs);
   if (fault.empty()) return true;
-  reports_.FrequencyNotComputed("Error: " + fault + " at " +
-                                FloatToStrF(fs.freqGHz, FloatFormat::General, 8, 0) +
-                                " GHz (the fields of the layered stack are undefined for it): that frequency "
-                                "is not computed");
+  reports_.FrequencyNotComputed("Error: " + fault.what + " at " +
+                                FloatToStrF(fs.freqGHz, FloatFormat::General, 8, 0) + " GHz (" + fault.why +
+                                "): that frequency is not computed");
   result_.FailedFrequencies.push_back(fs.freqGHz);
   return false;
 }

@@ -173,8 +173,8 @@ private:
   bool SetPassFrequency(double fGHz, TFrequencyState& fs, TCellMaterials& materials);
   bool UpdateFrequencyValues(double fGHz, TFrequencyState& fs, TCellMaterials& materials);
   // False, with the frequency failed and the log naming the value, when a layer value of fs leaves
-  // the stack's fields undefined (UndefinedLayerValue): nothing of that frequency is computed and
-  // the sweep goes on.
+  // the stack's fields undefined or is a negative loss (LayerValueFault): nothing of that frequency
+  // is computed and the sweep goes on.
   bool LayerValuesDefined(const TFrequencyState& fs);
   static void ComplexLayerValues(TFrequencyState& fs);
   void DeembedSides(const TFrequencyState& fs, int idx, bool& tailsComplete);

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
+
+#include "platform/number_text.h"
 
 namespace quelmar {
 
@@ -30,6 +33,19 @@ std::string ValueFault(const char* quantity, int layer, int nSubs, bool zero, bo
   if (finite && !zero) return {};
   return std::string("the relative ") + quantity + " of " + LayerWords(layer, nSubs) +
          (finite ? " is 0" : " is not a number");
+}
+
+const char* const kUndefinedWhy = "the fields of the layered stack are undefined for it";
+const char* const kActiveWhy = "a passive material has no negative losses";
+
+// "the conductivity of layer 2 is negative (-0.001 S/m)", or empty. A value that is not a number
+// is the permittivity's fault (its losses are not a number then).
+std::string LossFault(int layer, int nSubs, double sigma, bool sigmaFixed, double tand, bool tandFixed) {
+  if (sigmaFixed && sigma < 0)
+    return "the conductivity of " + LayerWords(layer, nSubs) + " is negative (" + FloatToStr(sigma) + " S/m)";
+  if (tandFixed && tand < 0)
+    return "the loss tangent of " + LayerWords(layer, nSubs) + " is negative (" + FloatToStr(tand) + ")";
+  return {};
 }
 
 } // namespace
@@ -63,6 +79,31 @@ std::string ConstantUndefinedLayerValue(const TLayerStack& stack, const TEnclosu
       std::string fault = ValueFault("permeability", i, stack.NSubs, mu == 0, std::isfinite(mu));
       if (!fault.empty()) return fault;
     }
+  }
+  return {};
+}
+
+TLayerValueFault LayerValueFault(const TFrequencyState& s) {
+  if (std::string what = UndefinedLayerValue(s); !what.empty()) return {std::move(what), kUndefinedWhy};
+  for (int i = 1; i <= s.nSubs && i <= MaxLayers; ++i) {
+    if (!LayerEntersModel(i, s.nSubs, s.walls)) continue;
+    const std::size_t l = static_cast<std::size_t>(i);
+    if (std::string what = LossFault(i, s.nSubs, s.sigmaLayer[l], true, s.tandLayer[l], true); !what.empty())
+      return {std::move(what), kActiveWhy};
+  }
+  return {};
+}
+
+TLayerValueFault ConstantLayerValueFault(const TLayerStack& stack, const TEnclosureWalls& walls) {
+  if (std::string what = ConstantUndefinedLayerValue(stack, walls); !what.empty())
+    return {std::move(what), kUndefinedWhy};
+  for (int i = 1; i <= stack.NSubs && i <= MaxLayers; ++i) {
+    if (!LayerEntersModel(i, stack.NSubs, walls)) continue;
+    const std::size_t l = static_cast<std::size_t>(i);
+    if (std::string what = LossFault(i, stack.NSubs, stack.SigmaLayer[l], stack.SigmaExpr[l].empty(),
+                                     stack.TandLayer[l], stack.TandExpr[l].empty());
+        !what.empty())
+      return {std::move(what), kActiveWhy};
   }
   return {};
 }

@@ -1,8 +1,10 @@
-// Layer values the stack's line model is undefined for. Each layer is a TM and a TE line whose
+// Layer values no frequency of a run can be computed with. Each layer is a TM and a TE line whose
 // characteristic immittances divide by omega eps and by gamma (where omega mu makes gamma): a
 // permittivity (losses included) or permeability of 0 leaves them without a value, whatever the
-// arithmetic then makes of it. A negative value is defined (the layer is evanescent, or double
-// negative) and is computed.
+// arithmetic then makes of it. A negative permittivity or permeability is defined (the layer is
+// evanescent, or double negative) and is computed; a negative conductivity or loss tangent is a
+// layer that hands out power, which no passive material does, and its results would pass for
+// those of a lossy structure.
 #pragma once
 
 #include <string>
@@ -22,5 +24,18 @@ std::string UndefinedLayerValue(const TFrequencyState& s);
 // The same for the values of `stack` that no expression changes: such a value is undefined at
 // every frequency of any sweep.
 std::string ConstantUndefinedLayerValue(const TLayerStack& stack, const TEnclosureWalls& walls);
+
+// A layer value that cannot be computed with, and why: `what` as "the conductivity of layer 2 is
+// negative (-0.001 S/m)", `why` the reason the messages give after it. Empty `what`: none.
+struct TLayerValueFault {
+  std::string what, why;
+  bool empty() const { return what.empty(); }
+};
+
+// The first layer (in the order of UndefinedLayerValue) with an undefined value or a negative
+// conductivity or loss tangent at one frequency, in a layer the model reads.
+TLayerValueFault LayerValueFault(const TFrequencyState& s);
+// The same for the values of `stack` that no expression changes.
+TLayerValueFault ConstantLayerValueFault(const TLayerStack& stack, const TEnclosureWalls& walls);
 
 } // namespace quelmar

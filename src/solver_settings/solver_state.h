@@ -34,6 +34,10 @@ struct TFrequencyPlan {
   int NStep = 0;                         // number of frequency points
   std::vector<double> UserFrequencyList; // [GHz] the user's own list of frequencies
 };
+// [GHz] The highest frequency any run computes, on every road (the substrate window's sweep, the
+// frequency list, a host's frequencies): above 100 THz no planar circuit is a microwave circuit
+// any more, and cells sized for a microwave layout cannot resolve its wavelength.
+inline constexpr double MaxFrequencyGHz = 1e5;
 // [GHz] between two points of the even sweep: (FMaxGHz - FMinGHz) / (NStep - 1) when NStep >= 2,
 // else 0.
 double SweepStepGHz(const TFrequencyPlan& plan);

@@ -53,8 +53,9 @@ TEST_F(MeshIdentityTest, VariedStructuresMeshToTheirRecordedCells) {
       {"touching, misaligned, version 7", TouchingMisaligned, 7, false, 1486, 15455278545276979893u},
       {"touching, misaligned, version 5", TouchingMisaligned, 5, false, 1392, 13502156747777816138u},
       {"touching, misaligned, version 3", TouchingMisaligned, 3, false, 1271, 17300286802090061246u},
-      {"tiled squares", TiledSquares, 15, false, 2218, 12021982082766389623u},
-      {"tiled squares, magnetic walls", TiledSquares, 15, true, 2196, 2584520623226254500u},
+      // The right column's last lines, 4e-18 m beyond the wall, meshed from the wall.
+      {"tiled squares", TiledSquares, 15, false, 2218, 15507541445567951378u},
+      {"tiled squares, magnetic walls", TiledSquares, 15, true, 2196, 9455266674282950299u},
       {"polygons", Polygons, 15, false, 766, 14068337717112302415u},
       {"polygons, version 7", Polygons, 7, false, 618, 3603314251547766647u},
       {"overlapping polygons", OverlappingPolygons, 15, false, 367, 17313506491150634588u},

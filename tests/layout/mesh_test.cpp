@@ -10,6 +10,7 @@
 #include "layout/mesh_structure.h"
 #include "layout_fixture.h"
 #include "layout_services_scope.h"
+#include "numerics/geometry.h"
 #include "numerics/physical_constants.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
@@ -112,6 +113,42 @@ TEST_F(MeshTest, MicrostripWithTwoEdgePortsMeshesToTheExpectedCounts) {
   EXPECT_EQ(SuggestedModesZ, 20);
   EXPECT_TRUE(FmEvents.Memo1.Lines.All().empty());
   EXPECT_EQ(LayoutRecord.StatusText, "Editing mode");
+}
+
+// A line typed from wall to wall whose ends lie on the walls by the wall tolerance only (round-off
+// of a typed position, a box typed in mil) is meshed as the line typed exactly from wall to wall:
+// a half rooftop on each wall, its ports on them, on either side of either wall.
+TEST_F(MeshTest, LineOnTheWallsByTheirToleranceIsMeshedFromTheWalls) {
+  const struct {
+    const char* name;
+    double x0, x1, box; // [m]
+  } cases[] = {
+      {"exactly wall to wall", 0, 10 * mm, 10 * mm},
+      {"left edge at -1e-18 m", -1e-18, 10 * mm, 10 * mm},
+      {"left edge at 0.3 - 0.1 - 0.2 m", 0.3 - 0.1 - 0.2, 10 * mm, 10 * mm},
+      {"left edge 1e-18 m inside", 1e-18, 10 * mm, 10 * mm},
+      {"right edge 5e-12 m beyond", 0, 10 * mm + 5e-12, 10 * mm},
+      {"box typed as 393.7 mil", 0, 10 * mm, 393.7 * 2.54e-5},
+      {"line 1e-6 of the box too long", 0, 10 * mm * (1 + 1e-6), 10 * mm},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearMeshCells();
+    ListaOggetti.clear();
+    ListaPorte.clear();
+    BoxDimX = c.box;
+    TMyShape& line = AddRect(c.x0, 4.5 * mm, c.x1 - c.x0, 1 * mm, 3);
+    line.PortL = AddPort(ListaPorte);
+    line.PortR = AddPort(ListaPorte);
+    MeshLayout();
+    EXPECT_EQ(At(VNdimx, 1), 20);
+    EXPECT_EQ(At(VDimx, 1), 24);
+    EXPECT_EQ(ListaPorte[0]->ListaIndici, (std::vector<int>{0, 2}));
+    EXPECT_EQ(ListaPorte[1]->ListaIndici, (std::vector<int>{1, 3}));
+    ASSERT_EQ(ListaSpecialJx.size(), 4u);
+    EXPECT_TRUE(OnLowWall(ListaSpecialJx[0]->Infx, BoxDimX));
+    EXPECT_TRUE(OnHighWall(ListaSpecialJx[1]->Sup2x, BoxDimX));
+  }
 }
 
 // Two touching lines of one interface: the right half at the end of the first and the left half

@@ -26,10 +26,17 @@ TEST(NegativeConductance, FindsThePortHandingOutPowerWhateverTheScaleOfY) {
     int port; // -1: none
   } cases[] = {
       {"active, |Y| far beyond 1 / 50 ohm", 1, {{-53579, -6.5e5}}, 0},
+      // A near short that hands out 26 S (a substrate of mu 1e-6): 7e-4 of its |Y|, but far beyond
+      // the 50 ohm reference's 2e-5 S; and 1.7 S of a 5e6 S port (a substrate 1e-12 m thin).
+      {"active near short, Q 1500", 1, {{-26.2, -39567}}, 0},
+      {"active near short, Q 3e6", 2, {{-1.735, 5.321e6}, {0, -5.3e6}, {0, -5.3e6}, {1.303, 5.322e6}}, 0},
+      {"active beyond the reference's margin", 1, {{-3e-5, 0.5}}, 0},
       {"active, |Y| about 1 / 50 ohm", 1, {{-1e-3, 0.02}}, 0},
       {"second port of two", 2, {{0.01, 0.02}, {0, -0.01}, {0, -0.01}, {-0.005, 0.01}}, 1},
       {"lossless", 2, {{0, -0.02}, {0, 0.019}, {0, 0.019}, {0, -0.02}}, -1},
       {"round-off of a lossless port", 1, {{-1e-12, 6.5e5}}, -1},
+      {"round-off of Y itself", 1, {{-5e-5, 6.5e5}}, -1},
+      {"within the reference's margin", 1, {{-1.5e-5, 0.5}}, -1},
       {"round-off of a nearly open port", 1, {{-1e-8, 1e-7}}, -1},
       {"lossy", 1, {{0.3, -2.0}}, -1},
   };

@@ -189,6 +189,40 @@ TEST_F(ExportTest, DeembeddingWithoutAResultIsToldAndAWithheldOneGivesNothing) {
   EXPECT_FALSE(DeembeddingWithheld());
 }
 
+// An admittance beyond the 1e9 S the conversions to S hold is clipped on its way: what comes out is
+// the de-embedding of the clip (a conductivity beyond any material gave 1e9 - j1e9 S at every
+// frequency). The road says so for the raw Y, a standard and a de-embedded result that large;
+// admittances within the limit, however large, are no clip.
+TEST_F(ExportTest, DeembeddingThroughAClippedAdmittanceIsTold) {
+  ExportInputs in = OnePortOnTheLeft();
+  const struct {
+    const char* name;
+    Complesso raw;
+    double standardScale; // of the quarter-wave standard's admittances
+  } cases[] = {
+      {"raw Y of 7.3e13 S", {5.0e13, -5.1e13}, 1},
+      {"a standard of 1.2e9 S", {1.0 / 75, 0}, 6e10},
+      {"within the limit", {4e8, -9e8}, 1},
+      // Seen through the quarter wave, a nearly open port is a near short: Y = 1 / (50^2 j1e-13).
+      {"de-embedded to 4e9 S", {0, 1e-13}, 1},
+  };
+  for (int k = 0; k < 4; ++k) {
+    OwnedComplexMatrix y = Scalar(cases[k].raw);
+    InsertResultMatrix(1.0 + k, k, y.Get(), 1);
+    OwnedComplexMatrix std = QuarterWave();
+    for (int r = 0; r < 2; ++r)
+      for (int q = 0; q < 2; ++q)
+        std[r][q].Im *= cases[k].standardScale;
+    InsertDeembedMatrix(1.0 + k, k, std.Get(), 2, 0);
+  }
+  const std::vector<double> clipped = DeembeddedClippedAdmittances(in);
+  ASSERT_EQ(clipped.size(), 4u);
+  EXPECT_EQ(clipped[0], 5.1e13) << cases[0].name;
+  EXPECT_DOUBLE_EQ(clipped[1], 1.2e9) << cases[1].name;
+  EXPECT_EQ(clipped[2], 0.0) << cases[2].name;
+  EXPECT_NEAR(clipped[3], 4e9, 4e6) << cases[3].name;
+}
+
 // A host reads one frequency at a time: each point computed alone is the whole road's, and costs
 // that point only, or with the resonance correction the points back to the last one clear of
 // resonance (its correction is carried from there).

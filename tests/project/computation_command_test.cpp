@@ -466,6 +466,7 @@ TEST_F(ComputationCommandTest, ParityAndWallChecks) {
 // A sweep or a size that cannot be computed (as a file may carry it) is refused with its reason
 // before anything is meshed.
 TEST_F(ComputationCommandTest, SweepsAndSizesThatCannotBeComputedAreRefused) {
+  const double unit = LengthUnit;
   constexpr double kInf = std::numeric_limits<double>::infinity();
   const double kNan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
@@ -502,6 +503,30 @@ TEST_F(ComputationCommandTest, SweepsAndSizesThatCannotBeComputedAreRefused) {
        [] { EditLayerStack([](TLayerStack& ls) { ls.MuLayer[2].Re = 0; }); }},
       {"the relative permittivity of layer 1 is 0",
        [] { EditLayerStack([](TLayerStack& ls) { ls.EpsLayer[3].Re = 0; }); }},
+      // A layer that would hand out power: its results would pass for a lossy structure's.
+      {"the conductivity of layer 2 is negative (-0.001 S/m) (a passive material has no negative losses)",
+       [] { EditLayerStack([](TLayerStack& ls) { ls.SigmaLayer[2] = -1e-3; }); }},
+      {"the loss tangent of layer 1 is negative (-0.0001) (a passive material has no negative losses)",
+       [] { EditLayerStack([](TLayerStack& ls) { ls.TandLayer[3] = -1e-4; }); }},
+      // The highest frequency every road keeps to (the automation host's too).
+      {"the start frequency must not be above 100000 GHz, 100 THz (FMIN = 1000000)",
+       [] {
+         EditFrequencyPlan([](TFrequencyPlan& fp) {
+           fp.FMinGHz = fp.FMaxGHz = 1e6;
+           fp.NStep = 1;
+         });
+       }},
+      {"the stop frequency must not be above 100000 GHz",
+       [] { EditFrequencyPlan([](TFrequencyPlan& fp) { fp.FMaxGHz = 2e5; }); }},
+      // An overshoot beyond the wall tolerance is named in the project's unit.
+      {"shape 1 reaches beyond the box (0.5 mm past its right wall; it spans 0 to 10 mm along x and 4 to 5 "
+       "mm "
+       "along z, the box 9.5 x 10 mm): bring it inside the box",
+       [] {
+         LengthUnit = 1e-3;
+         BoxDimX = 9.5e-3;
+         AddRectShape(0, 4e-3, 0.01, 1e-3, 3);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -514,6 +539,7 @@ TEST_F(ComputationCommandTest, SweepsAndSizesThatCannotBeComputedAreRefused) {
     EXPECT_EQ(dialogs_.Texts()[0].rfind("Unable to start computation: ", 0), 0u);
     EXPECT_NE(dialogs_.Texts()[0].find(c.reason), std::string::npos) << dialogs_.Texts()[0];
   }
+  LengthUnit = unit;
   // A stop below the start is a one-point sweep's own business, and a frequency list brings its
   // own points.
   SetUp();
@@ -523,11 +549,26 @@ TEST_F(ComputationCommandTest, SweepsAndSizesThatCannotBeComputedAreRefused) {
   });
   FakeHost single({});
   EXPECT_EQ(Computation1Click(single), TComputationOutcome::Ran);
-  // A line typed from wall to wall, its end off the wall by round-off only, lies in the box.
-  SetUp();
-  AddRectShape(0, 4e-3, 0.01 * (1 + 1e-12), 1e-3, 3);
-  FakeHost wallToWall({});
-  EXPECT_EQ(Computation1Click(wallToWall), TComputationOutcome::Ran);
+  // A line typed from wall to wall, its ends off the walls by round-off or a unit conversion only
+  // (the box dialog takes anything within 1e-5 of a length for it), lies in the box.
+  const struct {
+    const char* name;
+    double x0, x1, box;
+  } atTheWalls[] = {
+      {"round-off at the right wall", 0, 0.01 * (1 + 1e-12), 0.01},
+      {"left edge at -1e-18 m", -1e-18, 0.01, 0.01},
+      {"left edge at 0.3 - 0.1 - 0.2 m", 0.3 - 0.1 - 0.2, 0.01, 0.01},
+      {"box typed as 393.7 mil", 0, 0.01, 393.7 * 2.54e-5},
+      {"line 1e-6 of the box too long", 0, 0.01 * (1 + 1e-6), 0.01},
+  };
+  for (const auto& c : atTheWalls) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    BoxDimX = c.box;
+    AddRectShape(c.x0, 4e-3, c.x1 - c.x0, 1e-3, 3);
+    FakeHost wallToWall({});
+    EXPECT_EQ(Computation1Click(wallToWall), TComputationOutcome::Ran) << dialogs_.Texts().front();
+  }
   SetUp();
   EditFrequencyPlan([&](TFrequencyPlan& fp) {
     fp.NStep = 0;

@@ -77,6 +77,9 @@ public:
   DeembeddedNegativeConductances(const TRunExportStructure&) const override {
     return conductances;
   }
+  std::vector<double> DeembeddedClippedAdmittances(const TRunExportStructure&) const override {
+    return clipped;
+  }
   static std::string Text(double f) {
     std::ostringstream s;
     s << f;
@@ -91,6 +94,7 @@ public:
   mutable std::vector<Complesso> current = std::vector<Complesso>(8);
   std::vector<double> singularValues;             // of the de-embedded S, per stored frequency
   std::vector<TNegativeConductance> conductances; // of the de-embedded Y, per stored frequency
+  std::vector<double> clipped;                    // the admittance each de-embedding clipped [S]
 };
 
 // Records the texts a user would see, in order.
@@ -652,38 +656,54 @@ TEST_F(SimulationDriverTest, FailedSolveStoresNothingForItsFrequency) {
   }
 }
 
-// A layer value the stack's fields are undefined for at one frequency of the sweep fails that
-// frequency by name before anything of it is filled; the others are computed and exported. The
-// values are looked at themselves, so the outcome is the same whatever the arithmetic of a build
-// would make of a division by them (the fake kernel computes without complaint).
+// A layer value the stack's fields are undefined for at one frequency of the sweep, or a negative
+// loss there (a layer that would hand out power), fails that frequency by name before anything of
+// it is filled; the others are computed and exported. The values are looked at themselves, so the
+// outcome is the same whatever the arithmetic of a build would make of a division by them (the
+// fake kernel computes without complaint).
 TEST_F(SimulationDriverTest, UndefinedLayerValueFailsItsFrequencyByNameBeforeAnyFill) {
-  EditLayerStack([](TLayerStack& s) { s.MuExpr[2] = "1-floor(f/1.5e9)*floor(1.5e9/f)"; });
-  for (const int workers : {1, 3}) {
-    SCOPED_TRACE(workers);
-    events.clear();
-    store.freqs.clear();
-    store.raw.clear();
-    store.standards = {};
-    workerLimit = workers;
-    const TRunResult result = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
-    EXPECT_EQ(store.freqs, (std::vector<double>{1.0, 2.0}));
-    EXPECT_EQ(result.FailedFrequencies, std::vector<double>{1.5});
-    EXPECT_FALSE(result.RunEndedInError);
-    EXPECT_TRUE(Only("fill 1.5").empty());
-    EXPECT_TRUE(Only("fill standard 1.5").empty());
-    EXPECT_EQ(
-        Only("log Error"),
-        (std::vector<std::string>{
-            "log Error: the relative permeability of layer 2 is 0 at 1.5 GHz (the fields of the layered "
-            "stack are undefined for it): that frequency is not computed",
-            "log Error: the network parameters at 1.5 GHz could not be computed: Y.Y2p holds those of the "
-            "other frequencies"}));
-    // The option line, its comment, the two computed frequencies and the line naming the other.
-    const std::vector<std::string> raw = Lines(folder / "Y.Y2p");
-    ASSERT_EQ(raw.size(), 5u);
-    EXPECT_EQ(raw.back(), "! Asked and not computed: 1.5 GHz; this file holds the other frequencies\r");
-  }
-  EditLayerStack([](TLayerStack& s) { s.MuExpr[2].clear(); });
+  // 1 at 1.5 GHz only, 0 elsewhere in the sweep.
+  const std::string atOneAndAHalf = "floor(f/1.5e9)*floor(1.5e9/f)";
+  const struct {
+    const char* name;
+    LayerTextArray TLayerStack::*expressions; // of the layers: layer 2's is the case's
+    std::string text;
+    std::string line;
+  } cases[] = {
+      {"permeability 0", &TLayerStack::MuExpr, "1-" + atOneAndAHalf,
+       "log Error: the relative permeability of layer 2 is 0 at 1.5 GHz (the fields of the layered "
+       "stack are undefined for it): that frequency is not computed"},
+      {"negative conductivity", &TLayerStack::SigmaExpr, "-1e-3*" + atOneAndAHalf,
+       "log Error: the conductivity of layer 2 is negative (-0.001 S/m) at 1.5 GHz (a passive material "
+       "has no negative losses): that frequency is not computed"},
+      {"negative loss tangent", &TLayerStack::TandExpr, "-1e-4*" + atOneAndAHalf,
+       "log Error: the loss tangent of layer 2 is negative (-0.0001) at 1.5 GHz (a passive material has "
+       "no negative losses): that frequency is not computed"},
+  };
+  for (const auto& c : cases)
+    for (const int workers : {1, 3}) {
+      SCOPED_TRACE(std::string(c.name) + ", workers " + std::to_string(workers));
+      EditLayerStack([&](TLayerStack& s) { (s.*c.expressions)[2] = c.text; });
+      events.clear();
+      store.freqs.clear();
+      store.raw.clear();
+      store.standards = {};
+      workerLimit = workers;
+      const TRunResult result = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
+      EXPECT_EQ(store.freqs, (std::vector<double>{1.0, 2.0}));
+      EXPECT_EQ(result.FailedFrequencies, std::vector<double>{1.5});
+      EXPECT_FALSE(result.RunEndedInError);
+      EXPECT_TRUE(Only("fill 1.5").empty());
+      EXPECT_TRUE(Only("fill standard 1.5").empty());
+      EXPECT_EQ(Only("log Error"),
+                (std::vector<std::string>{c.line, "log Error: the network parameters at 1.5 GHz could not be "
+                                                  "computed: Y.Y2p holds those of the other frequencies"}));
+      // The option line, its comment, the two computed frequencies and the line naming the other.
+      const std::vector<std::string> raw = Lines(folder / "Y.Y2p");
+      ASSERT_EQ(raw.size(), 5u);
+      EXPECT_EQ(raw.back(), "! Asked and not computed: 1.5 GHz; this file holds the other frequencies\r");
+      EditLayerStack([&](TLayerStack& s) { (s.*c.expressions)[2].clear(); });
+    }
 }
 
 // A sweep an error ends keeps the frequencies computed before it, as a failed solve does: the
@@ -842,6 +862,10 @@ TEST_F(SimulationDriverTest, StandardsThatDoNotFitAreReportedAndNothingDeembedde
   const std::string negativeConductance =
       "log Error: the de-embedded results are not passive at 1.5 GHz (the "
       "conductance of port 2 is ";
+  const std::string clippedResults =
+      "log Error: the de-embedded results could not be computed at 1.5, 2 GHz (an admittance of 7.3E13 S "
+      "reaches the de-embedding, beyond the 1E9 S its conversions hold: they would de-embed the clipped "
+      "value): no de-embedded results are exported";
   const double nan = std::nan("");
   struct Case {
     const char* name;
@@ -852,6 +876,7 @@ TEST_F(SimulationDriverTest, StandardsThatDoNotFitAreReportedAndNothingDeembedde
     bool activeBricks;
     std::string error; // "": the run exports
     std::vector<TNegativeConductance> conductances = {};
+    std::vector<double> clipped = {};
   };
   // |Y| so large that S is -I to the last digits: its singular values pass.
   const std::vector<TNegativeConductance> activePort = {{}, {1, -53579}, {}};
@@ -873,6 +898,17 @@ TEST_F(SimulationDriverTest, StandardsThatDoNotFitAreReportedAndNothingDeembedde
        negativeConductance,
        activePort},
       {"negative conductance with active bricks", 1, 0, 0, {1.0, 1.0, 1.0}, true, "", activePort},
+      // A conductivity beyond any material: the de-embedding of the clip looks passive.
+      {"through a clipped admittance", 1, 0, 0, {1.0, 1.0, 1.0}, false, clippedResults, {}, {0, 7.3e13, 2e9}},
+      {"through a clipped admittance, with active bricks",
+       1,
+       0,
+       0,
+       {1.0, 1.0, 1.0},
+       true,
+       clippedResults,
+       {},
+       {0, 7.3e13, 2e9}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -882,6 +918,7 @@ TEST_F(SimulationDriverTest, StandardsThatDoNotFitAreReportedAndNothingDeembedde
     store.standards = {};
     store.singularValues = c.deembedded;
     store.conductances = c.conductances;
+    store.clipped = c.clipped;
     ActiveBrickPresent = c.activeBricks;
     workerLimit = c.workers;
     kernel.activeStandardAt = c.activeStandardAt;

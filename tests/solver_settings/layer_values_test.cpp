@@ -104,5 +104,69 @@ TEST(ConstantUndefinedLayerValue, OnlyValuesNoExpressionChanges) {
   }
 }
 
+// A negative conductivity or loss tangent is a layer that hands out power: named with its value
+// where the stack's lines read it, after any undefined value; the values of an expression wait for
+// their frequency.
+TEST(LayerValueFault, NamesANegativeLossWithItsReason) {
+  const std::string undefinedWhy = "the fields of the layered stack are undefined for it";
+  const std::string activeWhy = "a passive material has no negative losses";
+  const struct {
+    const char* name;
+    int layer;
+    double sigma, tand;
+    const char *sigmaExpr, *tandExpr;
+    bool topMaterial;
+    std::string what, why;
+  } cases[] = {
+      {"negative conductivity", 2, -1e-3, 0, "", "", false,
+       "the conductivity of layer 2 is negative (-0.001 S/m)", activeWhy},
+      {"negative loss tangent", 3, 0, -1e-4, "", "", false,
+       "the loss tangent of layer 1 is negative (-0.0001)", activeWhy},
+      {"both: the conductivity first", 2, -1, -1, "", "", false,
+       "the conductivity of layer 2 is negative (-1 S/m)", activeWhy},
+      {"top end layer as the material above", 5, -2, 0, "", "", true,
+       "the conductivity of the top end layer (infinite waveguide) is negative (-2 S/m)", activeWhy},
+      {"top end layer behind a conductor wall", 5, -2, 0, "", "", false, "", ""},
+      {"conductivity of an expression", 2, -1e-3, 0, "-1e-3*f", "", false, "", ""},
+      {"loss tangent of an expression", 2, 0, -1e-4, "", "-1e-4", false, "", ""},
+      {"lossy", 2, 30, 2e-3, "", "", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLayerStack stack;
+    for (int i = 1; i <= 5; ++i) {
+      stack.EpsLayer[static_cast<std::size_t>(i)] = {1, 0};
+      stack.MuLayer[static_cast<std::size_t>(i)] = {1, 0};
+    }
+    const auto l = static_cast<std::size_t>(c.layer);
+    stack.SigmaLayer[l] = c.sigma;
+    stack.TandLayer[l] = c.tand;
+    stack.SigmaExpr[l] = c.sigmaExpr;
+    stack.TandExpr[l] = c.tandExpr;
+    TEnclosureWalls walls;
+    walls.BottomWallClosed = true;
+    walls.TopWallClosed = !c.topMaterial;
+    const TLayerValueFault before = ConstantLayerValueFault(stack, walls);
+    EXPECT_EQ(before.what, c.what);
+    EXPECT_EQ(before.why, c.why);
+    // At a frequency the expression's value is judged as a fixed one is.
+    TFrequencyState s = FiveLayers();
+    s.walls = walls;
+    s.sigmaLayer[l] = c.sigma;
+    s.tandLayer[l] = c.tand;
+    const bool expression = *c.sigmaExpr != 0 || *c.tandExpr != 0;
+    EXPECT_EQ(LayerValueFault(s).empty(), c.what.empty() && !expression);
+    if (!c.what.empty()) {
+      EXPECT_EQ(LayerValueFault(s).what, c.what);
+    }
+  }
+  // An undefined value is the first fault, with its own reason.
+  TFrequencyState s = FiveLayers();
+  s.muLayer[2] = {0, 0};
+  s.sigmaLayer[2] = -1;
+  EXPECT_EQ(LayerValueFault(s).what, "the relative permeability of layer 2 is 0");
+  EXPECT_EQ(LayerValueFault(s).why, undefinedWhy);
+}
+
 } // namespace
 } // namespace quelmar

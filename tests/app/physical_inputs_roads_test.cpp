@@ -1,0 +1,277 @@
+// Inputs no physical structure has, judged the same on every road (the desktop's computation
+// command, "/R", a batch, an automation host) on real project files: a layer that would hand out
+// power and a frequency beyond the highest any run computes are refused before the run, naming the
+// value; a de-embedding through an admittance beyond what its conversions hold is not exported;
+// and a line whose ends lie on the walls by the wall tolerance only is computed as the line typed
+// from wall to wall.
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/automation_open_project.h"
+#include "app/frame_host.h"
+#include "automation/orlix_server.h"
+#include "design/batch_planner.h"
+#include "frame_fixture.h"
+#include "layout/state.h"
+#include "netdata/network_store.h"
+#include "platform/files.h"
+#include "platform/message_log.h"
+#include "project/computation_command.h"
+#include "project/project_commands.h"
+#include "solver/run_reports.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ExampleText() {
+  std::ifstream in(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx",
+                   std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The example with whole lines replaced: by their 1-based number, or the line that begins with a
+// key ("sigma2=").
+struct Edit {
+  int line = 0;
+  std::string key, text;
+};
+std::string Edited(const std::vector<Edit>& edits) {
+  std::vector<std::string> lines;
+  std::istringstream in(ExampleText());
+  for (std::string l; std::getline(in, l);)
+    lines.push_back(l);
+  for (const Edit& e : edits)
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (e.line == static_cast<int>(i) + 1 || (!e.key.empty() && lines[i].rfind(e.key, 0) == 0))
+        lines[i] = e.text + "\r";
+  std::string text;
+  for (const std::string& l : lines)
+    text += l + "\n";
+  return text;
+}
+
+// Y of every frequency of a two-port Touchstone file in real-imaginary form.
+std::vector<std::complex<double>> TouchstoneY(const std::string& file) {
+  std::ifstream in(file);
+  std::string numbers;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '!' && line[0] != '#') numbers += line + " ";
+  std::istringstream values(numbers);
+  std::vector<std::complex<double>> all;
+  for (double f = 0; values >> f;)
+    for (int k = 0; k < 4; ++k) {
+      double re = 0, im = 0;
+      values >> re >> im;
+      all.emplace_back(re, im);
+    }
+  return all;
+}
+
+class HostLog : public IMWOStatusDlg {
+public:
+  std::string text;
+  std::int32_t AddLogText(const std::string& t) override { return text += t + "\n", 0; }
+  std::int32_t SetCompositeGaugeText(const std::string&) override { return 0; }
+  std::int32_t IncrementCurrentTask() override { return 0; }
+  std::int32_t EndCurrentTask() override { return 0; }
+};
+
+class PhysicalInputsRoads : public FrameTest {
+protected:
+  void TearDown() override {
+    EmbeddedMode = false;
+    EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.UserFrequencyList.clear(); });
+    FrameTest::TearDown();
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    const std::string dir = folder_.Path() + "/" + name;
+    fs::create_directories(dir);
+    const std::string file = dir + "/p.kvx";
+    EXPECT_EQ(SaveFileAtomically(file, text), 0);
+    return file;
+  }
+  std::string Log() const {
+    std::string all;
+    for (const std::string& line : FmEvents.Memo1.Lines.All())
+      all += line + "\n";
+    return all;
+  }
+};
+
+// Refused before anything is meshed, with the value named, whichever road starts the run: no
+// result file is written.
+TEST_F(PhysicalInputsRoads, ValuesNoPhysicalStructureHasAreRefusedBeforeTheRunOnEveryRoad) {
+  const std::string passive = " (a passive material has no negative losses)";
+  const struct {
+    const char* name;
+    std::vector<Edit> edits;
+    std::string reason;
+    double hostHz; // the frequency the automation host asks for
+  } cases[] = {
+      {"negative conductivity",
+       {{0, "sigma2=", "sigma2= -1e-3"}},
+       "the conductivity of layer 2 is negative (-0.001 S/m)" + passive,
+       1e9},
+      {"negative conductivity of 1 S/m",
+       {{0, "sigma2=", "sigma2= -1"}},
+       "the conductivity of layer 2 is negative (-1 S/m)" + passive,
+       1e9},
+      {"negative loss tangent",
+       {{0, "tand2=", "tand2= -1e-4"}},
+       "the loss tangent of layer 2 is negative (-0.0001)" + passive,
+       1e9},
+      {"1 PHz",
+       {{0, "FMIN=", "FMIN= 1e6"}, {0, "FMAX=", "FMAX= 1e6"}},
+       "the start frequency must not be above 100000 GHz, 100 THz (FMIN = 1000000)",
+       1e15},
+      // Line 3: the box along x, 9.5 mm, with the 10 mm line; line 2: the unit, mil.
+      {"a line 0.5 mm longer than its box, in mil",
+       {{2, "", " 2.54000000000000E-0005"}, {3, "", " 9.50000000000000E-0003"}},
+       "shape 1 reaches beyond the box (19.685039 mil past its right wall; it spans 0 to 393.70079 mil along "
+       "x and "
+       "145.66929 to 169.29134 mil along z, the box 374.01575 x 314.96063 mil)",
+       1e9},
+  };
+  for (const auto& c : cases) {
+    TearDown(); // an earlier case's host leaves its embedded mode and its frequencies
+    SetUp();
+    const std::string text = Edited(c.edits);
+    const auto noResults = [](const std::string& file) {
+      return !fs::exists(fs::path(file).parent_path() / "Yp.Y2p") &&
+             !fs::exists(fs::path(file).parent_path() / "DeembYp.y2p");
+    };
+    {
+      SCOPED_TRACE(std::string(c.name) + ", desktop");
+      const std::string file = Write("desktop", text);
+      ClearProjectModified(); // what the host's run left
+      ASSERT_TRUE(ToolBOpenClick(file));
+      dialogs_.Clear();
+      TComputationHost host;
+      EXPECT_EQ(Computation1Click(host), TComputationOutcome::Refused);
+      ASSERT_EQ(dialogs_.Texts().size(), 1u);
+      EXPECT_NE(dialogs_.Texts()[0].find(c.reason), std::string::npos) << dialogs_.Texts()[0];
+      EXPECT_TRUE(noResults(file));
+    }
+    {
+      SCOPED_TRACE(std::string(c.name) + ", /R");
+      const std::string file = Write("unattended", text);
+      FmEvents.Memo1.Lines.Clear();
+      EXPECT_NE(FrameRunCommandLine({file, "/R"}), 0);
+      EXPECT_NE(Log().find(c.reason), std::string::npos) << Log();
+      EXPECT_TRUE(noResults(file));
+    }
+    {
+      SCOPED_TRACE(std::string(c.name) + ", batch");
+      const std::string file = Write("batch", text);
+      FmEvents.Memo1.Lines.Clear();
+      FmBatchPlanner.fileList = {file};
+      TBatchHost host;
+      FmBatchPlanner.BRunClick(host);
+      EXPECT_NE(Log().find(c.reason), std::string::npos) << Log();
+      EXPECT_TRUE(noResults(file));
+    }
+    {
+      SCOPED_TRACE(std::string(c.name) + ", automation");
+      TOpenProject project;
+      TOrlix server(project);
+      std::istringstream load(text);
+      ASSERT_EQ(server.Load(load), S_OK);
+      if (c.hostHz > MaxFrequencyGHz * 1e9) {
+        EXPECT_EQ(server.SetFrequencies(1, {c.hostHz}), E_INVALIDARG);
+        continue;
+      }
+      ASSERT_EQ(server.SetFrequencies(1, {c.hostHz}), S_OK);
+      HostLog log;
+      EXPECT_EQ(server.Simulate(&log), E_FAIL);
+      EXPECT_NE(log.text.find(c.reason), std::string::npos) << log.text;
+    }
+  }
+}
+
+// A de-embedding through admittances its conversions clip is not exported, on "/R" as on the
+// desktop: a conductivity of 5e29 S/m (raw |Y| 7e13 S) gave 1e9 - j1e9 S at every frequency. The
+// raw results are. (The ports of a substrate of mu 1e-6 hand out power only by the round-off of
+// their de-embedding, which depends on the machine: NegativeConductance's own test holds them.)
+TEST_F(PhysicalInputsRoads, DeembeddingsThroughAClippedAdmittanceAreNotExported) {
+  const std::string text = Edited({{0, "sigma2=", "sigma2= 5e29"}});
+  const std::string reason = "the de-embedded results could not be computed at 1, 2, 3, 4, 5, 6 GHz (an "
+                             "admittance of ";
+  {
+    SCOPED_TRACE("/R");
+    const std::string file = Write("unattended", text);
+    FmEvents.Memo1.Lines.Clear();
+    EXPECT_NE(FrameRunCommandLine({file, "/R"}), 0);
+    EXPECT_NE(Log().find(reason), std::string::npos) << Log();
+    EXPECT_TRUE(fs::exists(fs::path(file).parent_path() / "Yp.Y2p"));
+    EXPECT_FALSE(fs::exists(fs::path(file).parent_path() / "DeembYp.y2p"));
+  }
+  {
+    SCOPED_TRACE("desktop");
+    const std::string file = Write("desktop", text);
+    ClearProjectModified();
+    ASSERT_TRUE(ToolBOpenClick(file));
+    FmEvents.Memo1.Lines.Clear();
+    TComputationHost host;
+    EXPECT_EQ(Computation1Click(host), TComputationOutcome::Ran);
+    EXPECT_NE(Log().find(reason), std::string::npos) << Log();
+    EXPECT_TRUE(DeembeddingWithheld());
+  }
+}
+
+// A line whose ends lie on the walls by the wall tolerance only is computed, and gives the
+// de-embedded Y of the line typed exactly wall to wall in the same box: the left edge at -1e-18 m
+// or 0.3 - 0.1 - 0.2 m, the right edge 5e-12 m beyond its wall, and the box typed as 393.7 mil
+// (9.99998 mm) under a line typed 10 mm long before it.
+TEST_F(PhysicalInputsRoads, ALineOnTheWallsByTheirToleranceComputesAsOneTypedWallToWall) {
+  const Edit mil{2, "", " 2.54000000000000E-0005"};
+  const Edit box{3, "", " 9.99998000000000E-0003"};
+  const struct {
+    const char* name;
+    std::vector<Edit> edits, wallToWall; // lines 10 and 12: the line's left edge and length
+    double tolerance;                    // relative, on each entry of Y
+  } cases[] = {
+      {"left edge at -1e-18 m", {{10, "", "-1.00000000000000E-0018"}}, {}, 1e-12},
+      {"left edge at 0.3 - 0.1 - 0.2 m",
+       {{10, "", "-2.77555756156289E-0017"}, {12, "", " 1.00000000000000278E-0002"}},
+       {},
+       1e-12},
+      {"right edge 5e-12 m beyond", {{12, "", " 1.0000000005E-0002"}}, {}, 1e-8},
+      // The 10 mm line's cells are 2e-6 longer than those of the line cut to the box: |dS| 9e-6.
+      {"box typed as 393.7 mil", {mil, box}, {mil, box, {12, "", " 9.99998000000000E-0003"}}, 3e-5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Write("at_the_walls", Edited(c.edits));
+    FmEvents.Memo1.Lines.Clear();
+    EXPECT_EQ(FrameRunCommandLine({file, "/R"}), 0) << Log();
+    const std::string reference = Write("wall_to_wall", Edited(c.wallToWall));
+    ASSERT_EQ(FrameRunCommandLine({reference, "/R"}), 0);
+    const auto y = TouchstoneY((fs::path(file).parent_path() / "DeembYp.y2p").string());
+    const auto expected = TouchstoneY((fs::path(reference).parent_path() / "DeembYp.y2p").string());
+    ASSERT_EQ(y.size(), 24u);
+    ASSERT_EQ(expected.size(), 24u);
+    // Against the largest entry of each frequency: the two results' S then differ by about as much.
+    for (std::size_t k = 0; k < y.size(); ++k) {
+      const std::size_t first = k - k % 4;
+      double largest = 0;
+      for (std::size_t i = first; i < first + 4; ++i)
+        largest = std::max(largest, std::abs(expected[i]));
+      EXPECT_LE(std::abs(y[k] - expected[k]), c.tolerance * largest) << k;
+    }
+  }
+}
+
+} // namespace
+} // namespace quelmar
