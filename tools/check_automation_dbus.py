@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The automation client's Y matrices, from "quelmar -EMBEDDING" over the session bus, against the
-Touchstone output of the same structure saved as a project and computed by quelmar-run /R."""
+Touchstone output of the same structure saved as a project and computed by quelmar-run /R; and a
+project whose de-embedding /R refuses fails the host's Simulate as it fails /R."""
 import glob
 import os
 import shutil
@@ -40,6 +41,28 @@ for k, row in enumerate(hosted):
         r = complex(ref[1 + 2 * i], ref[2 + 2 * i])
         assert abs(h - r) <= 1e-9 * abs(r), (k, i, h, r)
 print("hosted Y equals the unattended run's at", len(hosted), "frequencies")
+
+# The example with both reference planes at 5 mm in its 10 mm box: they meet, and nothing is left to
+# de-embed to. "/R" keeps the raw results and exits 1; the host is told as much: the client's
+# Simulate fails, and the host's log ends with the verdict and its reason, not "Done".
+examples = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples")
+with open(os.path.join(examples, "microstrip_through.kvx"), "rb") as f:
+    lines = f.read().split(b"\r\n")
+lines[119] = b"/DEMBL= 5.00000000000000E-0003"
+lines[120] = b"/DEMBR= 5.00000000000000E-0003"
+meet = os.path.join(work, "meet.kvx")
+with open(meet, "wb") as f:
+    f.write(b"\r\n".join(lines))
+hosted = subprocess.run([client, "--program", program, "--load-project", meet, "--frequencies", "1e9,2e9,3e9"],
+                        capture_output=True, text=True, timeout=600)
+log = [l[len("host dialog: "):] for l in hosted.stderr.splitlines() if l.startswith("host dialog: ")]
+reason = "the de-embedded results have not been exported: the reference planes of the left and right sides meet"
+assert hosted.returncode != 0 and "Simulate failed" in hosted.stderr, (hosted.returncode, hosted.stderr)
+assert log[-2:] == ["Ended with errors", reason], log
+assert hosted.stdout == "", hosted.stdout
+unattended = subprocess.run([run, meet, "/R"], capture_output=True, text=True, timeout=600)
+assert unattended.returncode == 1, (unattended.returncode, unattended.stderr)
+print("planes that meet: the host's Simulate fails with the reason, as /R exits 1")
 
 # --save-project onto what no writer replaces: the client fails, says why, and the node stays as it
 # was. The device is a twin of /dev/full made in the scratch folder (root only), never the real one.

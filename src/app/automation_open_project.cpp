@@ -272,10 +272,12 @@ TSimulationResult TOpenProject::Simulate(IMWOStatusDlg& dialog) {
   const std::optional<TRunResult>& run = host.RunResult;
   result.Aborted = outcome == TComputationOutcome::MeshAborted || (run && run->Aborted);
   // A result is one for every frequency, and a number in every entry the host reads.
-  // A stopped run is not looked through: the host hears of the stop at once.
+  // A stopped run is not looked through: the host hears of the stop at once. A run that ended
+  // with errors (a refused de-embedding among them) fails as "/R" fails: the host's log has been
+  // told why by the run.
   result.ResultsValid =
-      !result.Aborted && outcome == TComputationOutcome::Ran && run && run->ResultsAvailable &&
-      !UserFrequencyList.empty() && [this] {
+      !result.Aborted && outcome == TComputationOutcome::Ran && run &&
+      RunCompletionOf(*run) == TRunCompletion::Complete && !UserFrequencyList.empty() && [this] {
         const auto all = AllYMatrices(static_cast<int>(UserFrequencyList.size()));
         return all && std::all_of(all->begin(), all->end(), [](const std::complex<double>& v) {
                  return std::isfinite(v.real()) && std::isfinite(v.imag());

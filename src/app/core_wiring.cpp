@@ -95,6 +95,9 @@ public:
   void WithholdDeembedding(bool withheld, const std::string& reason) override {
     quelmar::WithholdDeembedding(withheld, reason);
   }
+  void NoteFrequenciesNotComputed(const std::vector<double>& fGHz) override {
+    quelmar::NoteFrequenciesNotComputed(fGHz);
+  }
   void ClearCalibratedMatrices() override { quelmar::ClearCalibratedMatrices(); }
   // The de-embedded Y of every stored frequency, as the export command writes it.
   void ExportDeembedded(const std::string& fileName, const TRunExportStructure& structure) override {

@@ -19,8 +19,10 @@ namespace quelmar {
 class IMWOStatusDlg;
 
 struct TSimulationResult {
-  bool Aborted = false;      // the user (or a vanished host) stopped the run
-  bool ResultsValid = false; // results exist for every frequency of the list
+  bool Aborted = false; // the user (or a vanished host) stopped the run
+  // The run is complete (RunCompletionOf): results for every frequency of the list, de-embedded
+  // where the project de-embeds.
+  bool ResultsValid = false;
 };
 
 class TAutomationProject {

@@ -2,11 +2,13 @@
 
 #include <stdexcept>
 
+#include "netdata/network_store.h"
 #include "netdata/touchstone.h"
 #include "platform/config.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
+#include "solver/simulation_driver.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -47,12 +49,20 @@ bool RefuseExportDuringRun() {
   return true;
 }
 
-std::string RawExportText(const std::string& fileName) {
+namespace {
+
+// Why a file holds the raw results.
+std::string RawReason() {
   const std::string& reason = DeembeddingWithheldReason();
-  return fileName + " holds the raw results, not de-embedded ones: " +
-         (DeembeddingWithheld() ? "the de-embedding of this computation was refused" +
-                                      (reason.empty() ? std::string() : " (" + reason + ")")
-                                : std::string("this computation has no de-embedded results"));
+  return DeembeddingWithheld() ? "the de-embedding of this computation was refused" +
+                                     (reason.empty() ? std::string() : " (" + reason + ")")
+                               : std::string("this computation has no de-embedded results");
+}
+
+} // namespace
+
+std::string RawExportText(const std::string& fileName) {
+  return fileName + " holds the raw results, not de-embedded ones: " + RawReason();
 }
 
 void ExportChartSimulation(const std::string& fileName, int measurement, bool deEmb, bool toPort, bool te10,
@@ -60,17 +70,31 @@ void ExportChartSimulation(const std::string& fileName, int measurement, bool de
   const ExportInputs inputs = env.Inputs ? env.Inputs(env.Export) : CurrentExportInputs(env.Export);
   // The file holds what the chart draws.
   const bool deembedded = DeembeddingDrawn(deEmb, inputs);
+  // What the file holds short of what was asked for is said in it, as comment lines after the
+  // data as the run's own files end, and in the log: raw results where the trace asks for the
+  // de-embedding or the run refused it, and the frequencies the run was asked for and did not
+  // compute.
+  const bool raw = deEmb != deembedded || (!deembedded && DeembeddingWithheld());
+  const std::vector<double>& missing = FrequenciesNotComputed();
+  PascalTextWriter notes;
+  if (raw) notes.Writeln("! Raw results, not de-embedded: " + RawReason());
+  if (!missing.empty()) notes.Writeln(NotComputedCommentLine(missing));
   PublishAtomically(fileName, [&](const std::string& temp) {
     try {
       ExportTouchstone(temp, deembedded, toPort, te10, ExportKindOf(measurement), env.awg, true, inputs);
+      if ((raw || !missing.empty()) && notes.AppendTo(temp) != 0) throw std::runtime_error("");
     } catch (const std::runtime_error&) {
       throw std::runtime_error("Writing of file " + fileName + " failed");
     }
   });
-  if (deEmb == deembedded) return;
+  if (!missing.empty())
+    LogAdd("Warning: " + fileName + " holds the computed frequencies only: the network parameters at " +
+           FrequenciesText(missing) + " were asked and not computed");
+  if (!raw) return;
   const std::string text = RawExportText(fileName);
   LogAdd("Warning: " + text);
-  MessageDlg(text, mtWarning, {mbOK}, 0);
+  // The user who asked for the de-embedding by the chart's box hears of it at once.
+  if (deEmb != deembedded) MessageDlg(text, mtWarning, {mbOK}, 0);
 }
 
 std::string MacroModelFileName(const std::string& chosen, int ports) {

@@ -22,6 +22,7 @@ namespace {
 TSolvedRun keptRun;
 bool deembeddingWithheld = false;
 std::string withheldReason;
+std::vector<double> notComputed;
 
 template <class List> typename List::iterator PositionIn(List& list, int index) {
   const int clamped = std::clamp(index, 0, static_cast<int>(list.size()));
@@ -42,6 +43,7 @@ void CreateResultLists() {
   keptRun = TSolvedRun();
   deembeddingWithheld = false;
   withheldReason.clear();
+  notComputed.clear();
 }
 
 void KeepSolvedRun(TSolvedRun run) {
@@ -109,11 +111,21 @@ void EmptySimulationLists() {
   keptRun = TSolvedRun();
   deembeddingWithheld = false;
   withheldReason.clear();
+  notComputed.clear();
 }
 
 void WithholdDeembedding(bool withheld, std::string reason) {
   deembeddingWithheld = withheld;
   withheldReason = withheld ? std::move(reason) : std::string();
+}
+
+void NoteFrequenciesNotComputed(std::vector<double> fGHz) {
+  std::sort(fGHz.begin(), fGHz.end());
+  notComputed = std::move(fGHz);
+}
+
+const std::vector<double>& FrequenciesNotComputed() {
+  return notComputed;
 }
 
 const std::string& DeembeddingWithheldReason() {

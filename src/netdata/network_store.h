@@ -89,6 +89,13 @@ bool DeembeddingWithheld();
 // What failed, while withheld (empty otherwise or when not told).
 const std::string& DeembeddingWithheldReason();
 
+// [GHz] The frequencies the current simulation was asked for and holds no results of (their
+// solve failed, an error kept the sweep from them, or a reload left them out), ascending; noted by
+// the run that made the results, emptied with the simulation's lists. An export of the results
+// names them, as the run's own files do.
+void NoteFrequenciesNotComputed(std::vector<double> fGHz);
+const std::vector<double>& FrequenciesNotComputed();
+
 // True when some side carries ports, every side that carries ports has at least one standard
 // matrix, and the de-embedding is not withheld.
 bool deembAvailable(const std::array<bool, 4>& SideHasPorts);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "numerics/complex_matrix.h"
 #include "platform/pascal_text.h"
@@ -29,6 +30,11 @@ bool WriteTouchstone(const std::string& fileName, bool append, char kind, PCompl
 // S values are stated as referred to referenceOhm (every port), Y and Z as unnormalised.
 void AppendTouchstoneFrequency(PascalTextWriter& out, bool header, char kind, PComplexMatrix M, int n,
                                double freqGHz, double referenceOhm = 50.0);
+
+// The comment line a file of results ends with when frequencies it was asked for hold none
+// ("! Asked and not computed: 4, 5, 6 GHz; this file holds the other frequencies"), every one
+// named in 8 significant digits.
+std::string NotComputedCommentLine(const std::vector<double>& fGHz);
 
 // Reads and discards up to count lines. status: 0, or 1 when the file is then at its end, or an
 // I/O error code when reading failed.

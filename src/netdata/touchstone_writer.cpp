@@ -17,6 +17,13 @@ std::string TouchstoneFileName(const std::string& fileName, char kind, int ports
   return fileName + "." + kind + std::to_string(ports) + "p";
 }
 
+std::string NotComputedCommentLine(const std::vector<double>& fGHz) {
+  std::string list;
+  for (const double f : fGHz)
+    list += (list.empty() ? "" : ", ") + FloatToStrF(f, FloatFormat::General, 8, 0);
+  return "! Asked and not computed: " + list + " GHz; this file holds the other frequencies";
+}
+
 bool WriteTouchstone(const std::string& fileName, bool append, char kind, PComplexMatrix M, int n,
                      double freqGHz, bool addExtension) {
   if (n < 1 || M == nullptr) return false;

@@ -358,7 +358,9 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
     // A refused computation has shown its reason; only a run that went through can have ended
     // without results.
     return notSaved("the computation of " + file +
-                    (outcome == TComputationOutcome::Refused ? " could not start" : " produced no results") +
+                    (outcome == TComputationOutcome::Refused ? " could not start"
+                     : run && run->Aborted                   ? " was aborted"
+                                                             : " produced no results") +
                     "; the project is not saved");
   }
   if (!run->ResultFilesWritten)
@@ -384,29 +386,23 @@ bool BatchCompute(const std::string& file, TCommandLineHost& host) {
   // Frequencies whose solve failed or that an error kept the sweep from, and standards that do not fit, spoil
   // only what they touch: the other frequencies' raw results are sound, and a long unattended run keeps them,
   // saved with the project. The run still fails: what was asked for is not all there.
-  bool complete = true;
   // A sweep an error ended keeps the frequencies computed before it, as a failed solve does.
-  if (run->RunEndedInError && run->FailedFrequencies.empty()) {
+  if (run->RunEndedInError && run->FailedFrequencies.empty())
     LogAdd("Error: the computation of " + file +
            " ended in an error; the project is saved with the results computed before it");
-    complete = false;
-  }
-  if (!run->FailedFrequencies.empty()) {
+  if (!run->FailedFrequencies.empty())
     LogAdd("Error: the results of " + file + " at " + std::to_string(run->FailedFrequencies.size()) +
            (run->FailedFrequencies.size() == 1 ? " frequency" : " frequencies") +
            " could not be computed and have not been exported; the project is saved with those of the "
            "other frequencies");
-    complete = false;
-  }
-  if (run->DeembeddingFailed) {
+  if (run->DeembeddingFailed)
     LogAdd(
         "Error: the de-embedded results of " + file + " have not been exported" +
         (run->DeembeddedFileNotExported.empty() ? std::string() : " in " + run->DeembeddedFileNotExported) +
         (run->DeembeddingFailure.empty() ? std::string() : ": " + run->DeembeddingFailure) +
         "; the project is saved with its raw results");
-    complete = false;
-  }
-  if (!complete) return false;
+  // The run's verdict decides, as it decides the desktop's title and the automation host's answer.
+  if (RunCompletionOf(*run) != TRunCompletion::Complete) return false;
   host.Exit1Click();
   return true;
 }

@@ -77,7 +77,7 @@ std::string SizeFault() {
            FloatToStr(BoxDimZ) + ")";
   for (int i = 1; i <= NSubs && i < static_cast<int>(HLayer.size()); ++i)
     if (!NotNegative(HLayer[static_cast<std::size_t>(i)]))
-      return kRefused + "the thickness of layer " + IntToStr(i) + " must not be negative (" +
+      return kRefused + "the thickness of " + LayerWords(i, NSubs) + " must not be negative (" +
              FloatToStr(HLayer[static_cast<std::size_t>(i)]) + " m)";
   for (std::size_t k = 0; k < ListaOggetti.size(); ++k) {
     const TMyShape& s = *ListaOggetti[k];

@@ -1,8 +1,10 @@
 #include "project/side_files_load.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "netdata/network_store.h"
+#include "numerics/geometry.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
@@ -15,11 +17,20 @@
 #include "solver/asymptotic_matrices.h"
 #include "solver/current_file.h"
 #include "solver/simulation_driver.h"
+#include "solver_settings/layer_values.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
 bool RebuildStoredResults(TComputationHost& host) {
+  // Results of a layer value the stack's fields are undefined for at every frequency are none,
+  // whichever program stored them (a run refuses such a value before it starts).
+  if (const std::string fault = ConstantUndefinedLayerValue(LayerStack, EnclosureWalls); !fault.empty()) {
+    LogAdd("Error: " + fault +
+           " (the fields of the layered stack are undefined for it): the stored results are "
+           "not loaded");
+    return false;
+  }
   bool ok = false;
   try {
     host.MeshStructure(true);
@@ -44,19 +55,27 @@ namespace {
 
 // After the stored results are rebuilt: the frequencies of the project's sweep (its own list,
 // when it has one) that hold none (a run an error ended, or a frequency whose solve failed) are
-// named, as the run named them.
+// named, as the run named them; those the rebuild left out (NoteFrequenciesNotComputed) it has
+// named already. The store keeps them all for the exports.
 void ReportFrequenciesNotComputed() {
   const std::vector<double> sweep =
       DataForm.CbUseFreqList ? UserFrequencyList : EvenSweepFrequencies(FrequencyPlan);
-  std::vector<double> missing;
+  const std::vector<double> leftOut = FrequenciesNotComputed();
+  std::vector<double> missing, notInFiles;
   for (const double f : sweep) {
     int index = 0;
-    if (!FrequencyIndexExists(f, index)) missing.push_back(f);
+    if (FrequencyIndexExists(f, index)) continue;
+    missing.push_back(f);
+    if (std::none_of(leftOut.begin(), leftOut.end(), [f](double g) { return IsEqualRel(g, f); }))
+      notInFiles.push_back(f);
   }
+  NoteFrequenciesNotComputed(missing);
   if (missing.empty()) return;
   LogAdd("Warning: the stored results hold " + std::to_string(sweep.size() - missing.size()) + " of the " +
-         std::to_string(sweep.size()) + " frequencies of the project's sweep: the network parameters at " +
-         FrequenciesText(missing) + " were asked and not computed");
+         std::to_string(sweep.size()) + " frequencies of the project's sweep" +
+         (notInFiles.empty() ? std::string()
+                             : ": the network parameters at " + FrequenciesText(notInFiles) +
+                                   " were asked and not computed"));
 }
 
 } // namespace

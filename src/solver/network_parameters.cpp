@@ -18,6 +18,7 @@
 #include "solver/excitations.h"
 #include "solver/network_parameters_fast.h"
 #include "solver_settings/expression.h"
+#include "solver_settings/layer_values.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -203,12 +204,12 @@ TSolveOutcome ComputeNetworkParameters(const TFrequencyState& fs, PComplexMatrix
 void UpdateLayerExpressions(const TLayerStack& stack, double fGHz, TFrequencyState& fs) {
   ExprParser.SetVar("f", fGHz * 1e9); // [Hz]
   // The failure names what failed: a sweep may end on it long after the expression was typed.
-  const auto evaluate = [fGHz](const std::string& text, const char* value, int layer) {
+  const auto evaluate = [fGHz, &fs](const std::string& text, const char* value, int layer) {
     try {
       return EvaluateExpression(text);
     } catch (const std::exception& e) {
       const auto* parser = dynamic_cast<const EExpressionError*>(&e);
-      throw ELayerExpressionError(std::string("the ") + value + " of layer " + std::to_string(layer) +
+      throw ELayerExpressionError(std::string("the ") + value + " of " + LayerWords(layer, fs.nSubs) +
                                       " (\"" + text + "\") cannot be evaluated at " + FloatToStr(fGHz) +
                                       " GHz: " + e.what(),
                                   parser != nullptr && parser->Kind() == ExprErrorKind::Math);

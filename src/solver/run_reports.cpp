@@ -194,16 +194,44 @@ void TRunReports::SavingFiles() {
   view_.SetEditorStatus("Saving Files.....");
 }
 
-void TRunReports::Done() {
-  const char* text = incomplete_ ? "Ended with errors" : "Done";
-  view_.SetProgressStatus(text);
-  HostLog(text);
+void TRunReports::ProgressDone() {
   view_.SetProgressVisible(false);
   view_.SetStopMenuVisible(false);
 }
 
-void TRunReports::TitleDone() {
-  view_.SetApplicationTitle(incomplete_ ? "Orlix: Ended with errors" : "Orlix: Done");
+namespace {
+
+const char* CompletionText(TRunCompletion completion) {
+  switch (completion) {
+  case TRunCompletion::Complete:
+    return "Done";
+  case TRunCompletion::Aborted:
+    return "Aborted";
+  case TRunCompletion::EndedWithErrors:
+    break;
+  }
+  return "Ended with errors";
+}
+
+} // namespace
+
+void TRunReports::Done(TRunCompletion completion, const std::vector<std::string>& shortfalls,
+                       bool logVerdict) {
+  const char* text = CompletionText(completion);
+  view_.SetProgressStatus(text);
+  HostLog(text);
+  // An abort has said where it stopped; errors are told once more, all together, as the run's last word.
+  if (completion != TRunCompletion::EndedWithErrors) return;
+  std::string all;
+  for (const std::string& shortfall : shortfalls) {
+    HostLog(shortfall);
+    all += (all.empty() ? "" : "; ") + shortfall;
+  }
+  if (logVerdict) LogAdd("The computation ended with errors: " + all);
+}
+
+void TRunReports::TitleDone(TRunCompletion completion) {
+  view_.SetApplicationTitle(std::string("Orlix: ") + CompletionText(completion));
 }
 
 void TRunReports::ComputationTime(std::int64_t elapsedMs) {

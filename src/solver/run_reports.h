@@ -105,6 +105,13 @@ public:
 
 enum class TDeembedSide { Left = 0, Right = 1, Top = 2, Bottom = 3 };
 
+// How a run ended, as every road tells it (RunCompletionOf, simulation_driver.h).
+enum class TRunCompletion {
+  Complete,        // every frequency asked for was computed and written, a de-embedding asked for exported
+  Aborted,         // stopped by the user or the host
+  EndedWithErrors, // anything else: RunShortfalls says what
+};
+
 // A log line saying a Touchstone output was exported, and that output's name as the line gives it.
 struct TExportReport {
   std::string Line;
@@ -121,8 +128,8 @@ public:
   // From here on those lines say instead that the outputs wait for the project's save: a stopped
   // run's, written under hidden names that only the save places (unless they are held).
   void ExportsWaitForSave() { waitForSave_ = true; }
-  // From here on the run lacks frequencies it was asked for: its end says so instead of "Done",
-  // and the export lines say that the files hold the frequencies computed only.
+  // From here on the run lacks frequencies it was asked for: the export lines say that the files
+  // hold the frequencies computed only.
   void Incomplete() { incomplete_ = true; }
 
   // Hosted: serving an automation host without showing the main window.
@@ -152,8 +159,13 @@ public:
   void AsymptoticInfoDropped();
   void PassFinished(int advancedCounter, int totalPasses); // counter after advancing
   void SavingFiles();
-  void Done();
-  void TitleDone();
+  // The sweep is over: the progress window and the stop entry go.
+  void ProgressDone();
+  // The run's verdict, once everything it covers is known: the progress status and the host's log
+  // say "Done", "Aborted" or "Ended with errors", the last with each shortfall (RunShortfalls);
+  // with logVerdict the message log gets a line saying it too.
+  void Done(TRunCompletion completion, const std::vector<std::string>& shortfalls, bool logVerdict);
+  void TitleDone(TRunCompletion completion = TRunCompletion::Complete);
   void ComputationTime(std::int64_t elapsedMs);
   // rawFailedFile: the raw results file that could not be written, else empty.
   void RawExport(const std::string& out, int ports, const std::string& rawFailedFile);

@@ -23,6 +23,7 @@
 
 #include "netdata/net_conversions.h"
 #include "netdata/passivity.h"
+#include "netdata/touchstone.h"
 #include "numerics/geometry.h"
 #include "platform/message_log.h"
 #include "platform/number_text.h"
@@ -96,6 +97,29 @@ std::vector<double> EvenSweepFrequencies(const TFrequencyPlan& plan) {
     f = NextSweepFrequency(even, f, k, step);
   }
   return sweep;
+}
+
+std::vector<std::string> RunShortfalls(const TRunResult& r) {
+  std::vector<std::string> shortfalls;
+  if (r.Aborted) shortfalls.push_back("the computation was aborted");
+  if (!r.ResultsAvailable)
+    shortfalls.push_back(r.message.empty() ? std::string("no frequency was computed") : r.message);
+  else if (r.RunEndedInError)
+    shortfalls.push_back("the sweep ended in an error" +
+                         (r.message.empty() ? std::string() : ": " + r.message));
+  if (!r.FailedFrequencies.empty())
+    shortfalls.push_back("the network parameters at " + FrequenciesText(r.FailedFrequencies) +
+                         " were asked and not computed");
+  if (r.DeembeddingFailed)
+    shortfalls.push_back("the de-embedded results have not been exported" +
+                         (r.DeembeddingFailure.empty() ? std::string() : ": " + r.DeembeddingFailure));
+  if (!r.ResultFilesWritten) shortfalls.push_back("the result files could not be written completely");
+  return shortfalls;
+}
+
+TRunCompletion RunCompletionOf(const TRunResult& r) {
+  if (r.Aborted) return TRunCompletion::Aborted;
+  return RunShortfalls(r).empty() ? TRunCompletion::Complete : TRunCompletion::EndedWithErrors;
 }
 
 bool ReferencePlanesMeet(const TRunInput& input, int pair) {
@@ -328,10 +352,7 @@ void TSimulationRun::ReportFailedFrequencies(int written, bool rawWritten) const
 }
 
 std::string TSimulationRun::NotComputedComment() const {
-  std::string list;
-  for (const double f : result_.FailedFrequencies)
-    list += (list.empty() ? "" : ", ") + FrequencyText(f);
-  return "! Asked and not computed: " + list + " GHz; this file holds the other frequencies";
+  return NotComputedCommentLine(result_.FailedFrequencies);
 }
 
 } // namespace quelmar

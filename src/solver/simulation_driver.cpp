@@ -460,7 +460,6 @@ TRunResult TSimulationRun::Execute() {
                                     tail_.AsymptoticAvailable, tail_.FAsymp},
                                    store_));
   Finish(rawWritten);
-  result_.Aborted = cancel_.Requested();
   result_.end = result_.RunEndedInError ? TRunEnd::Failed
                 : result_.Aborted       ? TRunEnd::Aborted
                                         : TRunEnd::Done;

@@ -88,6 +88,9 @@ public:
   // or tool takes it (the store keeps the matrices); given back, it is available again. `reason`
   // is the check that failed, for the commands that meet the withheld de-embedding later.
   virtual void WithholdDeembedding(bool /*withheld*/, const std::string& /*reason*/) {}
+  // [GHz] The frequencies the run was asked for and the store holds no results of (those whose
+  // solve failed, or that an error kept the sweep from), for the exports of what it holds.
+  virtual void NoteFrequenciesNotComputed(const std::vector<double>& /*fGHz*/) {}
   virtual void ClearCalibratedMatrices() = 0;
   // Exports the de-embedded Y of every stored frequency to fileName for the run's structure (the
   // waveguide width of the calibration window goes with it). May throw; the run reports the
@@ -367,6 +370,14 @@ struct TRunResult {
   // computed (tests and benchmarks check the road by it).
   TSweepRoad road;
 };
+
+// The run's verdict (TRunCompletion), which every road tells alike: "/R"'s exit status, the
+// desktop's title and progress status, the run's last log line (and so the batch's summary) and
+// the automation host's answer all read it here rather than from the result's fields one by one.
+TRunCompletion RunCompletionOf(const TRunResult& result);
+// What a run left undone of what it was asked for, one phrase each ("the network parameters at 4,
+// 5 GHz were asked and not computed"); empty when the run is complete.
+std::vector<std::string> RunShortfalls(const TRunResult& result);
 
 // How the program's runs fill their matrices (the defaults; tests and benchmarks change it):
 // ProgramRunInput hands it to the run, and no fill reads it.

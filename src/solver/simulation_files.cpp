@@ -252,15 +252,13 @@ void TSimulationRun::JudgeDeembedding() {
 void TSimulationRun::Finish(bool rawWritten) {
   // Editing allowed again.
   env_.EnableEditor();
-  reports_.Done();
+  reports_.ProgressDone();
   // Results of the run.
   ResultFrequencyCount = store_.FrequencyCount();
   if (ResultFrequencyCount > 0) {
     TRunVerdict::SetResultsValid(true);
     SetResultsAvailable(true);
   }
-  // Title and de-embedding availability.
-  reports_.TitleDone();
   env_.CheckDEembedAvailability();
   // Computation time, the de-embedding's checks and the de-embedded export. The files of a stopped
   // run whose save is to place them are not where the lines would say yet.
@@ -279,6 +277,14 @@ void TSimulationRun::Finish(bool rawWritten) {
     store_.WithholdDeembedding(false, {});
     JudgeDeembedding();
   }
+  // The verdict, once everything it covers is known: the title and the status say what the
+  // unattended run's exit status says, and the exports of the results know what they lack.
+  result_.Aborted = cancel_.Requested();
+  store_.NoteFrequenciesNotComputed(result_.FailedFrequencies);
+  const TRunCompletion completion = RunCompletionOf(result_);
+  // A rebuild names what it leaves out as it reads, and the project's load what the files lack.
+  reports_.Done(completion, RunShortfalls(result_), !fromFile_);
+  reports_.TitleDone(completion);
   // Views of the results.
   std::array<bool, 4> usable{};
   for (int s = 0; s < 4; ++s) {

@@ -203,6 +203,25 @@ bool TSimulationRun::LayerValuesDefined(const TFrequencyState& fs) {
   return false;
 }
 
+bool TSimulationRun::StoredLayerValuesDefined(double fGHz) {
+  TFrequencyState fs = FrequencyStateAt(settings_, stack_, fGHz);
+  std::string fault;
+  try {
+    UpdateLayerExpressions(stack_, fGHz, fs);
+    ComplexLayerValues(fs);
+    fault = UndefinedLayerValue(fs);
+    if (!fault.empty())
+      fault += " at " + FloatToStrF(fGHz, FloatFormat::General, 8, 0) +
+               " GHz (the fields of the layered stack are undefined for it)";
+  } catch (const std::exception& e) {
+    fault = e.what(); // names the value, its expression and the frequency
+  }
+  if (fault.empty()) return true;
+  reports_.FrequencyNotComputed("Error: " + fault + ": the stored results of that frequency are not loaded");
+  result_.FailedFrequencies.push_back(fGHz);
+  return false;
+}
+
 TSimulationRun::PassEnd TSimulationRun::Pass(double fGHz, int idx, std::int64_t passStart) {
   reports_.FrequencyStarted();
   std::fill(cellActive_.begin(), cellActive_.end(), 0.0);
@@ -249,9 +268,10 @@ TSimulationRun::PassEnd TSimulationRun::Pass(double fGHz, int idx, std::int64_t 
   }
   CheckArithmetic();
 
-  // Solve and store.
+  // Solve and store. A rebuild reads what it leaves out, so that its files stay in step.
+  const bool keep = !fromFile_ || StoredLayerValuesDefined(fGHz);
   bool stored = false;
-  if (const PassEnd end = SolveFilledPass(fs, main_.Z.Get(), main_.x.Get(), main_.b.Get(), idx, stored);
+  if (const PassEnd end = SolveFilledPass(fs, main_.Z.Get(), main_.x.Get(), main_.b.Get(), idx, stored, keep);
       end != PassEnd::Continue)
     return end;
   if (fitPending) CompleteTailFit(mainFill, progress, tailsComplete);
@@ -275,7 +295,7 @@ TSimulationRun::PassEnd TSimulationRun::Pass(double fGHz, int idx, std::int64_t 
 
 TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(const TFrequencyState& fs, PComplexMatrix Z,
                                                         PComplexArray x, PComplexArray b, int idx,
-                                                        bool& stored) {
+                                                        bool& stored, bool keep) {
   // Aborted fill: an aborted fill leaves Z incomplete; an unattended run does not store such a matrix as a
   // result, while an automation host that terminated gets what was computed. A stop decided where
   // it was asked for (the program's close) asks nothing more: the close is waiting for the run.
@@ -290,7 +310,7 @@ TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(const TFrequencyState& f
     if (cancel_.Requested()) reports_.InvertingDespiteAbort(fs.freqGHz);
     reports_.SolvingSystem();
     const TSolveOutcome outcome =
-        kernel_.ComputeNetworkParameters(fs, Z, main_.n, main_.numbering, main_.cells, Y_.Get(), x, b, true,
+        kernel_.ComputeNetworkParameters(fs, Z, main_.n, main_.numbering, main_.cells, Y_.Get(), x, b, keep,
                                          fromFile_, input_.dataFileName, *input_.ports, idx);
     // Whatever way the solve ended, no system is being solved any more (the abort button hides
     // the progress window only while none is).
@@ -305,12 +325,19 @@ TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(const TFrequencyState& f
       reports_.RunBrokenOff();
       return PassEnd::BrokeOff;
     case TSolveOutcome::NotFinite:
-      throw ENumericalFault{};
+      if (!fromFile_) throw ENumericalFault{};
+      // Stored currents that are not numbers are no results: that frequency alone is left out.
+      reports_.FrequencyNotComputed("Error: the stored results at " +
+                                    FloatToStrF(fs.freqGHz, FloatFormat::General, 8, 0) +
+                                    " GHz are not numbers: that frequency is not loaded");
+      result_.FailedFrequencies.push_back(fs.freqGHz);
+      break;
     case TSolveOutcome::SolveFailed:
       // Logged by the solve; this frequency keeps no Y, no currents and no de-embedding matrices.
       result_.FailedFrequencies.push_back(fs.freqGHz);
       break;
     case TSolveOutcome::Solved:
+      if (!keep) break;
       SetResultsAvailable(true);
       store_.InsertResultMatrix(fs.freqGHz, idx, Y_.Get(), ports_);
       env_.InsertFrequIn3DGraph(idx, fs.freqGHz);

@@ -162,9 +162,10 @@ private:
   // Remembers where an abort ended the sweep (passFrequency: the pass it ended at).
   void NoteAbort(double passFrequency);
   // The main structure's Z of this pass is filled, or cut short by an abort: asks whether an
-  // incomplete matrix is used, solves and stores Y (stored: a Y went to the store).
+  // incomplete matrix is used, solves and stores Y (stored: a Y went to the store). A rebuild
+  // reads the frequency's currents and, unless `keep`, stores nothing of it.
   PassEnd SolveFilledPass(const TFrequencyState& fs, PComplexMatrix Z, PComplexArray x, PComplexArray b,
-                          int idx, bool& stored);
+                          int idx, bool& stored, bool keep = true);
   // The end of a computed pass: time estimate, tail availability, the next frequency.
   void FinishPass(std::int64_t passMs, bool computingTail, bool tailsComplete);
   // The values of one pass at fGHz into fs (material expressions evaluated, wavenumbers, tail
@@ -176,6 +177,11 @@ private:
   // the stack's fields undefined or is a negative loss (LayerValueFault): nothing of that frequency
   // is computed and the sweep goes on.
   bool LayerValuesDefined(const TFrequencyState& fs);
+  // A rebuild's check of the same values at fGHz, evaluated from the stack's expressions as a
+  // computed run evaluates them: results an earlier program stored for a frequency this one
+  // computes nothing at are not loaded. False, with the frequency failed and the log naming the
+  // value, when they are undefined or an expression has no value there.
+  bool StoredLayerValuesDefined(double fGHz);
   static void ComplexLayerValues(TFrequencyState& fs);
   void DeembedSides(const TFrequencyState& fs, int idx, bool& tailsComplete);
   void ReadStandards(double fGHz, int idx, bool stored);

@@ -6,6 +6,7 @@
 
 #include "numerics/physical_constants.h"
 #include "solver/stack_green.h"
+#include "solver_settings/layer_values.h"
 
 namespace quelmar {
 
@@ -53,9 +54,9 @@ StackStatus CheckKernelStack(std::string& errorText, const TLayerStack& stack, i
   int subLevels = 0;
   for (int i = 2; i <= stack.NSubs - 1; ++i) {
     if (stack.NfyLayer[i] < 1 || stack.NfyLayer[i] > MaxSubLevels || !std::isfinite(stack.NfFactorLayer[i])) {
-      errorText = "Layer " + std::to_string(i) +
-                  ": the number of sub-sections (Nfy) must lie between 1 and " +
-                  std::to_string(MaxSubLevels) + ", with a finite sub-layer factor.";
+      errorText = "The number of sub-sections (Nfy) of " + LayerWords(i, stack.NSubs) +
+                  " must lie between 1 and " + std::to_string(MaxSubLevels) +
+                  ", with a finite sub-layer factor.";
       return StackStatus::BadSubSections;
     }
   }

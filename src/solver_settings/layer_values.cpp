@@ -17,13 +17,6 @@ bool LayerEntersModel(int layer, int nSubs, const TEnclosureWalls& w) {
   return true;
 }
 
-// The layer as the substrate window names it: inner layer i is the tab "Layer NSubs - i - 1".
-std::string LayerWords(int layer, int nSubs) {
-  if (layer == nSubs) return "the top end layer (infinite waveguide)";
-  if (layer == 1) return "the bottom end layer (infinite waveguide)";
-  return "layer " + std::to_string(nSubs - layer - 1);
-}
-
 bool Finite(const Complesso& v) {
   return std::isfinite(v.Re) && std::isfinite(v.Im);
 }
@@ -49,6 +42,12 @@ std::string LossFault(int layer, int nSubs, double sigma, bool sigmaFixed, doubl
 }
 
 } // namespace
+
+std::string LayerWords(int layer, int nSubs) {
+  if (layer == nSubs) return "the top end layer (infinite waveguide)";
+  if (layer == 1) return "the bottom end layer (infinite waveguide)";
+  return "layer " + std::to_string(nSubs - layer - 1);
+}
 
 std::string UndefinedLayerValue(const TFrequencyState& s) {
   for (int i = 1; i <= s.nSubs && i <= MaxLayers; ++i) {

@@ -14,6 +14,11 @@
 
 namespace quelmar {
 
+// Layer `layer` of a stack of `nSubs` (1 at the bottom) as the substrate window names it: inner
+// layer i is its tab "Layer nSubs - i - 1", the outermost ones are the end layers. Every message
+// that names a layer uses these words, so that the user finds the layer it means.
+std::string LayerWords(int layer, int nSubs);
+
 // The first layer value for which the stack's line model is undefined at one frequency, as
 // "the relative permeability of layer 2 is 0": a relative permittivity (losses included) or
 // permeability of 0, or one that is not a number, in a layer the model reads (every inner layer;

@@ -339,16 +339,18 @@ TEST_F(SimulationDriverTest, ThreeFrequencySweepReportsInStepOrder) {
       "status Solving Matrix; network parameters...", "editor Solving System.....", "solve 2", "store Y 2",
       "status De-embedding LHS ports @f= 2 GHz", "fill standard 2", "deembed 0 pec", "store Yd0 2",
       // after the sweep
-      "status Creating/Saving files....", "editor Saving Files.....", "editor enabled", "status Done",
-      "title Orlix: Done"};
+      "status Creating/Saving files....", "editor Saving Files.....", "editor enabled"};
   const std::size_t n = want.size();
-  ASSERT_GE(events.size(), n + 4);
+  ASSERT_GE(events.size(), n + 6);
   EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + static_cast<long>(n)), want);
   EXPECT_EQ(events[n].rfind("log Time for Computation: ", 0), 0u);
   EXPECT_EQ(events[n + 1], "log Raw Results (with no de-embed) have been exported in Y.Y2p");
   EXPECT_EQ(events[n + 2], "export DeembY.y2p");
   EXPECT_EQ(events[n + 3],
             "log De-embeddded Results have been exported in " + folder.string() + "/DeembY.y2p");
+  // The verdict comes once everything it covers (the de-embedding's checks and export) is known.
+  EXPECT_EQ(events[n + 4], "status Done");
+  EXPECT_EQ(events[n + 5], "title Orlix: Done");
   EXPECT_EQ(events.back(), "editor Edit mode");
 
   EXPECT_FALSE(SimulationRunning());
@@ -1367,13 +1369,18 @@ TEST_F(SimulationDriverTest, UnwritableResultsAreReportedInsteadOfExported) {
   store.exportThrows = true;
   RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
   const std::vector<std::string> logs = Only("log ");
-  ASSERT_EQ(logs.size(), 4u);
+  ASSERT_EQ(logs.size(), 5u);
   EXPECT_EQ(logs[0],
             "log Unable to write the de-embedding standard file " + folder.string() + "/missing/TmpDLY.Y2p");
   EXPECT_EQ(logs[1].rfind("log Time for Computation: ", 0), 0u);
   EXPECT_EQ(logs[2], "log Unable to export raw results in " + folder.string() + "/missing/Y.Y2p");
   EXPECT_EQ(logs[3],
             "log Unable to export de-embedded results; try by selecting \"Export\" from the plot window");
+  // The run's last word, its title and its status say what "/R"'s exit status says.
+  EXPECT_EQ(logs[4],
+            "log The computation ended with errors: the result files could not be written completely");
+  EXPECT_EQ(Only("title Orlix: ").back(), "title Orlix: Ended with errors");
+  EXPECT_EQ(Only("status ").back(), "status Ended with errors");
 }
 
 // A 10 mm microstrip across a 10 x 10 mm box on 1 mm of eps 4.4 (the conductor interface 10 nm

@@ -541,6 +541,11 @@ TEST_F(StackTest, KernelStackCheck) {
     if (c.want == StackStatus::BadSubSections) {
       EXPECT_NE(text.find("Nfy"), std::string::npos);
     }
+    // A count of its own out of range names its layer as the substrate window does: the stack's
+    // layer 4 of 6 is "Layer 1" there.
+    if (c.nfy < 1 || c.nfy > MaxSubLevels) {
+      EXPECT_NE(text.find("(Nfy) of layer 1 must"), std::string::npos) << text;
+    }
     EXPECT_EQ(text.empty(), c.want == StackStatus::Ok);
     EditLayerStack([&](TLayerStack& ls) { ls.HLayer[c.layer] = oldH; });
   }

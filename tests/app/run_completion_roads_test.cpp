@@ -1,0 +1,275 @@
+// One project, one verdict on every road: the unattended "/R" run's exit status, the desktop's
+// title and progress status, the batch's summary and the automation host's answer and log tell
+// alike whether a run did all it was asked for. And the user's export of the results says what
+// they lack: raw results where the de-embedding was refused, frequencies asked and not computed.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/automation_open_project.h"
+#include "automation/orlix_server.h"
+#include "charts/plot_form.h"
+#include "design/batch_planner.h"
+#include "design/optimizer_window.h"
+#include "frame_host_fixture.h"
+#include "layout/state.h"
+#include "netdata/network_store.h"
+#include "platform/events.h"
+#include "solver/run_reports.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+namespace {
+
+class LoggingDialog : public IMWOStatusDlg {
+public:
+  std::vector<std::string> Lines;
+  std::int32_t AddLogText(const std::string& text) override { return Lines.push_back(text), 0; }
+  std::int32_t SetCompositeGaugeText(const std::string&) override { return 0; }
+  std::int32_t IncrementCurrentTask() override { return 0; }
+  std::int32_t EndCurrentTask() override { return 0; }
+};
+
+std::string ReadText(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The example's text with some of its lines (0-based) replaced.
+std::string EditedExample(const std::map<int, std::string>& changes) {
+  std::istringstream in(ReadText(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx"));
+  std::string text;
+  int index = 0;
+  for (std::string line; std::getline(in, line); ++index) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (const auto it = changes.find(index); it != changes.end()) line = it->second;
+    text += line + "\r\n";
+  }
+  return text;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& part) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+// A line that starts with `head` and names `part`.
+bool Says(const std::vector<std::string>& lines, const std::string& head, const std::string& part) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+    return l.rfind(head, 0) == 0 && l.find(part) != std::string::npos;
+  });
+}
+
+// The even sweep a project's FMIN, FMAX and NSTEP describe, in Hz.
+std::vector<double> SweepHz(double fMinGHz, double fMaxGHz, int steps) {
+  std::vector<double> hz;
+  for (int k = 0; k < steps; ++k)
+    hz.push_back(1e9 * (fMinGHz + (fMaxGHz - fMinGHz) * k / std::max(steps - 1, 1)));
+  return hz;
+}
+
+// What a road is to tell of a run.
+enum class Verdict { Complete, Aborted, EndedWithErrors };
+
+class RunCompletionRoads : public FrameHostTest {
+protected:
+  void TearDown() override {
+    SetProcessMessagesHook(nullptr);
+    DesignServices.Compute = nullptr;
+    FmBatchPlanner = TFmBatchPlanner{};
+    EmbeddedMode = false;
+    EditFrequencyPlan([](TFrequencyPlan& fp) { fp.UserFrequencyList.clear(); });
+    FrameHostTest::TearDown();
+  }
+  // The project's text in a folder of its own.
+  std::string Place(const std::string& folder, const std::string& text) {
+    std::filesystem::create_directories(folder_.Path() + "/" + folder);
+    const std::string file = folder_.Path() + "/" + folder + "/p.kvx";
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+  }
+  // The Abort button pressed once the first frequency is in, the incomplete matrix not used.
+  void AbortAfterTheFirstFrequency() {
+    SetProcessMessagesHook([] {
+      if (SimulationRunning() && ProjectResults.ResultsAvailable) AbortRequested = true;
+    });
+    dialogs_.QueueAnswer(mrNo);
+  }
+};
+
+// Each project on each road: "/R" exits 0 only for a run that did all it was asked for, and every
+// other road reads the same verdict. A refused de-embedding (the reference planes meet) keeps its
+// raw results but is no success: the desktop said "Done" and the automation host got S_OK and the
+// raw Y; a user's Abort said "Done" on the desktop too.
+TEST_F(RunCompletionRoads, EveryRoadTellsTheVerdictOfTheUnattendedRun) {
+  const std::string meet = "the reference planes of the left and right sides meet";
+  struct Case {
+    const char* name;
+    std::map<int, std::string> changes;
+    int steps;  // the project's NSTEP (1 to 6 GHz)
+    bool abort; // the user's Abort after the first frequency
+    Verdict verdict;
+    std::string reason; // in the host's log and in the batch's summary
+  };
+  const std::vector<Case> cases = {
+      {"sound", {}, 6, false, Verdict::Complete, ""},
+      // Lines 120 and 121: the left and right planes, 5 mm each in a box 10 mm wide.
+      {"planes meet",
+       {{119, "/DEMBL= 5.00000000000000E-0003"}, {120, "/DEMBR= 5.00000000000000E-0003"}},
+       6,
+       false,
+       Verdict::EndedWithErrors,
+       "the de-embedded results have not been exported: " + meet},
+      // Line 91: the substrate's permittivity, undefined from 4.5 GHz on.
+      {"cut short",
+       {{90, "eps2=10.2+0*sqrt(4.5e9-f)"}},
+       6,
+       false,
+       Verdict::EndedWithErrors,
+       "the network parameters at 5, 6 GHz were asked and not computed"},
+      // Line 81: the sweep, long enough that the stop always comes before its end.
+      {"aborted", {{80, "NSTEP=400"}}, 400, true, Verdict::Aborted, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = EditedExample(c.changes);
+    ASSERT_NE(text.find("NSTEP=" + std::to_string(c.steps) + "\r\n"), std::string::npos);
+    const std::string title = c.verdict == Verdict::Complete  ? "Done"
+                              : c.verdict == Verdict::Aborted ? "Aborted"
+                                                              : "Ended with errors";
+    {
+      SCOPED_TRACE("/R");
+      const std::string file = Place(std::string(c.name) + " R", text);
+      if (c.abort) AbortAfterTheFirstFrequency();
+      EXPECT_EQ(FrameRunCommandLine({file, "/R"}), c.verdict == Verdict::Complete ? 0 : 1);
+      SetProcessMessagesHook(nullptr);
+    }
+    {
+      SCOPED_TRACE("desktop");
+      ASSERT_EQ(FrameRunCommandLine({Place(std::string(c.name) + " desktop", text)}), 0);
+      if (c.abort) AbortAfterTheFirstFrequency();
+      EXPECT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+      SetProcessMessagesHook(nullptr);
+      EXPECT_EQ(FmMainWindow.TrayHint, "Orlix: " + title);
+      EXPECT_EQ(ProgressForm.StatusBar1Panel0, title);
+      const std::vector<std::string> log = FmEvents.Memo1.Lines.All();
+      EXPECT_EQ(Says(log, "The computation ended with errors: ", c.reason),
+                c.verdict == Verdict::EndedWithErrors);
+    }
+    if (!c.abort) {
+      SCOPED_TRACE("batch");
+      DesignServices.Compute = [] { FmMainWindow.RunCommand("Computation1"); };
+      FmBatchPlanner = TFmBatchPlanner{};
+      FmBatchPlanner.fileList = {Place(std::string(c.name) + " batch", text)};
+      TBatchHost batch;
+      FmBatchPlanner.BRunClick(batch);
+      DesignServices.Compute = nullptr;
+      EXPECT_EQ(Says(FmBatchPlanner.Memo1, "The computation ended with errors: ", c.reason),
+                c.verdict == Verdict::EndedWithErrors);
+    }
+    {
+      SCOPED_TRACE("automation");
+      TOpenProject project;
+      TOrlix server(project);
+      std::istringstream bytes(text);
+      ASSERT_EQ(server.Load(bytes), S_OK);
+      const std::vector<double> hz = SweepHz(1, 6, c.steps);
+      ASSERT_EQ(server.SetFrequencies(static_cast<std::int32_t>(hz.size()), hz), S_OK);
+      LoggingDialog dialog;
+      if (c.abort) AbortAfterTheFirstFrequency();
+      const HRESULT answer = server.Simulate(&dialog);
+      SetProcessMessagesHook(nullptr);
+      EXPECT_EQ(answer, c.verdict == Verdict::Complete  ? S_OK
+                        : c.verdict == Verdict::Aborted ? E_ABORT
+                                                        : E_FAIL);
+      ASSERT_FALSE(dialog.Lines.empty());
+      if (c.verdict != Verdict::Aborted) {
+        // The host's log ends with the verdict, and with what was not done.
+        const auto said = std::find(dialog.Lines.begin(), dialog.Lines.end(), title);
+        EXPECT_NE(said, dialog.Lines.end()) << dialog.Lines.back();
+        const std::vector<std::string> after(std::min(said + 1, dialog.Lines.end()), dialog.Lines.end());
+        EXPECT_EQ(after.empty(), c.reason.empty());
+        if (!c.reason.empty() && !after.empty()) {
+          EXPECT_EQ(after.back(), c.reason);
+        }
+      }
+      std::int32_t state = 0;
+      server.GetSolutionState(state);
+      EXPECT_EQ((state & SM_PortPars) != 0, c.verdict == Verdict::Complete);
+      EmbeddedMode = false;
+      EditFrequencyPlan([](TFrequencyPlan& fp) { fp.UserFrequencyList.clear(); });
+    }
+  }
+}
+
+// Tools > Export Results in Touchstone Format after a run that lacks something: the file and the
+// log say what the file holds. The de-embedding refused, the chart draws and exports the raw
+// results, with its box unticked, and said nothing; a sweep cut short exported the frequencies it
+// computed without the line that names the others, which the run's own files end with.
+TEST_F(RunCompletionRoads, TheUsersExportSaysWhatItHolds) {
+  struct Case {
+    const char* name;
+    std::map<int, std::string> changes;
+    std::vector<std::string> notes; // the file's comment lines after its data, in order
+  };
+  const std::vector<Case> cases = {
+      {"sound", {}, {}},
+      {"planes meet",
+       {{119, "/DEMBL= 5.00000000000000E-0003"}, {120, "/DEMBR= 5.00000000000000E-0003"}},
+       {"! Raw results, not de-embedded: the de-embedding of this computation was refused (the reference "
+        "planes of the left and right sides meet)"}},
+      {"cut short",
+       {{90, "eps2=10.2+0*sqrt(4.5e9-f)"}},
+       {"! Asked and not computed: 5, 6 GHz; this file holds the other frequencies"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(FrameRunCommandLine({Place(c.name, EditedExample(c.changes))}), 0);
+    ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+    const std::string file = folder_.Path() + "/" + c.name + "/export.s2p";
+    TPlotForm1 chart;
+    chart.ComboTypeMatrix = MeasS;
+    chart.CkDeEmb = !DeembeddingWithheld(); // drawn unticked where the de-embedding is refused
+    chart.SaveDialog = [&](const std::string&, const std::string&, const std::string&) {
+      return std::optional<std::string>(file);
+    };
+    FmEvents.Memo1.Lines.Clear();
+    const std::size_t boxes = dialogs_.Texts().size();
+    chart.BExportClick();
+    std::vector<std::string> notes;
+    std::istringstream lines(ReadText(file));
+    bool data = false;
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      data = data || (!line.empty() && line[0] != '!' && line[0] != '#');
+      if (data && !line.empty() && line[0] == '!') notes.push_back(line);
+    }
+    EXPECT_EQ(notes, c.notes);
+    const std::vector<std::string> log = FmEvents.Memo1.Lines.All();
+    EXPECT_EQ(log.size(), c.notes.size()) << (log.empty() ? "" : log.front());
+    if (std::string(c.name) == "planes meet") {
+      EXPECT_TRUE(Contains(log, "Warning: " + file +
+                                    " holds the raw results, not de-embedded ones: the "
+                                    "de-embedding of this computation was refused"));
+    }
+    if (std::string(c.name) == "cut short") {
+      EXPECT_TRUE(
+          Contains(log, "Warning: " + file +
+                            " holds the computed frequencies only: the network parameters at 5, 6 GHz "
+                            "were asked and not computed"));
+    }
+    // Nothing is asked: the box said what the chart draws.
+    EXPECT_EQ(dialogs_.Texts().size(), boxes);
+  }
+}
+
+} // namespace
+} // namespace quelmar
