@@ -371,7 +371,7 @@ void ApplyTrace(const TGosTrace& t, int j, TPlotForm1& f) {
   f.SetSettingToTrace();
   Set(f.ComboTypeMatrix, t.TypeMatrix);
   Set(f.CheckDB, t.DB);
-  Set(f.CkDeEmb, t.EnDeembed);
+  if (t.EnDeembed) f.SetCkDeEmb(*t.EnDeembed);
   Set(f.PartPlotGroup, t.KindPlot);
   if (k < 0 || k >= static_cast<int>(f.Traces.size())) return;
   TTraceSeries& s = f.Traces[static_cast<std::size_t>(k)];

@@ -138,6 +138,7 @@ bool TPlotForm1::LoadTrace() {
   ComboTypeMatrix = std::min(s.TMatrix, static_cast<int>(MeasurementItems.size()) - 1);
   CheckDB = s.dB;
   CkDeEmb = s.deembed;
+  CkDeEmbClick(); // which, while the trace loads, only enables "Reference to Port" with the box
   CkDeembedToPort = s.deembedToPort;
   cbMacroModel = s.useMacroModel;
   PartPlotGroup = s.kindPlot;
@@ -357,24 +358,23 @@ void TPlotForm1::SelectDataSource(int index) {
 
 void TPlotForm1::InitializeListOfPorts(int numPorts) {
   FillPortCombos(0);
-  // The run has unticked the panel's de-embedding box before this: the new trace 1 takes the
-  // de-embedding choice of the trace it replaces, not the panel's.
-  std::optional<TIndexSetup> replaced;
+  // Trace 1 becomes the project's trace on the current simulation. It keeps its own settings (the
+  // measurement, part, dB, de-embedding, not the panel's, which may show another trace), and its
+  // ports while the new count has them all; else it starts again on the first ports.
+  TIndexSetup s;
   if (!Traces.empty()) {
-    replaced = SettingToTrace.front();
+    s = SettingToTrace.front();
     Traces.erase(Traces.begin());
     SettingToTrace.erase(SettingToTrace.begin());
     ComboTraces.erase(ComboTraces.begin());
+  } else {
+    s = PanelSetup(TIndexSetup{});
+    s.kBeta = EvaluateExpression(EBeta);
   }
-  CDataSource = 0;
-  TIndexSetup s = PanelSetup(TIndexSetup{});
-  s.FPort = s.TPort = s.FPortb = s.TPortb = 0;
-  s.FrIndex = CFrequency;
-  s.kBeta = EvaluateExpression(EBeta);
-  if (replaced) {
-    s.deembed = replaced->deembed;
-    s.deembedToPort = replaced->deembedToPort;
-  }
+  s.source = 0;
+  if (std::min({s.FPort, s.TPort, s.FPortb, s.TPortb}) < 0 ||
+      std::max({s.FPort, s.TPort, s.FPortb, s.TPortb}) >= numPorts)
+    s.FPort = s.TPort = s.FPortb = s.TPortb = 0;
   SettingToTrace.insert(SettingToTrace.begin(), s);
   TTraceSeries series;
   series.PointsVisible = true;
@@ -382,17 +382,15 @@ void TPlotForm1::InitializeListOfPorts(int numPorts) {
   Traces.insert(Traces.begin(), series);
   ComboTraces.insert(ComboTraces.begin(), series.Legend);
   ComboTracesIndex = 0;
-  DataSourceHint = DataSourceItems[0];
-  StatusText = DataSourceHint;
-  FillPortCombos(numPorts);
-  ComboPort1 = ComboPort2 = ComboPort1b = ComboPort2b = ComboPortList = numPorts > 0 ? 0 : -1;
-  if (ComboTypeMatrix < 0) ComboTypeMatrix = MeasS;
+  CDataSource = 0;
   if (!ResultsValid()) {
     EmptySimulationLists();
     FrequencyItems.clear();
     CFrequency = -1;
   }
-  Notify();
+  // The panel shows trace 1 as kept, on the new port lists; nothing is computed.
+  FillPortCombos(numPorts);
+  ShowTrace(false);
 }
 
 void TPlotForm1::PortsRestored(int numPorts) {
@@ -520,6 +518,17 @@ void TPlotForm1::DeleteAllTrace() {
   Notify();
 }
 
+void TPlotForm1::SetCkDeEmb(bool checked) {
+  if (CkDeEmb == checked) return;
+  CkDeEmb = checked;
+  CkDeEmbClick();
+}
+
+void TPlotForm1::SetDeembedBox(bool enabled) {
+  CkDeEmbEnabled = enabled;
+  Notify();
+}
+
 bool TPlotForm1::DeembeddingShown() const {
   return CkDeEmb && deembAvailable();
 }
@@ -529,14 +538,8 @@ void TPlotForm1::CheckDEembedAvailability() {
   bool ok = true;
   for (std::size_t s = 0; s < 4; ++s)
     if (SideHasPorts[s] && StdYMatrices[s].empty()) ok = false;
-  if (CkDeEmb != ok) {
-    CkDeEmb = ok;
-    CkDeEmbClick();
-  }
-  if (CkDeEmbEnabled && !CkDeEmb) {
-    CkDeEmb = true;
-    CkDeEmbClick();
-  }
+  SetCkDeEmb(ok);
+  if (CkDeEmbEnabled) SetCkDeEmb(true);
 }
 
 void TPlotForm1::StoreAndPlot() {

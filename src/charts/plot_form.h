@@ -136,6 +136,14 @@ public:
   void PlotData();
   void DeleteAllTrace();
   void CheckDEembedAvailability();
+  // "De-Embedded" set from code: a change of its tick runs the box's click handler, as the user's
+  // click does (while a trace is loaded that only enables "Reference to Port" with it).
+  void SetCkDeEmb(bool checked);
+  // The run's box: enabled once a standard is stored, disabled at its start and when the
+  // de-embedding is refused. The tick stays the selected trace's own choice, which the run's
+  // closing CheckDEembedAvailability settles through the box's click; so no trace loses its
+  // choice to a run, and the box shows the de-embedding as drawn (DeembeddingShown).
+  void SetDeembedBox(bool enabled);
   // "De-Embedded" as the box shows it: the panel's choice while the store offers the de-embedding
   // (DeembeddingDrawn); unticked while a refused or missing de-embedding draws the raw results.
   bool DeembeddingShown() const;

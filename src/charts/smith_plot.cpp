@@ -301,7 +301,7 @@ void TSmithPlot::GetSettingToTrace() {
   CbMultiPortExcitationClick(); // adjusts the panel only while AvoidUpdate is set
   EAngle = s.AngleStr;
   CkDeEmb = s.deembed;
-  CkDeEmbClick();
+  CkDeEmbClick(); // which, while the trace loads, only enables "Reference to Port" with the box
   CkDeembToPort = s.deembedToPort;
   cbMacroModel = s.useMacroModel;
   AvoidUpdate = false;
@@ -456,24 +456,22 @@ void TSmithPlot::DataSourceRemoved(int k) {
 
 void TSmithPlot::InitializeListOfPorts(int numPorts) {
   PortCount = 0;
-  // The run has unticked the panel's de-embedding box before this: the new trace 0 takes the
-  // de-embedding choice of the trace it replaces, not the panel's.
-  std::optional<TIndexSetup> replaced;
+  // Trace 1 becomes the project's S on the current simulation. It keeps its own settings (its
+  // de-embedding too, not the panel's, which may show another trace), and its ports while the new
+  // count has them both; else it starts again on the first ports.
+  TIndexSetup s;
   if (!Traces.empty()) {
-    replaced = SettingToTrace.front();
+    s = SettingToTrace.front();
     Traces.front()->SetCapacity(0);
     Traces.erase(Traces.begin());
     SettingToTrace.erase(SettingToTrace.begin());
     ComboTraces.erase(ComboTraces.begin());
+  } else {
+    s = PanelSetup(TIndexSetup{});
   }
-  CDataSource = 0;
-  TIndexSetup s = PanelSetup(TIndexSetup{});
-  s.FPort = s.TPort = 0;
+  s.source = 0;
   s.TMatrix = MeasS;
-  if (replaced) {
-    s.deembed = replaced->deembed;
-    s.deembedToPort = replaced->deembedToPort;
-  }
+  if (!PortsFit(s, numPorts)) s.FPort = s.TPort = 0;
   SettingToTrace.insert(SettingToTrace.begin(), s);
   auto series = NewSeries();
   TPointAttr pa = series->PointAttr();
@@ -486,15 +484,15 @@ void TSmithPlot::InitializeListOfPorts(int numPorts) {
   ComboTraces.insert(ComboTraces.begin(), series->Legend());
   Traces.insert(Traces.begin(), std::move(series));
   ComboTracesIndex = 0;
-  DataSourceHint = DataSourceItems[0];
-  StatusText = DataSourceHint;
-  PortCount = std::max(numPorts, 0);
-  ComboPort1 = ComboPort2 = ComboPortList = numPorts > 0 ? 0 : -1;
   if (!ResultsValid()) {
     EmptySimulationLists();
     FrequencyItems.clear();
     CFrequency = -1;
   }
+  // The panel shows trace 1 as kept, on the new port lists; nothing is computed.
+  PortCount = std::max(numPorts, 0);
+  ComboTracesChange();
+  ComboPortList = numPorts > 0 ? 0 : -1;
   Notify();
 }
 
@@ -522,6 +520,17 @@ void TSmithPlot::PortsRestored(int numPorts) {
   Notify();
 }
 
+void TSmithPlot::SetCkDeEmb(bool checked) {
+  if (CkDeEmb == checked) return;
+  CkDeEmb = checked;
+  CkDeEmbClick();
+}
+
+void TSmithPlot::SetDeembedBox(bool enabled) {
+  CkDeEmbEnabled = enabled;
+  Notify();
+}
+
 bool TSmithPlot::DeembeddingShown() const {
   return CkDeEmb && deembAvailable();
 }
@@ -531,14 +540,8 @@ void TSmithPlot::CheckDEembedAvailability() {
   bool ok = true;
   for (std::size_t s = 0; s < 4; ++s)
     if (SideHasPorts[s] && StdYMatrices[s].empty()) ok = false;
-  if (CkDeEmb != ok) {
-    CkDeEmb = ok;
-    CkDeEmbClick();
-  }
-  if (CkDeEmbEnabled && !CkDeEmb) {
-    CkDeEmb = true;
-    CkDeEmbClick();
-  }
+  SetCkDeEmb(ok);
+  if (CkDeEmbEnabled) SetCkDeEmb(true);
 }
 
 void TSmithPlot::StoreAndPlot() {
@@ -774,7 +777,7 @@ void ApplySmithTrace(const TGosTrace& t, std::size_t j, TSmithPlot& f) {
   if (t.FreqIndex) f.CFrequency = Clamped(*t.FreqIndex, static_cast<int>(f.FrequencyItems.size()));
   if (t.AntennaTypeM) f.CAntennaTypeM = std::clamp(*t.AntennaTypeM, 0, 3);
   if (t.MultiExcitation) f.CbMultiPortExcitation = *t.MultiExcitation;
-  if (t.EnDeembed) f.CkDeEmb = *t.EnDeembed;
+  if (t.EnDeembed) f.SetCkDeEmb(*t.EnDeembed);
   if (!t.ToPort) return;
   f.SetSettingToTrace();
   if (k < 0 || k >= static_cast<int>(f.Traces.size())) return;

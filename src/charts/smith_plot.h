@@ -97,6 +97,9 @@ public:
   void PlotData();
   void DeleteAllTrace();
   void CheckDEembedAvailability();
+  // "De-Embedded" set from code, and the run's enabling of the box: as TPlotForm1's.
+  void SetCkDeEmb(bool checked);
+  void SetDeembedBox(bool enabled);
   // "De-Embedded" as the box shows it: the panel's choice while the store offers the de-embedding
   // (DeembeddingDrawn); unticked while a refused or missing de-embedding draws the raw results.
   bool DeembeddingShown() const;

@@ -106,16 +106,30 @@ std::vector<RowPlace> ArrangeAboveMinimums(const std::vector<RowWindow>& windows
   for (const Column& c : columns)
     right = std::max(right, static_cast<long long>(row.Left) + c.Width);
   right = std::min<long long>(right, rightLimit);
-  long long before = 0; // the widths of the columns behind the last one
-  for (std::size_t c = 0; c + 1 < columns.size(); ++c)
+  // The columns that need their width stand whole side by side at the right end, in front; the
+  // others overlap in what is left, each showing the same share of its width (the last all of it).
+  std::size_t shared = columns.size();
+  while (shared > 0 && columns[shared - 1].Needs)
+    --shared;
+  if (shared == 0) shared = columns.size(); // none to overlap: they share the row
+  long long whole = 0;
+  for (std::size_t c = shared; c < columns.size(); ++c)
+    whole += columns[c].Width;
+  const long long sharedRight = right - whole;
+  long long before = 0; // the widths of the shared columns behind the last one
+  for (std::size_t c = 0; c + 1 < shared; ++c)
     before += columns[c].Width;
-  const long long strips = std::max(0LL, right - columns.back().Width - row.Left);
+  const long long strips = std::max(0LL, sharedRight - columns[shared - 1].Width - row.Left);
   long long prefix = 0, left = row.Left;
   for (std::size_t c = 0; c < columns.size(); ++c) {
-    // Each shows the same share of its width: the strips in proportion to the widths.
-    const long long at = row.Left + (before > 0 ? strips * prefix / before : 0);
-    left = c == 0 ? at : std::max(at, left + kTitleStart);
-    prefix += columns[c].Width;
+    if (c < shared) {
+      // Each shows the same share of its width: the strips in proportion to the widths.
+      const long long at = row.Left + (before > 0 ? strips * prefix / before : 0);
+      left = c == 0 ? at : std::max(at, left + kTitleStart);
+      prefix += columns[c].Width;
+    } else {
+      left = c == shared ? sharedRight : left + columns[c - 1].Width;
+    }
     // One above the other, each its share of the row's height by its minimum height.
     long long y = top;
     const Column& column = columns[c];
@@ -137,8 +151,8 @@ std::vector<RowPlace> ArrangeAboveMinimums(const std::vector<RowWindow>& windows
 std::vector<RowPlace> ArrangeInRow(const std::vector<RowWindow>& windows, const WindowGeometry& row,
                                    int rightLimit) {
   // The widths the windows need to be read, the largest needs first: kept where the row holds
-  // them, each such window whole inside the row and every other one at least three quarters in
-  // sight; else fewer needs, down to none (the windows' minimums).
+  // them, each such window whole inside the row and every other one more than half in sight (as
+  // the arrangement asks of every window); else fewer needs, down to none (the windows' minimums).
   std::vector<std::size_t> needy;
   for (std::size_t k = 0; k < windows.size(); ++k)
     if (windows[k].NeedWidth > windows[k].MinWidth) needy.push_back(k);
@@ -161,7 +175,7 @@ std::vector<RowPlace> ArrangeInRow(const std::vector<RowWindow>& windows, const 
     }
     const std::vector<WindowSight> seen = SightOf(backToFront, row.Left + row.Width, bottom, 0);
     for (std::size_t i = 0; inside && i < places.size(); ++i)
-      inside = seen[i].Body >= (trial[places[i].Window].NeedWidth > 0 ? 0.999 : 0.75);
+      inside = trial[places[i].Window].NeedWidth > 0 ? seen[i].Body >= 0.999 : seen[i].Body > 0.5;
     if (inside) return places;
   }
   return ArrangeAboveMinimums(windows, row, rightLimit, false);
@@ -234,7 +248,7 @@ OthersArrangement ArrangeOthers(const OthersInput& in) {
   bands.erase(std::unique(bands.begin(), bands.end()), bands.end());
   const int columnRight = in.Editor.Left + in.Editor.Width;
   const int step = std::max(1, in.AreaWidth / 50);
-  // Every title in sight; the windows that have the width they need, where every window shows
+  // Every title in sight; the windows with the width they need in sight, where every window shows
   // more than half and stays in sight after the editor comes to the front; the least seen window (in steps of
   // a twentieth, no more asked than three quarters); the windows still in sight after the editor comes to the
   // front; the editor's height; the least reach over the data browser.
@@ -296,11 +310,15 @@ OthersArrangement ArrangeOthers(const OthersInput& in) {
         int stillSeen = 0;
         for (std::size_t k = in.Placed.size(); k + 1 < after.size(); ++k)
           stillSeen += after[k].Body > 0.05 ? 1 : 0;
-        // Widths a window needs count only where they cost no window more than half its sight, nor
-        // its place once the editor comes to the front.
+        // A window has the width it needs where that much of it is in sight. Such widths count only
+        // where they cost no window more than half its sight, nor its place once the editor comes to
+        // the front.
         int readable = 0;
-        for (const RowPlace& p : places)
-          readable += p.At.Width >= std::max(windows[p.Window].MinWidth, windows[p.Window].NeedWidth) ? 1 : 0;
+        for (std::size_t i = 0; i < places.size(); ++i) {
+          const RowPlace& p = places[i];
+          const double shown = p.At.Width * seen[in.Placed.size() + 1 + i].Body; // [px] across
+          readable += shown + 1 >= std::max(windows[p.Window].MinWidth, windows[p.Window].NeedWidth) ? 1 : 0;
+        }
         if (stillSeen < static_cast<int>(places.size()) || least <= 0.5) readable = 0;
         const Key key{titles,    readable,     std::min(static_cast<int>(least * 20), 15),
                       stillSeen, editorHeight, -right};

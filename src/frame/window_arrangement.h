@@ -30,13 +30,15 @@ struct RowPlace {
 
 // Windows in a row along the bottom of `row`, all as high as the row or as the tallest minimum
 // height among them. Each keeps its own width while the row has room, the row then ending at its
-// right; else the wider ones narrow first, none below the width it needs (NeedWidth) where the
-// row then holds them all without one covering another, else none below its minimum width. When even their
-// minimum widths do not fit they overlap, left to right from the widest to the narrowest, each in front of
-// the one before and each showing the same share of its width (the last all of it), so that every title shows
-// its start; a minimum wider than the row reaches past its right, up to `rightLimit`. Windows whose minimum
-// heights fit the row's height one above the other share a column. The result lists the windows in the order
-// they are brought to the front.
+// right; else the wider ones narrow first, none below its minimum width. When even their minimum
+// widths do not fit they overlap, left to right from the widest to the narrowest, each in front of
+// the one before and each showing the same share of its width (the last all of it), so that every
+// title shows its start; a minimum wider than the row reaches past its right, up to `rightLimit`.
+// A window keeps the width it needs (NeedWidth) where the row holds it whole with every other
+// window more than half in sight: such windows stand side by side at the row's right, in front
+// of the others, the largest needs kept first. Windows whose minimum heights fit the row's height
+// one above the other share a column. The result lists the windows in the order they are brought
+// to the front.
 std::vector<RowPlace> ArrangeInRow(const std::vector<RowWindow>& windows, const WindowGeometry& row,
                                    int rightLimit);
 
@@ -57,9 +59,9 @@ std::vector<WindowSight> SightOf(const std::vector<WindowGeometry>& backToFront,
 // behind it, below the editor's tool bar, and the editor then ends a little above the band so
 // that a click in the editor leaves a strip of it in sight. Each window is given at least the
 // height of its title and a body of LeastBodyHeight. Among the bands tried the one kept shows
-// every title, then gives every window the width it needs (where every window then shows more
-// than half and none is lost behind the editor once that comes to the front), then shows the
-// most of the least seen
+// every title, then shows the most windows with the width they need to be read in sight (their
+// NeedWidth, else their minimum; counted where every window then shows more than half and none is
+// lost behind the editor once that comes to the front), then shows the most of the least seen
 // window, then leaves every window in sight after the editor comes to the front, then gives the
 // editor the most height.
 inline constexpr int LeastBodyHeight = 200;

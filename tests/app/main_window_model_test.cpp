@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "config_dir_fixture.h"
@@ -72,9 +75,10 @@ TEST(MainWindowModel, TheOtherWindowsShareARowAndEveryTitleShowsItsStart) {
 }
 
 // The log needs 320 pixels to show its lines, the description 240: where the row holds those
-// without a window covering another, no window is narrower than it needs (the two small ones share
-// a column when the row is short of room for them side by side); where it does not, the row is
-// the same as without those needs.
+// whole with every other window more than half in sight, the two stand whole at the row's right,
+// in front (one above the other when the row's height holds them so); without a window covering
+// another where the row has room for all. Where it does not, the row is the same as without those
+// needs.
 TEST(MainWindowModel, WindowsGetTheWidthTheyNeedWhereTheRowHoldsIt) {
   const RowWindow description{480, 120, 117, 240}, graph{900, 836, 285}, field{560, 218, 224},
       log{640, 120, 98, 320};
@@ -82,34 +86,49 @@ TEST(MainWindowModel, WindowsGetTheWidthTheyNeedWhereTheRowHoldsIt) {
   std::vector<RowWindow> noNeeds = windows;
   for (RowWindow& w : noNeeds)
     w.NeedWidth = 0;
+  const struct {
+    int width, rightLimit;
+    bool kept, sideBySide;
+  } rows[] = {
+      {1614, 1614, true, true}, // side by side
+      {1900, 1900, true, true},
+      {1400, 1400, true, true}, // the two small ones one above the other (98 + 117 of 285)
+      {1374, 1374, true, true},
+      // Held to 1000: the small ones' column (320) whole at 680, the field view whole before it,
+      // the graph behind it showing 462 of its 836.
+      {1373, 1000, true, false},
+      {1185, 1000, true, false},
+      {735, 1000, false, false}, // the graph would show 298 of 836
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.width);
+    const WindowGeometry row{r.width, 285, 0, 400};
+    const std::vector<RowPlace> places = ArrangeInRow(windows, row, r.rightLimit);
+    if (!r.kept) {
+      EXPECT_EQ(places, ArrangeInRow(noNeeds, row, r.rightLimit));
+      continue;
+    }
+    std::vector<WindowGeometry> backToFront;
+    for (const RowPlace& p : places)
+      backToFront.push_back(p.At);
+    const std::vector<WindowSight> seen = SightOf(backToFront, r.width, 685, 0);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      const std::size_t k = places[i].Window;
+      EXPECT_GE(places[i].At.Width, std::max(windows[k].MinWidth, windows[k].NeedWidth)) << k;
+      if (windows[k].NeedWidth > 0 || r.sideBySide)
+        EXPECT_DOUBLE_EQ(seen[i].Body, 1.0) << k;
+      else
+        EXPECT_GT(seen[i].Body, 0.5) << k;
+    }
+  }
+
+  // The default arrangement reaches over the data browser for it from 1400 pixels up; on a frame
+  // of 1000 it arranges as before.
   const auto widthOf = [](const std::vector<RowPlace>& places, std::size_t window) {
     for (const RowPlace& p : places)
       if (p.Window == window) return p.At.Width;
     return 0;
   };
-  // 1614 side by side; 1374 with the two small ones one above the other (98 + 117 of 285).
-  for (int width : {1614, 1900, 1400, 1374}) {
-    SCOPED_TRACE(width);
-    const WindowGeometry row{width, 285, 0, 400};
-    const std::vector<RowPlace> places = ArrangeInRow(windows, row, width);
-    EXPECT_GE(widthOf(places, 3), 320);
-    EXPECT_GE(widthOf(places, 0), 240);
-    EXPECT_GE(widthOf(places, 1), 836);
-    for (std::size_t i = 0; i < places.size(); ++i)
-      for (std::size_t j = i + 1; j < places.size(); ++j) {
-        const WindowGeometry &a = places[i].At, &b = places[j].At;
-        EXPECT_FALSE(a.Left < b.Left + b.Width && b.Left < a.Left + a.Width && a.Top < b.Top + b.Height &&
-                     b.Top < a.Top + a.Height)
-            << i << " covers " << j;
-      }
-  }
-  for (int width : {1373, 1185, 735}) {
-    const WindowGeometry row{width, 285, 0, 400};
-    EXPECT_EQ(ArrangeInRow(windows, row, 1000), ArrangeInRow(noNeeds, row, 1000)) << width;
-  }
-
-  // The default arrangement reaches over the data browser for it from 1400 pixels up; on a frame
-  // of 1000 it arranges as before.
   for (const auto& [W, H] :
        {std::pair{1400, 900}, std::pair{1600, 1000}, std::pair{1920, 1080}, std::pair{1000, 680}}) {
     SCOPED_TRACE(W);
@@ -130,6 +149,59 @@ TEST(MainWindowModel, WindowsGetTheWidthTheyNeedWhereTheRowHoldsIt) {
       EXPECT_EQ(arranged.Places, ArrangeOthers(in).Places);
     }
   }
+}
+
+// Window > Default with the windows as the desktop makes them (own width, minimum width and
+// height, the width needed to be read), on the frames users have: the log shows 320 pixels and
+// the description 240 of their width wherever the row can hold them, with or without a Smith
+// chart (whose minimum height raises the band); every window keeps its title and more than half
+// of itself in sight. On a frame of 1000 x 680 the row cannot: the arrangement is the one without
+// those needs.
+TEST(MainWindowModel, TheLogAndTheDescriptionAreReadableWhateverChartsAreOpen) {
+  enum { kDescription, kLog, kGraph, kCurrentView, kSmith };
+  const std::vector<RowWindow> desktop = {
+      {480, 120, 117, 240}, {640, 120, 98, 320}, {900, 836, 285, 0}, {560, 218, 224, 0}, {443, 451, 423, 0}};
+  for (const bool smith : {true, false})
+    for (const auto& [W, H] :
+         {std::pair{1000, 680}, std::pair{1400, 880}, std::pair{1600, 1000}, std::pair{1920, 1080}}) {
+      SCOPED_TRACE(std::to_string(W) + (smith ? " with a Smith chart" : " without"));
+      const DefaultArrangementGeometry g = DefaultArrangement(W, H);
+      OthersInput in;
+      in.AreaWidth = W; // the frame's area below its menu bar, as measured
+      in.AreaHeight = H - 38;
+      in.Editor = g.Editor;
+      in.EditorBars = 89;
+      in.TitleHeight = 24;
+      in.Placed = {g.View3D, g.DataBrowser};
+      in.Others.assign(desktop.begin(), desktop.end() - (smith ? 0 : 1));
+      const OthersArrangement arranged = ArrangeOthers(in);
+      ASSERT_EQ(arranged.Places.size(), in.Others.size());
+      std::vector<WindowGeometry> stack = in.Placed;
+      stack.push_back({g.Editor.Width, arranged.EditorHeight, g.Editor.Left, g.Editor.Top});
+      for (const RowPlace& p : arranged.Places)
+        stack.push_back(p.At);
+      const std::vector<WindowSight> seen = SightOf(stack, in.AreaWidth, in.AreaHeight, in.TitleHeight);
+      double shown[5] = {};
+      for (std::size_t i = 0; i < arranged.Places.size(); ++i)
+        shown[arranged.Places[i].Window] = arranged.Places[i].At.Width * seen[in.Placed.size() + 1 + i].Body;
+      if (W == 1000) {
+        std::vector<RowWindow> noNeeds = in.Others;
+        noNeeds[kDescription].NeedWidth = noNeeds[kLog].NeedWidth = 0;
+        OthersInput without = in;
+        without.Others = noNeeds;
+        const OthersArrangement before = ArrangeOthers(without);
+        EXPECT_EQ(arranged.Places, before.Places);
+        EXPECT_EQ(arranged.EditorHeight, before.EditorHeight);
+        continue;
+      }
+      EXPECT_GE(shown[kLog], 320);
+      EXPECT_GE(shown[kDescription], 240);
+      for (std::size_t k = 0; k < seen.size(); ++k) {
+        EXPECT_GE(seen[k].Title, 0.5) << k;
+        EXPECT_GT(seen[k].Body, 0.5) << k;
+      }
+      (void)kGraph, (void)kCurrentView, (void)kSmith;
+    }
 }
 
 // What of each window (back to front) the windows in front of it and the area's edges leave in

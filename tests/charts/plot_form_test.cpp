@@ -152,35 +152,85 @@ TEST_F(PlotFormTest, DataSourceChangeClampsThePortsAndEmptiesThemWithoutPorts) {
   EXPECT_EQ(form.ComboPort1, -1);
 }
 
-// A new run rebuilds trace 1 on the current simulation and on the first item of each port list,
-// whatever ports the trace showed before.
-TEST_F(PlotFormTest, RebuiltFirstTraceShowsTheFirstPorts) {
-  struct Case {
-    int ports;
-    int to, from; // what trace 1 shows afterwards
-  };
-  for (const Case& c : {Case{2, 0, 0}, Case{3, 0, 0}, Case{1, 0, 0}}) {
-    SCOPED_TRACE(c.ports);
-    ListaPorte.clear(); // the editor's ports, which the current simulation's traces have
-    for (int p = 0; p < c.ports; ++p)
+// A run after an edit rebuilds trace 1 on the current simulation, named after the project: each
+// chart's trace 1 keeps its own measurement, part, dB and ports while the run's ports include
+// them (whichever trace the panel shows), and starts again on the first ports otherwise.
+TEST_F(PlotFormTest, ARunKeepsTraceOnesMeasurementAndPortsWhileThoseExist) {
+  const auto editorPorts = [](int n) {
+    ListaPorte.clear();
+    for (int p = 0; p < n; ++p)
       ListaPorte.push_back(std::make_unique<TEdgePort>());
-    form.SelectDataSource(1);
-    form.ComboPort1 = 1; // S21: to port 2 from port 1
-    form.ComboPort2 = 0;
-    form.ComboPort1Change();
-    form.CheckDB = true;
-    form.SetDB(true);
-    form.InitializeListOfPorts(c.ports);
-    form.ComboTypeMatrix = MeasS; // as the end of the run sets it
-    form.ComboTypeMatrixChange();
-    const TIndexSetup& trace = form.SettingToTrace.front();
+  };
+  struct Case {
+    const char* what;
+    int source;       // trace 1's before the run
+    int ports;        // the run's
+    bool secondShown; // the panel shows an added trace on Z11, Re
+    int to, from;     // trace 1's afterwards
+  };
+  const Case cases[] = {
+      {"the same ports", 0, 2, false, 1, 0},        {"a port more", 0, 3, false, 1, 0},
+      {"port 2 gone", 0, 1, false, 0, 0},           {"the panel on another trace", 0, 2, true, 1, 0},
+      {"trace 1 on a data set", 1, 2, false, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    editorPorts(2);
+    TPlotForm1 xy;
+    xy.DataSourceItems = form.DataSourceItems;
+    TSmithPlot smith(false);
+    smith.DataSourceItems = form.DataSourceItems;
+    xy.SelectDataSource(c.source);
+    xy.ComboPort1 = 1; // S21 in dB
+    xy.ComboPort2 = 0;
+    xy.ComboPort1Change();
+    xy.SetDB(true);
+    smith.SelectDataSource(c.source);
+    smith.ComboPort1 = 1;
+    smith.ComboPort1Change();
+    if (c.secondShown) {
+      xy.AddTrace1Click(false);
+      xy.ComboPort1 = 0;
+      xy.ComboPort1Change();
+      xy.SetMeasurement(MeasZ);
+      xy.SetPart(PartRe);
+      xy.SetDB(false);
+      smith.AddTrace1Click(false);
+      smith.ComboPort1 = 0;
+      smith.ComboPort1Change();
+    }
+    editorPorts(c.ports);
+    xy.InitializeListOfPorts(c.ports);
+    smith.InitializeListOfPorts(c.ports);
+
+    const TIndexSetup& trace = xy.SettingToTrace.front();
     EXPECT_EQ(trace.source, 0);
+    EXPECT_EQ(trace.TMatrix, MeasS);
+    EXPECT_EQ(trace.kindPlot, PartMag);
+    EXPECT_TRUE(trace.dB);
     EXPECT_EQ(trace.TPort, c.to);
     EXPECT_EQ(trace.FPort, c.from);
-    EXPECT_TRUE(trace.dB);
-    for (const int combo :
-         {form.ComboPort1, form.ComboPort2, form.ComboPort1b, form.ComboPort2b, form.ComboPortList})
-      EXPECT_EQ(combo, 0);
+    EXPECT_EQ(smith.SettingToTrace.front().source, 0);
+    EXPECT_EQ(smith.SettingToTrace.front().TPort, c.to);
+    EXPECT_EQ(smith.SettingToTrace.front().FPort, c.from);
+    // Trace 1 selected and shown in the panel, on the run's port lists.
+    EXPECT_EQ(xy.Selected(), 0);
+    EXPECT_EQ(xy.PortCount, c.ports);
+    EXPECT_EQ(xy.ComboTypeMatrix, MeasS);
+    EXPECT_EQ(xy.PartPlotGroup, PartMag);
+    EXPECT_TRUE(xy.CheckDB);
+    EXPECT_EQ(xy.ComboPort1, c.to);
+    EXPECT_EQ(xy.ComboPort2, c.from);
+    EXPECT_EQ(smith.Selected(), 0);
+    EXPECT_EQ(smith.PortCount, c.ports);
+    EXPECT_EQ(smith.ComboPort1, c.to);
+    // An added trace is not the run's to change.
+    if (c.secondShown) {
+      EXPECT_EQ(xy.SettingToTrace[1].TMatrix, MeasZ);
+      EXPECT_EQ(xy.SettingToTrace[1].kindPlot, PartRe);
+      EXPECT_FALSE(xy.SettingToTrace[1].dB);
+      EXPECT_EQ(xy.SettingToTrace[1].TPort, 0);
+    }
   }
   ListaPorte.clear();
 }

@@ -156,8 +156,7 @@ void PlotDocument::PlotCurrentSimulationTraces() {
 
 void PlotDocument::SetDeembedBox(bool enabledAndChecked) {
   if (!chart_) return;
-  chart_->Model().CkDeEmb = enabledAndChecked;
-  chart_->Model().CkDeEmbEnabled = enabledAndChecked;
+  chart_->Model().SetDeembedBox(enabledAndChecked); // enabled; the tick is the trace's
   Redraw();
 }
 

@@ -152,8 +152,7 @@ void SmithDocument::PlotCurrentSimulationTraces() {
 
 void SmithDocument::SetDeembedBox(bool enabledAndChecked) {
   if (!chart_) return;
-  chart_->Model().CkDeEmb = enabledAndChecked;
-  chart_->Model().CkDeEmbEnabled = enabledAndChecked;
+  chart_->Model().SetDeembedBox(enabledAndChecked); // enabled; the tick is the trace's
   Redraw();
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "app/frame_presentation.h"
 #include "app/ui/desktop_program.h"
@@ -76,7 +77,7 @@ TEST_F(UiTest, NewUndoChartPortsLogAndProgressFollowTheirRules) {
          QCoreApplication::processEvents();
          EXPECT_EQ(editor->windowTitle().toStdString(), " ORLIX: loaded " + project);
        }},
-      {"a new run shows trace 1 on the first ports",
+      {"a new run keeps trace 1 on its ports",
        [&] {
          auto* chart = dynamic_cast<PlotDocument*>(FmDataBrowser.First(TDocumentKind::RectPlot));
          ASSERT_NE(chart, nullptr);
@@ -86,14 +87,15 @@ TEST_F(UiTest, NewUndoChartPortsLogAndProgressFollowTheirRules) {
          form.ComboPort2 = 0;
          form.ComboPort1Change();
          FmDataBrowser.InitializeListOfPorts(2); // as a run's start does
-         EXPECT_EQ(form.SettingToTrace.front().TPort, 0);
+         EXPECT_EQ(form.SettingToTrace.front().TPort, 1);
          EXPECT_EQ(form.SettingToTrace.front().FPort, 0);
-         for (const char* combo :
-              {"ComboPort1", "ComboPort2", "ComboPort1b", "ComboPort2b", "ComboPortList"}) {
+         for (const auto& [combo, shown] :
+              {std::pair{"ComboPort1", 1}, std::pair{"ComboPort2", 0}, std::pair{"ComboPort1b", 0},
+               std::pair{"ComboPort2b", 0}, std::pair{"ComboPortList", 1}}) {
            auto* box = chart->Window()->findChild<QComboBox*>(combo);
            ASSERT_NE(box, nullptr) << combo;
            EXPECT_EQ(box->count(), 2) << combo;
-           EXPECT_EQ(box->currentIndex(), 0) << combo;
+           EXPECT_EQ(box->currentIndex(), shown) << combo;
          }
        }},
       {"emptying the log brings its window up",

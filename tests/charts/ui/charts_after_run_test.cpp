@@ -10,9 +10,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "../chart_fixture.h"
+#include "charts/graphic_settings.h"
 #include "charts/ui/plot_document.h"
 #include "charts/ui/plot_window.h"
 #include "charts/ui/smith_document.h"
@@ -259,6 +262,100 @@ TEST_F(ChartsAfterRunTest, ARefusedDeembeddingDrawsTheRawResultsUntilASoundOneCo
   run(false);
   SCOPED_TRACE("sound again");
   expect(true);
+}
+
+// The box set from code runs its click handler: a chart whose trace never had the de-embedding
+// (added while it was refused) takes it from the first run whose de-embedding holds, as Graph 1
+// does, and a chart restored ticked while it was refused enables "Reference to Port" with its
+// box. Both whichever comes first of the run's closing check and the charts' refresh (on the
+// desktop the run's pace holds the refresh until after the check).
+TEST_F(ChartsAfterRunTest, AfterARefusedDeembeddingEveryChartTakesItBackWithItsReferenceBox) {
+  const std::string reason = "the reference planes of the left and right sides meet";
+  struct Case {
+    const char* road;
+    bool reopened;     // the charts made again from the settings saved after the refusal
+    bool refreshFirst; // the charts' refresh before the run's closing check
+  };
+  for (const Case& c : {Case{"added before the refused run", false, false},
+                        Case{"added before the refused run, refreshed first", false, true},
+                        Case{"reopened after the refusal", true, false},
+                        Case{"reopened after the refusal, refreshed first", true, true}}) {
+    SCOPED_TRACE(c.road);
+    CreateResultLists(); // a project not computed yet
+    ProjectResults.ResultsAvailable = false;
+    auto* plot = static_cast<PlotDocument*>(FmDataBrowser.AddRectangularNetworkPlot1Click());
+    auto* smith = static_cast<SmithDocument*>(FmDataBrowser.AddSmithChart1Click());
+    ASSERT_NE(plot, nullptr);
+    ASSERT_NE(smith, nullptr);
+    const auto models = [&] {
+      TPlotForm1& xy = plot->Window()->Model();
+      TSmithPlot& sm = smith->Window()->Model();
+      xy.Environment = sm.Environment = [this] { return Environment(); };
+      return std::pair<TPlotForm1*, TSmithPlot*>{&xy, &sm};
+    };
+    auto [xy, sm] = models();
+    xy->SetPart(PartRe);
+    sm->SelectDataSource(0);
+    // The end of a run as the data browser sees it, after an edit.
+    const auto run = [&](bool refused) {
+      resultsValid_ = false;
+      FmDataBrowser.DisableCkDeemb();
+      FmDataBrowser.InitializeListOfPorts(1);
+      StoreResults(100.0);
+      ProjectResults.ResultsAvailable = true;
+      FmDataBrowser.InsertFrequIn3DGraph(0, 1.0);
+      if (!refused) FmDataBrowser.EnableCkDeemb(); // a standard stored
+      resultsValid_ = true;
+      FmDataBrowser.CheckDEembedAvailability();
+      WithholdDeembedding(refused, reason);
+      if (refused) FmDataBrowser.DisableCkDeemb();
+      if (c.refreshFirst) FmDataBrowser.PlotData(true);
+      FmDataBrowser.CheckDEembedAvailability();
+      if (!c.refreshFirst) FmDataBrowser.PlotData(true);
+    };
+    run(true);
+    if (c.reopened) {
+      // Saved as the refusal left them, the Graph 1 trace ticked; opened again over the same results.
+      xy->CkDeEmb = true;
+      xy->CkDeEmbClick();
+      const TGosXYPlot xySettings = SettingsOfPlot(*xy, "Graph 1");
+      const TGosSmithPlot smithSettings = SettingsOfSmithPlot(*sm, "Smith Chart 1");
+      ASSERT_TRUE(xySettings.Traces.at(0).EnDeembed.value_or(false));
+      FmDataBrowser.FormDestroy();
+      plot = static_cast<PlotDocument*>(FmDataBrowser.AddRectangularNetworkPlot1Click());
+      smith = static_cast<SmithDocument*>(FmDataBrowser.AddSmithChart1Click());
+      ASSERT_NE(plot, nullptr);
+      ASSERT_NE(smith, nullptr);
+      std::tie(xy, sm) = models();
+      ApplyPlotSettings(xySettings, *xy);
+      ApplySmithPlotSettings(smithSettings, *sm);
+      FmDataBrowser.CheckDEembedAvailability();
+    }
+    run(false);
+
+    // Re S11 of the 100-ohm load through the quarter wave: -1/3; its phase on the Smith chart pi.
+    plot->Window()->Pull();
+    smith->Window()->Pull();
+    for (QWidget* w : std::vector<QWidget*>{plot->Window(), smith->Window()}) {
+      SCOPED_TRACE(w->windowTitle().toStdString());
+      auto* box = w->findChild<QCheckBox*>("CkDeEmb");
+      ASSERT_NE(box, nullptr);
+      EXPECT_TRUE(box->isChecked());
+      EXPECT_TRUE(box->isEnabled());
+      QCheckBox* toPort = w->findChild<QCheckBox*>("CkDeembedToPort");
+      if (toPort == nullptr) toPort = w->findChild<QCheckBox*>("CkDeembToPort");
+      ASSERT_NE(toPort, nullptr);
+      EXPECT_TRUE(toPort->isEnabled());
+    }
+    EXPECT_TRUE(xy->SettingToTrace[0].deembed);
+    EXPECT_TRUE(sm->SettingToTrace[0].deembed);
+    ASSERT_EQ(xy->Traces[0].Y.size(), 1u);
+    EXPECT_NEAR(xy->Traces[0].Y[0], -1.0 / 3, 1e-12);
+    ASSERT_EQ(sm->Traces[0]->Count(), 1);
+    EXPECT_NEAR(std::abs(sm->Traces[0]->XAt(0)), Pi, 1e-12);
+    FmDataBrowser.FormDestroy();
+    WithholdDeembedding(false);
+  }
 }
 
 } // namespace
