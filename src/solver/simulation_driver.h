@@ -354,6 +354,10 @@ struct TRunResult {
   // With DeembeddingFailed: the de-embedded file that was not exported, and why (the first
   // failure the log names, with its frequencies).
   std::string DeembeddedFileNotExported, DeembeddingFailure;
+  // With de-embedded results exported through standards whose loss amplifies their errors past
+  // DeembeddingErrorBudget: how far off they may be, and where (the log's warning says it per side,
+  // the export's line and file say this).
+  std::string DeembeddingCaution;
   TRunOutputs outputs; // the result files written and the results stamp
   // With ExportReportsOnSave: the lines the run did not log about the outputs it exported.
   std::vector<TExportReport> ExportReports;
