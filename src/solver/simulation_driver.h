@@ -348,8 +348,8 @@ struct TRunResult {
   std::vector<double> FailedFrequencies;
   // A de-embedding standard could not be computed (or read back) at some frequency, or stands for
   // line pieces that hand out power or lose so much that its errors would be as large as S, or the
-  // de-embedded results cannot be computed or are not passive: no de-embedded result was exported, and the
-  // store withholds the de-embedding. The log says which.
+  // de-embedded results cannot be computed or are not passive: no de-embedded result was
+  // exported, and the store withholds the de-embedding. The log says which.
   bool DeembeddingFailed = false;
   // With DeembeddingFailed: the de-embedded file that was not exported, and why (the first
   // failure the log names, with its frequencies).
