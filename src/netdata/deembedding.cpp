@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "netdata/deembedding_loss.h"
 #include "platform/message_log.h"
 #include "platform/number_text.h"
 
@@ -88,6 +89,9 @@ void DeembedFromStandards(PComplexMatrix Y, const StandardMatrices& Ystd, const 
     D[static_cast<std::size_t>(s)] = Correction(standard, k, setup.StandardFactor(s));
     for (int r = 0; r < k && !warned; ++r) {
       if (!(ResonanceTerm(standard, r) > 0.95)) continue;
+      // A line losing that much has no resonance to speak of (the term grows with cosh of its
+      // attenuation): its loss is what fails, and the run's verdict names it.
+      if (ExpectedDeembeddingError(PieceAttenuation(standard, r)) > DeembeddingErrorBudget) continue;
       warned = true;
       const std::string caution = "CAUTION: possible calibration failure @ " + FrequencyText(f) + ": the " +
                                   SideWords[s] + " calibration standard is close to multiple of wavelength";

@@ -265,9 +265,11 @@ void TRunReports::Exported(const std::string& what, const std::string& file) {
 }
 
 void TRunReports::DeembeddedExport(const std::string& folder, const std::string& out, int ports,
-                                   bool exported) {
+                                   bool exported, const std::string& caution) {
+  // The file's name ends the line: a save that moves the files renames it there.
   if (exported)
-    Exported("De-embeddded Results", DeembeddedFileName(folder, out, ports));
+    Exported("De-embeddded Results" + (caution.empty() ? std::string() : " (possibly " + caution + ")"),
+             DeembeddedFileName(folder, out, ports));
   else
     LogAdd("Unable to export de-embedded results; try by selecting \"Export\" from the plot window");
 }

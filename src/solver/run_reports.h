@@ -169,7 +169,9 @@ public:
   void ComputationTime(std::int64_t elapsedMs);
   // rawFailedFile: the raw results file that could not be written, else empty.
   void RawExport(const std::string& out, int ports, const std::string& rawFailedFile);
-  void DeembeddedExport(const std::string& folder, const std::string& out, int ports, bool exported);
+  // caution: how far off the exported results may be and why (the standards' loss), said with them.
+  void DeembeddedExport(const std::string& folder, const std::string& out, int ports, bool exported,
+                        const std::string& caution = {});
   // The de-embedding failed its checks (the log has said why): nothing was exported in `file`.
   void DeembeddedNotExported(const std::string& file);
   // passCounter is the run's pass counter k; sideUsable tells per side (left, right, top,

@@ -251,12 +251,19 @@ bool TSimulationRun::DeembeddingHolds() {
       active.push_back(store_.Frequency(i));
       worst = std::max(worst, sigma);
     }
-    if (!active.empty())
-      fail(standard + " is not passive at " + FrequenciesText(active),
-           " (largest singular value of its S " + ValueText(worst) +
-               "): it does not represent the line it was cut from; no de-embedded results are exported");
+    if (active.empty()) continue;
+    // A line that loses strongly between the wall and the plane amplifies the standard's own
+    // errors: that, not the plane, is then why it fails.
+    std::string reason = LossyStandardReason(side, active);
+    if (reason.empty()) reason = "it does not represent the line it was cut from";
+    fail(standard + " is not passive at " + FrequenciesText(active),
+         " (largest singular value of its S " + ValueText(worst) + "): " + reason +
+             "; no de-embedded results are exported");
   }
-  if (!holds) return holds;
+  if (!holds) return false;
+  for (const TSideFailure& loss : StandardsLosingTooMuch())
+    fail(loss.failure, loss.detail);
+  if (!holds) return false;
   // An admittance beyond the conversions' reach (a conductivity beyond any material, a port shorted
   // by it) is clipped on its way through S: what comes out is the de-embedding of the clip, the
   // same numbers at every frequency, however passive they look.
@@ -276,7 +283,7 @@ bool TSimulationRun::DeembeddingHolds() {
              "exported");
     return false;
   }
-  if (mesh_.ActiveBrickPresent) return holds;
+  if (mesh_.ActiveBrickPresent) return true;
   // Results rebuilt from the files of a run pass the same checks as the run's own.
   const std::vector<double> sigma = store_.DeembeddedSingularValues(ExportStructure());
   std::vector<double> active, failed;

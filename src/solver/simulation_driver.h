@@ -355,13 +355,17 @@ struct TRunResult {
   // the results of the others are, and every result file ends with a comment line naming them.
   std::vector<double> FailedFrequencies;
   // A de-embedding standard could not be computed (or read back) at some frequency, or stands for
-  // line pieces that hand out power, or the de-embedded results cannot be computed or are not
-  // passive: no de-embedded result was exported, and the store withholds the de-embedding. The
-  // log says which.
+  // line pieces that hand out power or lose so much that its errors would be as large as S, or the
+  // de-embedded results cannot be computed or are not passive: no de-embedded result was
+  // exported, and the store withholds the de-embedding. The log says which.
   bool DeembeddingFailed = false;
   // With DeembeddingFailed: the de-embedded file that was not exported, and why (the first
   // failure the log names, with its frequencies).
   std::string DeembeddedFileNotExported, DeembeddingFailure;
+  // With de-embedded results exported through standards whose loss amplifies their errors past
+  // DeembeddingErrorBudget: how far off they may be, and where (the log's warning says it per side,
+  // the export's line and file say this).
+  std::string DeembeddingCaution;
   TRunOutputs outputs; // the result files written and the results stamp
   // With ExportReportsOnSave: the lines the run did not log about the outputs it exported.
   std::vector<TExportReport> ExportReports;

@@ -229,15 +229,20 @@ void TSimulationRun::JudgeDeembedding() {
     if (!fromFile_ && !input_.ExportReportsOnSave) reports_.DeembeddedNotExported(file);
     return;
   }
-  if (fromFile_ || !store_.DeembedAvailable()) return;
+  if (!store_.DeembedAvailable()) return;
+  // Said by a rebuild from the files too, as the checks above are.
+  result_.DeembeddingCaution = StandardLossCaution();
+  if (fromFile_) return;
   bool exported = true;
   try {
     store_.ClearCalibratedMatrices();
     const TRunOutputFile exportFile = OutputFile(file);
     store_.ExportDeembedded(exportFile.Hidden, ExportStructure());
-    if (!result_.FailedFrequencies.empty()) {
+    if (!result_.FailedFrequencies.empty() || !result_.DeembeddingCaution.empty()) {
       PascalTextWriter note;
-      note.Writeln(NotComputedComment());
+      if (!result_.FailedFrequencies.empty()) note.Writeln(NotComputedComment());
+      if (!result_.DeembeddingCaution.empty())
+        note.Writeln("! These de-embedded results may be " + result_.DeembeddingCaution);
       if (note.AppendTo(exportFile.Hidden) != 0)
         throw std::runtime_error("the export could not be completed");
     }
@@ -246,7 +251,7 @@ void TSimulationRun::JudgeDeembedding() {
     exported = false;
     result_.ResultFilesWritten = false;
   }
-  reports_.DeembeddedExport(folder_, out_, ports_, exported);
+  reports_.DeembeddedExport(folder_, out_, ports_, exported, result_.DeembeddingCaution);
 }
 
 void TSimulationRun::Finish(bool rawWritten) {

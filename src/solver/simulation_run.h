@@ -52,6 +52,18 @@ struct TRunStandard {
   int fillOf = -1;
 };
 
+// The stored frequencies [GHz] at which a side's standard loses enough for the de-embedding's
+// expected error to pass a threshold, with the largest attenuation among them [Np] and where.
+struct TStandardLoss {
+  std::vector<double> frequencies;
+  double worstNepers = 0, worstAtGHz = 0;
+};
+// A reason the de-embedding does not hold: the failure (with its frequencies) and the rest of its
+// log line.
+struct TSideFailure {
+  std::string failure, detail;
+};
+
 // Raised inside a pass when the arithmetic produced an invalid operation, a division by zero or
 // an overflow: the sweep ends with the "Numerical Error " box.
 struct ENumericalFault : std::exception {
@@ -245,6 +257,18 @@ private:
   std::string NotComputedComment() const;
   // After the checks: the de-embedded export, or the de-embedding withheld with the reason logged.
   void JudgeDeembedding();
+  // The loss of the standards' lines (simulation_feed_loss.cpp). StandardLoss: of side `side`, at
+  // the stored frequencies (those in `only` when given) where the expected error passes
+  // `threshold`. LossyStandardReason: why a standard that is not passive at `fGHz` fails, when its
+  // loss explains it (else empty). StandardsLosingTooMuch: each side whose expected error reaches
+  // DeembeddingErrorLimit. StandardLossCaution: logs a warning per side past
+  // DeembeddingErrorBudget and returns what the export is to say of it (empty when nothing).
+  TStandardLoss StandardLoss(int side, double threshold, const std::vector<double>* only = nullptr) const;
+  std::string StandardLossText(int side, const TStandardLoss& loss) const;
+  std::string StandardLossAdvice(int side) const;
+  std::string LossyStandardReason(int side, const std::vector<double>& fGHz) const;
+  std::vector<TSideFailure> StandardsLosingTooMuch() const;
+  std::string StandardLossCaution() const;
   void Finish(bool rawWritten);
   void ReleaseStorage();
 

@@ -1,3 +1,4 @@
+#include <complex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -141,6 +142,34 @@ TEST(Deembedding, NearResonanceWarnsOncePerCallAndOnlyOnceInTheLog) {
   EXPECT_EQ(FmEvents.Memo1.Lines[1],
             "hint: you can either use non-zero calibration plane, or modify the size of the calibration "
             "enclosure, or select \"correct calibration near resonance\" in the calibration panel");
+  FmEvents.ClearWindow1Click();
+}
+
+// A standard whose line loses strongly reads a large ratio term (cosh of its attenuation times
+// the cosine of its phase) without being near any resonance: 4 mm of microstrip on a 30 S/m
+// substrate at 6 GHz (2.8 Np, 2.8 rad, 12.7 + j11.3 ohm) is not called close to a multiple of the
+// wavelength, while the same line lossless near half a wavelength still is.
+TEST(Deembedding, LossyStandardIsNotTakenForAResonantOne) {
+  DeembedSetup setup = SetupOf({0}, {2, 0, 0, 0});
+  // The stored matrix: the negated admittance of the piece, its plane current oriented as the
+  // run takes it (Yd[1][1] / Yd[1][0] = cosh(theta)).
+  const auto standard = [](std::complex<double> zc, std::complex<double> theta) {
+    const std::complex<double> self = -1.0 / (zc * std::tanh(theta)),
+                               transfer = -1.0 / (zc * std::sinh(theta));
+    return Mat2({self.real(), self.imag()}, {transfer.real(), transfer.imag()},
+                {transfer.real(), transfer.imag()}, {self.real(), self.imag()});
+  };
+  OwnedComplexMatrix Y(1, 1);
+  FmEvents.ClearWindow1Click();
+  OwnedComplexMatrix lossy = standard({12.7, 11.3}, {2.8, 2.8});
+  DeembedFromStandards(Y.Get(), {lossy.Get(), nullptr, nullptr, nullptr}, setup, false, 6.0, Y.Get());
+  EXPECT_EQ(FmEvents.Memo1.Lines.Count(), 0);
+  OwnedComplexMatrix lossless = standard(50.0, {0, 3.05});
+  DeembedFromStandards(Y.Get(), {lossless.Get(), nullptr, nullptr, nullptr}, setup, false, 6.0, Y.Get());
+  ASSERT_EQ(FmEvents.Memo1.Lines.Count(), 2);
+  EXPECT_EQ(FmEvents.Memo1.Lines[0],
+            "CAUTION: possible calibration failure @ 6: the left calibration standard is "
+            "close to multiple of wavelength");
   FmEvents.ClearWindow1Click();
 }
 

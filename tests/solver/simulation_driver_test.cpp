@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -146,6 +147,9 @@ struct FakeKernel {
   double readFailAt = 0;       // the stored currents of this frequency cannot be read
   double activeStandardAt = 0; // the standards of this frequency stand for pieces handing out power
   double failStandardAt = 0;   // the standards of this frequency cannot be computed (inversion fails)
+  // [GHz, Np] The standards' line pieces at these frequencies attenuate by that much (a 20 ohm
+  // line, 0.5 rad long), as a line on a conducting substrate does.
+  std::vector<std::pair<double, double>> lossyStandardAt;
   static bool At(const TFrequencyState& fs, double f) { return f > 0 && std::abs(fs.freqGHz - f) < 1e-12; }
   void Record(const std::string& e) {
     std::lock_guard hold(lock);
@@ -197,6 +201,17 @@ struct FakeKernel {
       for (std::size_t i = 0; i < wall.size(); ++i)
         for (std::size_t j = 0; j < wall.size(); ++j)
           Yd[i][j] = {0.0, fs.freqGHz};
+      for (const auto& [f, nepers] : lossyStandardAt) {
+        if (!At(fs, f)) continue;
+        // Yd = -Y of each piece: Y11 = Y22 = coth(theta) / zc, Y21 = -1 / (zc sinh(theta)).
+        const std::complex<double> theta(nepers, 0.5), self = 1.0 / (20.0 * std::tanh(theta)),
+                                                       transfer = -1.0 / (20.0 * std::sinh(theta));
+        for (std::size_t i = 0; i < wall.size(); ++i)
+          for (std::size_t j = 0; j < wall.size(); ++j) {
+            const std::complex<double> y = i / 2 != j / 2 ? 0.0 : i == j ? self : transfer;
+            Yd[i][j] = {-y.real(), -y.imag()};
+          }
+      }
       if (At(fs, activeStandardAt))
         for (std::size_t i = 0; i < wall.size(); ++i)
           Yd[i][i].Re = 0.5; // pieces handing out power
@@ -967,6 +982,119 @@ TEST_F(SimulationDriverTest, StandardsThatDoNotFitAreReportedAndNothingDeembedde
     ASSERT_EQ(Only("log Error").size(), 1u);
     EXPECT_EQ(Only("log Error")[0].substr(0, c.error.size()), c.error);
   }
+}
+
+// A standard whose line loses strongly between the wall and the plane amplifies its own errors
+// e^(2 attenuation)-fold in the de-embedded results: past an expected error of 0.03 (0.25 % times
+// that factor) the run exports them with a warning per side and says in the export's line and file
+// how far off they may be; from an expected error as large as S it exports nothing and says why; a
+// standard that fails passivity through such loss is said to, instead of not representing its
+// line. A rebuild from the run's files judges the same, and says the warning once. Lossless
+// standards, and losses within the budget, export as before.
+TEST_F(SimulationDriverTest, LossyStandardsWarnOrWithholdWithTheirLoss) {
+  DeEmbDistance[0] = 0.001;
+  const std::string warning =
+      "log Warning: the de-embedding standard of the left side: its line attenuates by up to 13.0 dB from "
+      "the wall "
+      "to the reference plane (at 2 GHz), which amplifies every error of the standard up to 20-fold, and the "
+      "de-embedded results at 1.5, 2 GHz may be off by up to about 0.05 in S; a reference plane nearer the "
+      "wall "
+      "loses less";
+  const std::string caution =
+      "off by up to about 0.05 in S at 1.5, 2 GHz: their standards lose up to 13.0 dB";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> loss; // [GHz, Np]
+    bool active;
+    std::string warning, error; // "": none
+  };
+  const Case cases[] = {
+      {"lossless", {}, false, "", ""},
+      // e^2 = 7.4-fold: an expected error of 0.018.
+      {"within the budget", {{2.0, 1.0}}, false, "", ""},
+      // e^3 = 20-fold: 0.05.
+      {"past the budget", {{1.5, 1.4}, {2.0, 1.5}}, false, warning, ""},
+      // e^6.4 = 602-fold: 1.5.
+      {"as large as S",
+       {{1.5, 1.4}, {2.0, 3.2}},
+       false,
+       "",
+       "log Error: the de-embedding standard of the left side loses too much at 2 GHz: its line attenuates "
+       "by up "
+       "to 27.8 dB from the wall to the reference plane (at 2 GHz), which amplifies every error of the "
+       "standard up "
+       "to 602-fold, and the error to expect in the de-embedded S, about 1.5, is as large as S itself; a "
+       "reference "
+       "plane nearer the wall loses less; no de-embedded results are exported"},
+      {"not passive through its loss",
+       {{1.5, 2.0}},
+       true,
+       "",
+       "log Error: the de-embedding standard of the left side is not passive at 1.5 GHz (largest singular "
+       "value "
+       "of its S "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events.clear();
+    FmEvents.Memo1.Lines.Clear();
+    store.freqs.clear();
+    store.raw.clear();
+    store.standards = {};
+    store.withheld = false;
+    kernel.lossyStandardAt = c.loss;
+    kernel.activeStandardAt = c.active ? 1.5 : 0;
+    RunServices.Kernel = kernel.Make();
+    const TRunResult result = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
+    EXPECT_EQ(Only("log Warning"), c.warning.empty() ? std::vector<std::string>{} : std::vector{c.warning});
+    if (!c.error.empty()) {
+      const std::vector<std::string> errors = Only("log Error");
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0].substr(0, c.error.size()), c.error);
+      if (c.active) {
+        EXPECT_NE(errors[0].find("): its line attenuates by up to "), std::string::npos) << errors[0];
+      }
+      EXPECT_TRUE(result.DeembeddingFailed);
+      EXPECT_TRUE(store.withheld);
+      EXPECT_TRUE(Only("export").empty());
+      continue;
+    }
+    EXPECT_TRUE(Only("log Error").empty());
+    EXPECT_FALSE(result.DeembeddingFailed);
+    EXPECT_EQ(Only("export").size(), 1u);
+    const std::string file = (folder / "DeembY.y2p").string();
+    EXPECT_EQ(Only("log De-embeddded"),
+              std::vector<std::string>{"log De-embeddded Results" +
+                                       (c.warning.empty() ? std::string() : " (possibly " + caution + ")") +
+                                       " have been exported in " + file});
+    EXPECT_EQ(result.DeembeddingCaution, c.warning.empty() ? std::string() : caution);
+    if (c.warning.empty()) continue;
+    // The file says it after its data.
+    ASSERT_FALSE(Lines(file).empty());
+    EXPECT_EQ(Lines(file).back(), "! These de-embedded results may be " + caution + "\r");
+    // A rebuild from the run's files says the same, once.
+    fs::copy_file(result.outputs.Standards[0].Hidden, folder / "DLY.y2p",
+                  fs::copy_options::overwrite_existing);
+    events.clear();
+    store.freqs.clear();
+    store.raw.clear();
+    store.standards = {};
+    ResultFrequencyCount = 3;
+    RunEmSimulation(RebuildInput(), ProgramRunPresentation(), ProgramCancel());
+    EXPECT_TRUE(Only("log Warning").empty()); // the log holds it already
+    FmEvents.Memo1.Lines.Clear();
+    events.clear();
+    store.freqs.clear();
+    store.raw.clear();
+    store.standards = {};
+    const TRunResult rebuilt = RunEmSimulation(RebuildInput(), ProgramRunPresentation(), ProgramCancel());
+    EXPECT_EQ(Only("log Warning"), std::vector{c.warning});
+    EXPECT_EQ(rebuilt.DeembeddingCaution, caution);
+    EXPECT_FALSE(rebuilt.DeembeddingFailed);
+  }
+  kernel.lossyStandardAt.clear();
+  kernel.activeStandardAt = 0;
+  DeEmbDistance[0] = 0;
 }
 
 // Reference planes of opposite sides, both with ports, that meet or cross leave nothing between

@@ -1,0 +1,48 @@
+#include "netdata/deembedding_loss.h"
+
+#include <cmath>
+#include <complex>
+#include <limits>
+
+namespace quelmar {
+
+namespace {
+
+std::complex<double> At(PComplexMatrix m, int r, int c) {
+  return {m[r][c].Re, m[r][c].Im};
+}
+
+} // namespace
+
+double PieceAttenuation(PComplexMatrix Yd, int r) {
+  // The stored matrix is the pieces' admittance negated: the ratio below does not see the sign
+  // (cosh(theta) and -cosh(theta) = cosh(theta + j pi) give the same attenuation).
+  const std::complex<double> y11 = At(Yd, 2 * r, 2 * r), y22 = At(Yd, 2 * r + 1, 2 * r + 1),
+                             y21 = At(Yd, 2 * r + 1, 2 * r);
+  for (const std::complex<double>& y : {y11, y22, y21})
+    if (!std::isfinite(y.real()) || !std::isfinite(y.imag())) return std::numeric_limits<double>::quiet_NaN();
+  if (y21 == 0.0) return std::numeric_limits<double>::infinity();
+  const std::complex<double> c = std::sqrt(y11 * y22) / y21;
+  // acosh's principal value has Re >= 0: the attenuation, whichever way the piece is read.
+  return std::acosh(c).real();
+}
+
+double LargestPieceAttenuation(PComplexMatrix Yd, int Q) {
+  double largest = 0;
+  for (int r = 0; 2 * r + 1 < Q; ++r) {
+    const double a = PieceAttenuation(Yd, r);
+    if (std::isnan(a)) return a;
+    if (a > largest) largest = a;
+  }
+  return largest;
+}
+
+double ErrorAmplification(double nepers) {
+  return std::exp(2.0 * nepers);
+}
+
+double ExpectedDeembeddingError(double nepers) {
+  return StandardRelativeError * ErrorAmplification(nepers);
+}
+
+} // namespace quelmar

@@ -1,0 +1,77 @@
+#include "netdata/deembedding_loss.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+
+namespace quelmar {
+namespace {
+
+using cd = std::complex<double>;
+
+// A de-embedding matrix as the run stores it for one line: the negated admittance of the piece
+// from the wall (row 0) to the plane (row 1). A uniform line of impedance zc and propagation
+// gamma l = theta: Y11 = Y22 = coth(theta) / zc, Y21 = -1 / (zc sinh(theta)); a shunt admittance
+// ys at the wall adds to Y11.
+OwnedComplexMatrix PieceOf(cd zc, cd theta, cd ys = 0.0) {
+  const cd self = 1.0 / (zc * std::tanh(theta)), transfer = -1.0 / (zc * std::sinh(theta));
+  const cd y[2][2] = {{self + ys, transfer}, {transfer, self}};
+  OwnedComplexMatrix Yd(2, 2);
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c)
+      Yd[r][c] = {-y[r][c].real(), -y[r][c].imag()};
+  return Yd;
+}
+
+// The attenuation read from a standard is the line's own, gamma l, whatever its impedance (a
+// lossy line's is complex) and whatever small discontinuity its wall end carries; a lossless piece
+// in its pass band reads none, a shunt susceptance included. That loss amplifies the standard's
+// errors by e^(2 alpha l).
+TEST(DeembeddingLoss, PieceAttenuationIsTheLinesOwnWhateverItsImpedance) {
+  const struct {
+    const char* name;
+    cd zc, theta, ys;
+    double nepers;
+  } cases[] = {
+      {"lossless 50 ohm line", 50.0, {0, 0.6}, 0.0, 0.0},
+      {"lossless line with a shunt capacitance at the wall", 50.0, {0, 0.6}, {0, 2e-3}, 0.0},
+      {"lossless line near half a wavelength", 50.0, {0, 3.1}, 0.0, 0.0},
+      // 4 mm of microstrip on a 30 S/m substrate at 6 GHz: 0.70 + j 0.74 rad/mm, 12.7 + j 11.3 ohm.
+      {"microstrip on a conducting substrate", {12.7, 11.3}, {2.8, 2.96}, 0.0, 2.8},
+      {"lossy line of 50 ohm", 50.0, {0.05, 1.2}, 0.0, 0.05},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const OwnedComplexMatrix Yd = PieceOf(c.zc, c.theta, c.ys);
+    EXPECT_NEAR(PieceAttenuation(Yd.Get(), 0), c.nepers, 1e-9);
+    EXPECT_NEAR(LargestPieceAttenuation(Yd.Get(), 2), c.nepers, 1e-9);
+  }
+  // 25.7 dB of loss (2.96 Np): every error of the standard 372 times larger.
+  EXPECT_NEAR(ErrorAmplification(2.96), 372.4, 0.1);
+  EXPECT_NEAR(ExpectedDeembeddingError(0.0), StandardRelativeError, 1e-15);
+}
+
+// Two lines on one side: the larger loss counts. A plane the wall does not reach loses without
+// bound; a matrix holding a number that is not finite reads NaN (the other checks refuse it).
+TEST(DeembeddingLoss, LargestOfTheLinesAndTheDegenerateCases) {
+  OwnedComplexMatrix Yd(4, 4);
+  const OwnedComplexMatrix first = PieceOf(50.0, {0.1, 0.5}), second = PieceOf(30.0, {0.9, 0.4});
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c) {
+      Yd[r][c] = first[r][c];
+      Yd[2 + r][2 + c] = second[r][c];
+    }
+  EXPECT_NEAR(LargestPieceAttenuation(Yd.Get(), 4), 0.9, 1e-9);
+
+  OwnedComplexMatrix cut = PieceOf(50.0, {0.1, 0.5});
+  cut[1][0] = {0, 0};
+  EXPECT_EQ(PieceAttenuation(cut.Get(), 0), std::numeric_limits<double>::infinity());
+  OwnedComplexMatrix broken = PieceOf(50.0, {0.1, 0.5});
+  broken[0][0].Re = std::nan("");
+  EXPECT_TRUE(std::isnan(LargestPieceAttenuation(broken.Get(), 2)));
+}
+
+} // namespace
+} // namespace quelmar
