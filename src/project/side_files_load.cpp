@@ -1,5 +1,6 @@
 #include "project/side_files_load.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "netdata/network_store.h"
@@ -44,7 +45,8 @@ namespace {
 // project that sweeps its own list saves the stored frequencies as that list: it names none.
 void ReportFrequenciesNotComputed() {
   if (DataForm.CbUseFreqList) return;
-  const std::vector<double> sweep = EvenSweepFrequencies(FrequencyPlan);
+  const std::vector<double> sweep =
+      TSweepSequence::Even(FrequencyPlan).Frequencies(std::min(NStep, kMaxRunFrequencies));
   std::vector<double> missing;
   for (const double f : sweep) {
     int index = 0;
