@@ -209,8 +209,8 @@ struct Stage {
   }
 
   // What the editor's picture shows of this shape's mesh: the lines of a rectangle across it,
-  // the inside grid cells of a polygon; a cell too small for the box gets a red outline, unless
-  // the user switched the mesh warnings off.
+  // the inside grid cells of a polygon; a cell too small for the box gets a red outline (a
+  // rectangle's only while the mesh warnings are on).
   void Draw() const {
     if (t.Standard) return;
     if (!rules.StaircaseInside) {
@@ -223,8 +223,9 @@ struct Stage {
       for (int i = 0; i < m; ++i) {
         if (!Inside(i, j)) continue;
         const double lx = X(i + 1) - X(i), lz = Z(j + 1) - Z(j);
-        const bool tooSmall = !DisableMeshWarnings1Checked && ((lx > 0 && RoundHalfEven(t.BoxX / lx) > 400) ||
-                                                               (lz > 0 && RoundHalfEven(t.BoxZ / lz) > 400));
+        const bool outlined = !(rules.SmallCellOutlineFollowsWarnings && DisableMeshWarnings1Checked);
+        const bool tooSmall = outlined && ((lx > 0 && RoundHalfEven(t.BoxX / lx) > 400) ||
+                                           (lz > 0 && RoundHalfEven(t.BoxZ / lz) > 400));
         if (tooSmall)
           DrawMeshCell(X(i), X(i + 1), Z(j), Z(j + 1), clRed);
         else if (rules.StaircaseInside)

@@ -31,6 +31,9 @@ struct TGridCellRules {
   bool InternalPorts = true;
   bool FullMaterial = true;           // else: no active flag, no expressions, no loss tangent
   const char* NoMeshJzText = nullptr; // null: the current text
+  // The red outline of a cell too small for the box is left out while the mesh warnings are
+  // switched off (the current rectangles only: the other generators outline such cells always).
+  bool SmallCellOutlineFollowsWarnings = true;
 };
 
 // One generator call's targets and arguments (the generator contract, bundled).

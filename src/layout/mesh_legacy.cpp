@@ -137,6 +137,7 @@ void MeshShapeLegacy(Generation g, TMyShape& shape, TJxList& jxList, TJyList& jy
   rules.RooftopModes = false;
   rules.InternalPorts = false;
   rules.FullMaterial = false;
+  rules.SmallCellOutlineFollowsWarnings = false;
   if (g == Generation::V4) rules.NoMeshJzText = NoMeshJzTextV4;
   TGridCellTargets targets{jxList,     jyList, jzList, specialJxList, specialJzList,  ports,
                            planePorts, vDimx,  vDimY,  vDimz,         vNdimx,         vNDimz,

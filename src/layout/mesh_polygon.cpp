@@ -151,6 +151,7 @@ TGridCellRules PolygonCellRules() {
   rules.StaircaseInside = true;
   rules.TestVerticals = false; // every polygon makes its own vertical cells
   rules.Junction = TJunctionHalves::Anywhere;
+  rules.SmallCellOutlineFollowsWarnings = false;
   return rules;
 }
 

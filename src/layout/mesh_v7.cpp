@@ -24,6 +24,7 @@ TGridCellRules RulesV7(bool polygon) {
   r.RooftopModes = false;
   r.InternalPorts = false;
   r.FullMaterial = false;
+  r.SmallCellOutlineFollowsWarnings = false;
   return r;
 }
 

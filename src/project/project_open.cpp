@@ -221,10 +221,11 @@ void LogForeignResultFiles(const std::string& fileName) {
 }
 
 // Why the solver-settings section that follows the geometry `g` cannot be read ("" when it can),
-// found before the open project is touched: the section is tried with the file's variables and
-// ports, and everything it changes is put back.
-std::string SolverSectionFaultOf(const PascalTextReader& r, const std::string& fileName, ProjectGeometry& g) {
-  const TParser parser = ExprParser;
+// found before the open project is touched: the section is tried with the file's variables, on a
+// parser of the trial's own, and with the file's ports.
+std::string SolverSectionFaultOf(const PascalTextReader& r, const std::string& fileName,
+                                 const ProjectGeometry& g) {
+  TSectionTrial trial{g.FileVersion, g.Header.NSubs, g.Ports.size(), g.Header.LengthUnit, ExprParser};
   // The variables as opening evaluates them, row by row until the first that fails (opening shows
   // that error and goes on).
   if (g.HasVariablesTable) try {
@@ -232,17 +233,13 @@ std::string SolverSectionFaultOf(const PascalTextReader& r, const std::string& f
         const std::string name = TFmVariables::RowName(row.SheetRow);
         const std::string value = TFmVariables::RowValue(row.SheetRow);
         if (name.empty() || value.empty()) continue;
-        ExprParser.SetVar(name, EvaluateExpression(value));
+        trial.Parser.SetVar(name, EvaluateExpression(trial.Parser, value));
       }
     } catch (const std::exception&) {
     }
-  std::swap(ListaPorte, g.Ports);
   PascalTextReader section = r.Copy();
   SolverSectionHost host;
-  const std::string fault = SolverSectionFault(section, fileName, g.FileVersion, g.Header.NSubs, host);
-  std::swap(ListaPorte, g.Ports);
-  ExprParser = parser;
-  return fault;
+  return SolverSectionFault(section, fileName, std::move(trial), host);
 }
 
 // How far a project file was read: not at all (the open project is untouched), its geometry

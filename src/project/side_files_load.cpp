@@ -59,7 +59,9 @@ namespace {
 // named already. The store keeps them all for the exports.
 void ReportFrequenciesNotComputed() {
   const std::vector<double> sweep =
-      DataForm.CbUseFreqList ? UserFrequencyList : EvenSweepFrequencies(FrequencyPlan);
+      DataForm.CbUseFreqList
+          ? UserFrequencyList
+          : TSweepSequence::Even(FrequencyPlan).Frequencies(std::min(NStep, kMaxRunFrequencies));
   const std::vector<double> leftOut = FrequenciesNotComputed();
   std::vector<double> missing, notInFiles;
   for (const double f : sweep) {

@@ -1,9 +1,8 @@
 #include <string>
 
-#include "layout/state.h"
 #include "solver/settings_section.h"
+#include "solver_settings/dielectric_stack.h"
 #include "solver_settings/expression.h"
-#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -11,9 +10,10 @@ namespace {
 
 // Stores the text as the value's expression and evaluates it; a text that mentions neither f nor
 // a project variable is a plain number and keeps no expression.
-double EvaluateLayerText(const std::string& value, std::string& expression, SolverSectionHost& host) {
+double EvaluateLayerText(const std::string& value, std::string& expression, TParser& parser,
+                         SolverSectionHost& host) {
   expression = value;
-  const double result = EvaluateExpression(expression);
+  const double result = EvaluateExpression(parser, expression);
   const bool mentionsF = value.find_first_of("fF") != std::string::npos;
   if (!mentionsF && !host.IncludesVariables(value)) expression.clear();
   return result;
@@ -22,14 +22,16 @@ double EvaluateLayerText(const std::string& value, std::string& expression, Solv
 } // namespace
 
 bool ReadLayerParameter(const std::string& key, double realValue, int intValue, const std::string& value,
-                        SolverSectionHost& host, TLayerStack& stack, double fMinGHz) {
-  const int fileVersion = FileVersion;
-  ExprParser.SetVar("f", fMinGHz * 1e9); // [Hz]
+                        const TSectionContext& context, SolverSectionHost& host, TLayerStack& stack,
+                        double fMinGHz) {
+  const int fileVersion = context.FileVersion;
+  TParser& parser = context.Parser;
+  parser.SetVar("f", fMinGHz * 1e9); // [Hz]
   for (int i = 1; i <= MaxLayers; ++i) {
     const std::string n = std::to_string(i) + "=";
     if (key == "EPS" + n) {
       if (fileVersion > 10) {
-        stack.EpsLayer[i].Re = EvaluateLayerText(value, stack.EpsExpr[i], host);
+        stack.EpsLayer[i].Re = EvaluateLayerText(value, stack.EpsExpr[i], parser, host);
       } else {
         // Files of version 10 and older have no mu and tand lines.
         stack.EpsLayer[i].Re = realValue;
@@ -43,7 +45,7 @@ bool ReadLayerParameter(const std::string& key, double realValue, int intValue, 
     }
     if (key == "SIGMA" + n) {
       if (fileVersion > 10) {
-        stack.SigmaLayer[i] = EvaluateLayerText(value, stack.SigmaExpr[i], host);
+        stack.SigmaLayer[i] = EvaluateLayerText(value, stack.SigmaExpr[i], parser, host);
       } else {
         stack.SigmaLayer[i] = realValue;
         stack.SigmaExpr[i].clear();
@@ -59,11 +61,11 @@ bool ReadLayerParameter(const std::string& key, double realValue, int intValue, 
       return true;
     }
     if (key == "MU" + n) {
-      stack.MuLayer[i].Re = EvaluateLayerText(value, stack.MuExpr[i], host);
+      stack.MuLayer[i].Re = EvaluateLayerText(value, stack.MuExpr[i], parser, host);
       return true;
     }
     if (key == "TAND" + n) {
-      stack.TandLayer[i] = EvaluateLayerText(value, stack.TandExpr[i], host);
+      stack.TandLayer[i] = EvaluateLayerText(value, stack.TandExpr[i], parser, host);
       return true;
     }
   }
@@ -71,15 +73,15 @@ bool ReadLayerParameter(const std::string& key, double realValue, int intValue, 
 }
 
 bool ReadLayerThickness(const std::string& key, double realValue, const std::string& value,
-                        SolverSectionHost& host, TLayerStack& stack) {
-  const int fileVersion = FileVersion;
+                        const TSectionContext& context, SolverSectionHost& host, TLayerStack& stack) {
+  const int fileVersion = context.FileVersion;
   for (int i = 1; i <= MaxLayers; ++i) {
     if (key != "H" + std::to_string(i) + "=") continue;
     if (fileVersion > 14) {
       stack.HExpr[i] = value;
-      const double result = EvaluateExpression(stack.HExpr[i]);
+      const double result = EvaluateExpression(context.Parser, stack.HExpr[i]);
       if (host.IncludesVariables(value)) {
-        stack.HLayer[i] = result * LengthUnit; // expressions are in display length units
+        stack.HLayer[i] = result * context.LengthUnit; // expressions are in display length units
       } else {
         stack.HLayer[i] = result; // a plain number is stored in metres
         stack.HExpr[i].clear();

@@ -1,21 +1,24 @@
 // The solver-settings section of the project file: key=value text lines after the geometry part,
 // holding the sweep, the mode counts, the dielectric stack, the walls, the solver options, some
-// settings of other windows and load commands for side documents. The solver's own globals are
-// read and written in place; the values of other windows travel in SolverSectionData, which the
-// project layer collects before writing or reading and applies after reading. The load commands
-// for side documents are recorded for the project reader, which runs them through
-// SolverSectionHost once the section is read.
+// settings of other windows and load commands for side documents. The writer writes the
+// program's values; the reader reads into values of its own and puts them in place once the
+// section is read, so that a section can also be tried without touching the open project. The
+// values of other windows travel in SolverSectionData, which the project layer collects before
+// writing or reading and applies after reading. The load commands for side documents are recorded
+// for the project reader, which runs them through SolverSectionHost once the section is read.
 // Lengths in metres, frequencies in GHz; lines end in CR LF; the outcome
 // of reading is FileErrorText (empty = success). Parser errors of layer expressions propagate as exceptions.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/exprparser.h"
 #include "platform/pascal_text.h"
 #include "solver_settings/solver_state.h"
 
@@ -35,10 +38,10 @@ struct ScriptReference {
   bool AutoRun = false;
 };
 
-// Values of other windows that the section stores, beyond the layout-wide values it reads and
-// writes in place (FileVersion, LengthUnit, BoxDimX/Z, the grid, Mode25D, SenseLayerOn,
-// DeEmbDistance, BandMax, RadioCalibrationIndex, AutoResizeRects and the ports' excitations). Inputs of the
-// writer; in/out of the reader (the reader resets what it restores and leaves the rest as collected).
+// Values of other windows that the section stores, beyond the layout-wide values it writes and
+// puts in place when read (the grid, Mode25D, SenseLayerOn, DeEmbDistance, BandMax,
+// RadioCalibrationIndex, AutoResizeRects and the ports' excitations). Inputs of the writer; in/out
+// of the reader (the reader resets what it restores and leaves the rest as collected).
 struct SolverSectionData {
   // Project values.
   std::string ProjectVersionText;
@@ -173,14 +176,25 @@ std::vector<std::string> UnopenedNames(const SolverSectionData& data,
 void ReadKeyValueLine(PascalTextReader& file, double& realValue, int& intValue, int& parseStatus,
                       std::string& key, std::string& value, int& lineCounter);
 
+// What a read of the section takes from outside it: the project's format, how many ports its
+// excitation lines may address, the display unit of thickness expressions, and the parser that
+// evaluates the layer values (the read sets its f and its expression).
+struct TSectionContext {
+  int FileVersion = 0;
+  std::size_t PortCount = 0;
+  double LengthUnit = 1; // [m] per display length unit
+  TParser& Parser;
+};
+
 // Layer keys "EPSi=", "SIGMAi=", "NFYi=", "/NFFACTORi=", "MUi=", "TANDi=" (i = 1..50), read into
 // stack; expressions see f = fMinGHz [GHz], the sweep's start as read so far. Returns whether the
 // key was one of them.
 bool ReadLayerParameter(const std::string& key, double realValue, int intValue, const std::string& value,
-                        SolverSectionHost& host, TLayerStack& stack, double fMinGHz);
+                        const TSectionContext& context, SolverSectionHost& host, TLayerStack& stack,
+                        double fMinGHz);
 // Thickness keys "Hi=".
 bool ReadLayerThickness(const std::string& key, double realValue, const std::string& value,
-                        SolverSectionHost& host, TLayerStack& stack);
+                        const TSectionContext& context, SolverSectionHost& host, TLayerStack& stack);
 
 // The load commands are recorded in data.LoadCommands, not run. Their names are kept in data
 // (DataSourceFiles, CircuitFiles, AcousticMaterialFiles, Scripts, MultimediaDocs, CarriedCalFile,
@@ -188,14 +202,20 @@ bool ReadLayerThickness(const std::string& key, double realValue, const std::str
 // again keeps every one of them.
 void ReadSolverSection(PascalTextReader& file, const std::string& fileName, SolverSectionData& data,
                        SolverSectionHost& host);
-// Why reading the section would fail (FileErrorText, or the message of an expression that cannot be
-// evaluated), or "" when it would not, with nothing changed: what the reader writes in place is put
-// back, but for the excitations of the ports in ListaPorte, which a caller trying the section of
-// another project swaps for that project's ports. `fileVersion` and `nSubs` are the format and the
-// layer count of the project the section belongs to; the expressions see the parser's variables
-// as they are.
-std::string SolverSectionFault(PascalTextReader& file, const std::string& fileName, int fileVersion,
-                               int nSubs, SolverSectionHost& host);
+// The project a section is tried for: its format, layer count, port count and display unit, and
+// a parser of the trial's own that holds the project's variables.
+struct TSectionTrial {
+  int FileVersion = 0;
+  int NSubs = 0;
+  std::size_t PortCount = 0;
+  double LengthUnit = 1; // [m] per display length unit
+  TParser Parser;
+};
+// Why reading the section would fail (what ReadSolverSection leaves in FileErrorText, or the
+// message of an expression that cannot be evaluated), or "" when it would not. The read fills
+// values of the trial's own and drops them: nothing of the program's changes.
+std::string SolverSectionFault(PascalTextReader& file, const std::string& fileName, TSectionTrial trial,
+                               SolverSectionHost& host);
 // Appends the section to the project text; the caller saves the whole file (atomically) and
 // reports a failed save. A name or expression with an LF in it cannot be a key's line:
 // std::invalid_argument, and the caller saves nothing. A lone CR, a NUL or another control byte

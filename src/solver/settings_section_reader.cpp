@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <optional>
 
 #include "layout/port.h"
 #include "layout/state.h"
@@ -35,26 +36,57 @@ double DistanceOf(const KeyLine& l) {
   return l.status != 0 && std::isfinite(l.real) ? std::numeric_limits<double>::quiet_NaN() : l.real;
 }
 
+// A port's excitation as the section gives it: the port's position in the port list, and the
+// text of its amplitude or of its phase.
+struct TPortExcitation {
+  std::size_t Port = 0;
+  bool Amplitude = true;
+  std::string Text;
+};
+
+// Everything the section sets beyond SolverSectionData, as values: the reader fills them and
+// touches nothing of the program's; ReadSolverSection puts them in place, a trial drops them.
+struct TSectionValues {
+  TLayerStack stack;
+  TRunSettings run;
+  // Set afresh by every section.
+  bool Mode25D = false;
+  bool SenseLayerOn = false;
+  int RadioCalibrationIndex = 0;
+  double HStdBoxSize = 0; // [m] 0: the box's own size
+  double VStdBoxSize = 0; // [m]
+  std::array<double, 4> DeEmbDistance{};
+  bool AutoResize = false; // "//AUTORESIZE=" switches the automatic resize on, never off
+  std::vector<TPortExcitation> Excitations;
+  // Those the section does not give stay as the project before had them.
+  std::optional<int> BandMax, GridX, GridZ;
+  std::optional<bool> FitInGrid;
+  std::optional<double> FAsymp;
+  // The section was read to its end (an expression that cannot be evaluated cuts it short).
+  bool Complete = false;
+  std::string Fault; // why the section is refused; empty: read
+};
+
 struct SectionReader {
   SolverSectionData& data;
-  TLayerStack& stack; // the program's stack as read so far, put in place when the section ends
-  TRunSettings& run;  // the same for the run settings
+  TSectionValues& v;
+  const TSectionContext& context;
   // The stored results' frequencies are named apart from the user's list ("//RESULTSFREQUENCY=").
   bool resultsBesideList = false;
 
   void ApplyOptions(int bits) {
-    run.options.DeembedOn = (bits & 16) != 0;
+    v.run.options.DeembedOn = (bits & 16) != 0;
     data.CBAutoDel = (bits & 32) != 0;
-    if (!data.CBAutoDel) BandMax = 1000;
-    run.options.AsymptoticOn = (bits & 128) != 0;
-    run.options.KeepAsymptoticInfo = (bits & 256) != 0;
-    FitInGrid = (bits & 512) != 0;
+    if (!data.CBAutoDel) v.BandMax = 1000;
+    v.run.options.AsymptoticOn = (bits & 128) != 0;
+    v.run.options.KeepAsymptoticInfo = (bits & 256) != 0;
+    v.FitInGrid = (bits & 512) != 0;
     data.CbFaster = (bits & 1024) != 0;
     data.CbAutoZentrix = (bits & 2048) != 0;
     if (bits & 4096)
-      RadioCalibrationIndex = 1;
+      v.RadioCalibrationIndex = 1;
     else if (bits & 8192)
-      RadioCalibrationIndex = 2;
+      v.RadioCalibrationIndex = 2;
     data.cbCorrect = (bits & 16384) != 0;
     data.cbAlwaysUseSuggmodes = (bits & 2097152) != 0;
     // The open end wins over the magnetic wall, which wins over the material end.
@@ -62,10 +94,10 @@ struct SectionReader {
     data.BottomWallItem = (bits & 8) ? 1 : (bits & 65536) ? 3 : (bits & 2) ? 2 : 0;
     data.RightWallItem = (bits & 131072) ? ((bits & 524288) ? 2 : 1) : 0;
     data.LowerWallItem = (bits & 262144) ? ((bits & 1048576) ? 2 : 1) : 0;
-    ApplyTopWallItem(run.walls, data.TopWallItem);
-    ApplyBottomWallItem(run.walls, data.BottomWallItem);
-    ApplyRightWallItem(run.walls, data.RightWallItem);
-    ApplyLowerWallItem(run.walls, data.LowerWallItem);
+    ApplyTopWallItem(v.run.walls, data.TopWallItem);
+    ApplyBottomWallItem(v.run.walls, data.BottomWallItem);
+    ApplyRightWallItem(v.run.walls, data.RightWallItem);
+    ApplyLowerWallItem(v.run.walls, data.LowerWallItem);
   }
 
   void ApplyViewOptions(int bits) {
@@ -94,9 +126,8 @@ struct SectionReader {
       if (key[k] < '0' || key[k] > '9') return false;
       index = index * 10 + (key[k] - '0');
     }
-    if (index < 1 || index > static_cast<long long>(ListaPorte.size())) return false;
-    TEdgePort& port = *ListaPorte[static_cast<std::size_t>(index - 1)];
-    (amplitude ? port.ExpAmplitude : port.ExpPhase) = value;
+    if (index < 1 || index > static_cast<long long>(context.PortCount)) return false;
+    v.Excitations.push_back({static_cast<std::size_t>(index - 1), amplitude, value});
     return true;
   }
 };
@@ -120,31 +151,27 @@ struct KeyHandler {
 
 // The plain keys in the order they are compared, each with its effect.
 const KeyHandler KeyHandlers[] = {
-    {"FMIN=", [](SectionReader& r, const KeyLine& l) { r.run.plan.FMinGHz = l.real; }},
-    {"FMAX=", [](SectionReader& r, const KeyLine& l) { r.run.plan.FMaxGHz = l.real; }},
-    {"/DEMBL=", [](SectionReader&, const KeyLine& l) { DeEmbDistance[0] = DistanceOf(l); }},
-    {"/DEMBR=", [](SectionReader&, const KeyLine& l) { DeEmbDistance[1] = DistanceOf(l); }},
-    {"/DEMBT=", [](SectionReader&, const KeyLine& l) { DeEmbDistance[2] = DistanceOf(l); }},
-    {"/DEMBB=", [](SectionReader&, const KeyLine& l) { DeEmbDistance[3] = DistanceOf(l); }},
-    {"/BANDMAX=", [](SectionReader&, const KeyLine& l) { BandMax = l.integer; }},
+    {"FMIN=", [](SectionReader& r, const KeyLine& l) { r.v.run.plan.FMinGHz = l.real; }},
+    {"FMAX=", [](SectionReader& r, const KeyLine& l) { r.v.run.plan.FMaxGHz = l.real; }},
+    {"/DEMBL=", [](SectionReader& r, const KeyLine& l) { r.v.DeEmbDistance[0] = DistanceOf(l); }},
+    {"/DEMBR=", [](SectionReader& r, const KeyLine& l) { r.v.DeEmbDistance[1] = DistanceOf(l); }},
+    {"/DEMBT=", [](SectionReader& r, const KeyLine& l) { r.v.DeEmbDistance[2] = DistanceOf(l); }},
+    {"/DEMBB=", [](SectionReader& r, const KeyLine& l) { r.v.DeEmbDistance[3] = DistanceOf(l); }},
+    {"/BANDMAX=", [](SectionReader& r, const KeyLine& l) { r.v.BandMax = l.integer; }},
     {"* ", [](SectionReader&, const KeyLine&) {}},
-    {"NMAX=", [](SectionReader& r, const KeyLine& l) { r.run.modes.NMax = l.integer; }},
-    {"/NMAXAPP=", [](SectionReader& r, const KeyLine& l) { r.run.modes.NMaxApp = l.integer; }},
-    {"/GRIDX=", [](SectionReader&, const KeyLine& l) { GridX = l.integer; }},
-    {"/GRIDY=", [](SectionReader&, const KeyLine& l) { GridZ = l.integer; }},
-    {"/FASYMP=", [](SectionReader&, const KeyLine& l) { ProjectTailCache.FAsymp = l.real; }},
-    {"NSTEP=", [](SectionReader& r, const KeyLine& l) { r.run.plan.NStep = l.integer; }},
-    {"MMAX=", [](SectionReader& r, const KeyLine& l) { r.run.modes.MMax = l.integer; }},
-    {"/MMAXAPP=", [](SectionReader& r, const KeyLine& l) { r.run.modes.MMaxApp = l.integer; }},
-    {"/F=", [](SectionReader& r, const KeyLine& l) { r.run.plan.UserFrequencyList.push_back(l.real); }},
-    {"NSUBS=", [](SectionReader& r, const KeyLine& l) { r.stack.NSubs = l.integer; }},
+    {"NMAX=", [](SectionReader& r, const KeyLine& l) { r.v.run.modes.NMax = l.integer; }},
+    {"/NMAXAPP=", [](SectionReader& r, const KeyLine& l) { r.v.run.modes.NMaxApp = l.integer; }},
+    {"/GRIDX=", [](SectionReader& r, const KeyLine& l) { r.v.GridX = l.integer; }},
+    {"/GRIDY=", [](SectionReader& r, const KeyLine& l) { r.v.GridZ = l.integer; }},
+    {"/FASYMP=", [](SectionReader& r, const KeyLine& l) { r.v.FAsymp = l.real; }},
+    {"NSTEP=", [](SectionReader& r, const KeyLine& l) { r.v.run.plan.NStep = l.integer; }},
+    {"MMAX=", [](SectionReader& r, const KeyLine& l) { r.v.run.modes.MMax = l.integer; }},
+    {"/MMAXAPP=", [](SectionReader& r, const KeyLine& l) { r.v.run.modes.MMaxApp = l.integer; }},
+    {"/F=", [](SectionReader& r, const KeyLine& l) { r.v.run.plan.UserFrequencyList.push_back(l.real); }},
+    {"NSUBS=", [](SectionReader& r, const KeyLine& l) { r.v.stack.NSubs = l.integer; }},
     {"//VIEWOPTIONS=", [](SectionReader& r, const KeyLine& l) { r.ApplyViewOptions(l.integer); }},
-    {"//AUTORESIZE=",
-     [](SectionReader&, const KeyLine&) {
-       AutoResizeRects = true;
-       CbAutoresizeChecked = true;
-     }},
-    {"//2.5D_PROJECT=", [](SectionReader&, const KeyLine&) { Mode25D = true; }},
+    {"//AUTORESIZE=", [](SectionReader& r, const KeyLine&) { r.v.AutoResize = true; }},
+    {"//2.5D_PROJECT=", [](SectionReader& r, const KeyLine&) { r.v.Mode25D = true; }},
     {"//VER=",
      [](SectionReader& r, const KeyLine& l) { r.data.ProjectVersionText = "[Version " + l.value + "]"; }},
     {"//ZENTRIXTOL=", [](SectionReader& r, const KeyLine& l) { r.data.ErelErr = l.real; }},
@@ -153,8 +180,8 @@ const KeyHandler KeyHandlers[] = {
      [](SectionReader& r, const KeyLine& l) { r.data.EnumInterpPInSF = l.integer; }},
     {"//WAVEGUIDEWIDTH=", [](SectionReader& r, const KeyLine& l) { r.data.awg = l.real; }},
     {"//WAVEGUIDELENGTH=", [](SectionReader& r, const KeyLine& l) { r.data.shortLength = l.real; }},
-    {"//HSTDBOXSIZE=", [](SectionReader&, const KeyLine& l) { HStdBoxSize = l.real; }},
-    {"//VSTDBOXSIZE=", [](SectionReader&, const KeyLine& l) { VStdBoxSize = l.real; }},
+    {"//HSTDBOXSIZE=", [](SectionReader& r, const KeyLine& l) { r.v.HStdBoxSize = l.real; }},
+    {"//VSTDBOXSIZE=", [](SectionReader& r, const KeyLine& l) { r.v.VStdBoxSize = l.real; }},
     {"//OPTIONS=", [](SectionReader& r, const KeyLine& l) { r.ApplyOptions(l.integer); }},
     {"//CMDLOADWGCALIBRATION=", [](SectionReader& r, const KeyLine& l) { r.Record(l); }},
     {"//CMDENABLECAL1=", [](SectionReader& r, const KeyLine& l) { r.Record(l); }},
@@ -180,7 +207,7 @@ const KeyHandler KeyHandlers[] = {
      }},
     {"//CMDLOADMULTIMEDIADOC=",
      [](SectionReader& r, const KeyLine& l) { r.RecordNamed(r.data.MultimediaDocs, l); }},
-    {"//ADDSENSELAYERTOP=", [](SectionReader&, const KeyLine&) { SenseLayerOn = true; }},
+    {"//ADDSENSELAYERTOP=", [](SectionReader& r, const KeyLine&) { r.v.SenseLayerOn = true; }},
     {"//OPTIMIZEONMACROMODEL=", [](SectionReader& r, const KeyLine&) { r.data.CbOnMacroModel = true; }},
     {"//RESULTSSTAMP=",
      [](SectionReader& r, const KeyLine& l) { r.data.ResultsStamp = StampValue(l.value); }},
@@ -232,10 +259,11 @@ namespace {
 
 // A layer key; an expression that cannot be evaluated is reported with the line that holds it.
 bool ReadLayerValue(const PascalTextReader& file, const std::string& fileName, const KeyLine& line,
-                    SolverSectionHost& host, TLayerStack& stack, double fMinGHz) {
+                    SolverSectionHost& host, const TSectionContext& context, TSectionValues& v) {
   try {
-    return ReadLayerParameter(line.key, line.real, line.integer, line.value, host, stack, fMinGHz) ||
-           ReadLayerThickness(line.key, line.real, line.value, host, stack);
+    return ReadLayerParameter(line.key, line.real, line.integer, line.value, context, host, v.stack,
+                              v.run.plan.FMinGHz) ||
+           ReadLayerThickness(line.key, line.real, line.value, context, host, v.stack);
   } catch (const EExpressionError& e) {
     const std::size_t number = file.LineNumber();
     throw EExpressionError(e.Kind(), std::string(e.what()) + " in " +
@@ -244,23 +272,21 @@ bool ReadLayerValue(const PascalTextReader& file, const std::string& fileName, c
   }
 }
 
-void ReadSection(PascalTextReader& file, const std::string& fileName, SolverSectionData& data,
-                 SolverSectionHost& host, TLayerStack& stack, TRunSettings& run) {
-  FileErrorText.clear();
+// Reads the section into data and v, from what the caller put there. It names nothing of the
+// program's: whatever it learns is in data and v, so that a trial of another project's section
+// cannot leak into the open project.
+void ReadSection(PascalTextReader& file, const std::string& fileName, const TSectionContext& context,
+                 SolverSectionData& data, TSectionValues& v, SolverSectionHost& host) {
+  std::string& fault = v.Fault;
+  fault.clear();
   data.CbUseFreqList = false;
   // A factor is stored only when it is not uniform slicing, so every layer the file may describe
   // starts uniform; layers beyond the previous project's count would otherwise keep 0 and be
   // modelled with no thickness.
   for (int i = 1; i <= MaxLayers; ++i)
-    stack.NfFactorLayer[i] = 1;
+    v.stack.NfFactorLayer[i] = 1;
   data.ProjectVersionText.clear();
-  Mode25D = false;
-  SenseLayerOn = false;
-  RadioCalibrationIndex = 0;
-  run.plan.UserFrequencyList.clear();
-  HStdBoxSize = 0;
-  VStdBoxSize = 0;
-  DeEmbDistance = {0, 0, 0, 0};
+  v.run.plan.UserFrequencyList.clear();
   data.DataSourceFiles.clear();
   data.CircuitFiles.clear();
   data.AcousticMaterialFiles.clear();
@@ -279,8 +305,8 @@ void ReadSection(PascalTextReader& file, const std::string& fileName, SolverSect
   int plainLines = 1;
   int lineCounter = 0;
 
-  SectionReader r{data, stack, run, false};
-  while (!file.Eof() && FileErrorText.empty()) {
+  SectionReader r{data, v, context};
+  while (!file.Eof() && fault.empty()) {
     KeyLine line;
     ReadKeyValueLine(file, line.real, line.integer, line.status, line.key, line.value, lineCounter);
     const std::string& key = line.key;
@@ -294,139 +320,120 @@ void ReadSection(PascalTextReader& file, const std::string& fileName, SolverSect
       const bool amplitude = key.compare(0, 20, "//PORT_EX_AMPLITUDE[") == 0;
       // A port index that names no port of this project is refused like any unknown key.
       if (!r.PortExcitation(key, amplitude ? 20 : 16, line.value, amplitude))
-        FileErrorText = "file " + fileName + ": wrong format; Unknown parameter " + key;
+        fault = "file " + fileName + ": wrong format; Unknown parameter " + key;
     } else if (key == "//USELISTOFFREQ=") {
       data.CbUseFreqList = true;
-    } else if (ReadLayerValue(file, fileName, line, host, stack, run.plan.FMinGHz)) {
+    } else if (ReadLayerValue(file, fileName, line, host, context, v)) {
     } else if (key.empty() || (key[0] != '*' && key[0] != '/')) {
       // Newer files may carry more keys, always behind "*" or "/"; anything else is damage.
-      FileErrorText = "file " + fileName + ": wrong format; Unknown parameter " + key;
+      fault = "file " + fileName + ": wrong format; Unknown parameter " + key;
     }
     if (key != "* " && (key.empty() || key[0] != '/')) ++plainLines;
   }
 
   // Six lines per layer from version 11 on (mu and tand were added), four before.
   // 64-bit: a damaged NSUBS value must not overflow the count.
+  TLayerStack& stack = v.stack;
   const std::int64_t layersInFile = stack.NSubs;
-  const std::int64_t expectedLines = FileVersion > 10 ? layersInFile * 6 + 7 : layersInFile * 4 + 7;
-  if (FileErrorText.empty() && file.IOResult() != 0) FileErrorText = "Error in reading file " + fileName;
-  if (FileErrorText.empty() && plainLines != expectedLines)
-    FileErrorText = "Wrong or missing data in " + fileName;
-  if (FileErrorText.empty() && (stack.NSubs > MaxLayers || stack.NSubs < 5))
-    FileErrorText = "Wrong " + Quoted("nsubs") + ": it must be between 5 and " + "50";
+  const std::int64_t expectedLines = context.FileVersion > 10 ? layersInFile * 6 + 7 : layersInFile * 4 + 7;
+  if (fault.empty() && file.IOResult() != 0) fault = "Error in reading file " + fileName;
+  if (fault.empty() && plainLines != expectedLines) fault = "Wrong or missing data in " + fileName;
+  if (fault.empty() && (stack.NSubs > MaxLayers || stack.NSubs < 5))
+    fault = "Wrong " + Quoted("nsubs") + ": it must be between 5 and " + "50";
 
   const int layers = std::min(stack.NSubs, MaxLayers);
   for (int i = 1; i <= layers; ++i) {
     // A negative count of sub-sections would break the stack tables of the run.
-    if (stack.NfyLayer[i] < 0 && FileErrorText.empty())
-      FileErrorText = "Wrong or missing data in " + fileName;
+    if (stack.NfyLayer[i] < 0 && fault.empty()) fault = "Wrong or missing data in " + fileName;
     if (stack.NfyLayer[i] == 0) stack.NfyLayer[i] = 1;
     if (std::fabs(stack.NfFactorLayer[i] - 1) < 1e-9 && stack.NfyLayer[i] > 0)
       stack.NfFactorLayer[i] = 1.0 / stack.NfyLayer[i];
   }
 
-  FitInGridChoice = FitInGrid;
-  if (Image1.Width < GridX || Image1.Height < GridZ) FitInGrid = false;
-
-  if (Mode25D)
+  if (v.Mode25D)
     for (int i = 1; i <= MaxLayers; ++i) {
       stack.NfyLayer[i] = 1;
       stack.NfFactorLayer[i] = 1;
     }
-
-  if (HStdBoxSize == 0) HStdBoxSize = BoxDimX;
-  if (VStdBoxSize == 0) VStdBoxSize = BoxDimZ;
-
   // Unless named apart, the stored results hold the "/F=" frequencies.
-  if (!r.resultsBesideList) data.StoreFrequencies = run.plan.UserFrequencyList;
+  if (!r.resultsBesideList) data.StoreFrequencies = v.run.plan.UserFrequencyList;
+  v.Complete = true;
+}
+
+// Puts what the section gave in place of the open project's values, in the order the values
+// were read: the layout's values before the stack and the settings, whose doors may look at them.
+void InstallSection(const TSectionValues& v) {
+  Mode25D = v.Mode25D;
+  SenseLayerOn = v.SenseLayerOn;
+  RadioCalibrationIndex = v.RadioCalibrationIndex;
+  HStdBoxSize = v.HStdBoxSize;
+  VStdBoxSize = v.VStdBoxSize;
+  DeEmbDistance = v.DeEmbDistance;
+  if (v.AutoResize) AutoResizeRects = CbAutoresizeChecked = true;
+  for (const TPortExcitation& e : v.Excitations) {
+    TEdgePort& port = *ListaPorte[e.Port];
+    (e.Amplitude ? port.ExpAmplitude : port.ExpPhase) = e.Text;
+  }
+  if (v.BandMax) BandMax = *v.BandMax;
+  if (v.GridX) GridX = *v.GridX;
+  if (v.GridZ) GridZ = *v.GridZ;
+  if (v.FitInGrid) FitInGrid = *v.FitInGrid;
+  if (v.FAsymp) ProjectTailCache.FAsymp = *v.FAsymp;
+  if (v.Complete) {
+    FitInGridChoice = FitInGrid;
+    if (Image1.Width < GridX || Image1.Height < GridZ) FitInGrid = false;
+    if (HStdBoxSize == 0) HStdBoxSize = BoxDimX;
+    if (VStdBoxSize == 0) VStdBoxSize = BoxDimZ;
+  }
+  // What follows the read sizes by the layer count (the editor's layer tabs and prisms, the
+  // stack's tables): a count the section refuses never takes the place of the project's.
+  TLayerStack stack = v.stack;
+  if (stack.NSubs > MaxLayers || stack.NSubs < 5) stack.NSubs = LayerStack.NSubs;
+  ReplaceLayerStack(stack);
+  SetFrequencyPlan(v.run.plan);
+  SetModeCounts(v.run.modes);
+  SetEnclosureWalls(v.run.walls);
+  SetSolverOptions(v.run.options);
+  // The section may carry planes while de-embedding is off (an older file, one edited by hand).
+  ClearUnusedReferencePlanes();
 }
 
 } // namespace
 
-std::string SolverSectionFault(PascalTextReader& file, const std::string& fileName, int fileVersion,
-                               int nSubs, SolverSectionHost& host) {
-  // What the reader writes in place, put back whatever the read gives.
-  struct InPlace {
-    int FileVersion, BandMax, RadioCalibrationIndex, GridX, GridZ;
-    bool FitInGrid, FitInGridChoice, AutoResizeRects, CbAutoresizeChecked, Mode25D, SenseLayerOn;
-    std::array<double, 4> DeEmbDistance;
-    double FAsymp, HStdBoxSize, VStdBoxSize;
-    TParser Parser;
-    std::string FileErrorText;
-  };
-  const InPlace before{FileVersion,
-                       BandMax,
-                       RadioCalibrationIndex,
-                       GridX,
-                       GridZ,
-                       FitInGrid,
-                       FitInGridChoice,
-                       AutoResizeRects,
-                       CbAutoresizeChecked,
-                       Mode25D,
-                       SenseLayerOn,
-                       DeEmbDistance,
-                       ProjectTailCache.FAsymp,
-                       HStdBoxSize,
-                       VStdBoxSize,
-                       ExprParser,
-                       FileErrorText};
-  FileVersion = fileVersion;
-  TLayerStack stack = LayerStack;
-  stack.NSubs = nSubs;
-  TRunSettings run = RunSettings;
+std::string SolverSectionFault(PascalTextReader& file, const std::string& fileName, TSectionTrial trial,
+                               SolverSectionHost& host) {
+  // Everything the read sets is the trial's own: a copy of the program's stack and settings to
+  // start from, a parser of its own and fresh values, all dropped when it ends.
+  const TSectionContext context{trial.FileVersion, trial.PortCount, trial.LengthUnit, trial.Parser};
+  TSectionValues v;
+  v.stack = LayerStack;
+  v.stack.NSubs = trial.NSubs;
+  v.run = RunSettings;
   SolverSectionData data;
-  std::string fault;
   try {
-    ReadSection(file, fileName, data, host, stack, run);
-    fault = FileErrorText;
+    ReadSection(file, fileName, context, data, v, host);
   } catch (const std::exception& e) {
-    fault = e.what();
+    return e.what();
   }
-  FileVersion = before.FileVersion;
-  BandMax = before.BandMax;
-  RadioCalibrationIndex = before.RadioCalibrationIndex;
-  GridX = before.GridX;
-  GridZ = before.GridZ;
-  FitInGrid = before.FitInGrid;
-  FitInGridChoice = before.FitInGridChoice;
-  AutoResizeRects = before.AutoResizeRects;
-  CbAutoresizeChecked = before.CbAutoresizeChecked;
-  Mode25D = before.Mode25D;
-  SenseLayerOn = before.SenseLayerOn;
-  DeEmbDistance = before.DeEmbDistance;
-  ProjectTailCache.FAsymp = before.FAsymp;
-  HStdBoxSize = before.HStdBoxSize;
-  VStdBoxSize = before.VStdBoxSize;
-  ExprParser = before.Parser;
-  FileErrorText = before.FileErrorText;
-  return fault;
+  return v.Fault;
 }
 
 void ReadSolverSection(PascalTextReader& file, const std::string& fileName, SolverSectionData& data,
                        SolverSectionHost& host) {
+  const TSectionContext context{FileVersion, ListaPorte.size(), LengthUnit, ExprParser};
+  TSectionValues v;
+  v.stack = LayerStack;
+  v.run = RunSettings;
+  FileErrorText.clear();
   // What was read stays in place also when a key's expression throws part-way.
-  TLayerStack stack = LayerStack;
-  TRunSettings run = RunSettings;
-  const auto install = [&] {
-    // What follows the read sizes by the layer count (the editor's layer tabs and prisms, the
-    // stack's tables): a count the section refuses never takes the place of the project's.
-    if (stack.NSubs > MaxLayers || stack.NSubs < 5) stack.NSubs = LayerStack.NSubs;
-    ReplaceLayerStack(stack);
-    SetFrequencyPlan(run.plan);
-    SetModeCounts(run.modes);
-    SetEnclosureWalls(run.walls);
-    SetSolverOptions(run.options);
-    // The section may carry planes while de-embedding is off (an older file, one edited by hand).
-    ClearUnusedReferencePlanes();
-  };
   try {
-    ReadSection(file, fileName, data, host, stack, run);
+    ReadSection(file, fileName, context, data, v, host);
   } catch (...) {
-    install();
+    InstallSection(v);
     throw;
   }
-  install();
+  InstallSection(v);
+  FileErrorText = v.Fault;
 }
 
 } // namespace quelmar

@@ -34,7 +34,6 @@ namespace quelmar {
 namespace {
 
 constexpr const char* kSideWords[4] = {"left", "right", "top", "bottom"};
-constexpr std::size_t kListedFrequencies = 6;
 
 std::string FrequencyText(double fGHz) {
   return FloatToStrF(fGHz, FloatFormat::General, 8, 0);
@@ -76,28 +75,6 @@ std::optional<TMeetingPlanes> MeetingPlanes(const TRunInput& input, int pair) {
 }
 
 } // namespace
-
-std::string FrequenciesText(const std::vector<double>& fGHz) {
-  std::string text;
-  for (std::size_t i = 0; i < fGHz.size() && i < kListedFrequencies; ++i)
-    text += (i ? ", " : "") + FrequencyText(fGHz[i]);
-  if (fGHz.size() > kListedFrequencies)
-    text += " and " + std::to_string(fGHz.size() - kListedFrequencies) + " more";
-  return text + " GHz";
-}
-
-std::vector<double> EvenSweepFrequencies(const TFrequencyPlan& plan) {
-  TFrequencyPlan even = plan;
-  even.UserFrequencyList.clear();
-  const double step = SweepStepGHz(even);
-  std::vector<double> sweep;
-  double f = even.FMinGHz;
-  for (int k = 1; k <= std::min(even.NStep, kMaxRunFrequencies); ++k) {
-    sweep.push_back(f);
-    f = NextSweepFrequency(even, f, k, step);
-  }
-  return sweep;
-}
 
 std::vector<std::string> RunShortfalls(const TRunResult& r) {
   std::vector<std::string> shortfalls;
@@ -327,10 +304,8 @@ bool TSimulationRun::DeembeddingHolds() {
 
 void TSimulationRun::NoteFrequenciesNotReached() {
   // The sweep's frequencies as Sweep walks them: those neither stored nor failed were not reached.
-  const TFrequencyPlan& plan = settings_.plan;
   std::vector<double>& missing = result_.FailedFrequencies;
-  double f = plan.UserFrequencyList.empty() ? plan.FMinGHz : plan.UserFrequencyList.front();
-  for (int k = 1; k <= T_; ++k) {
+  for (const double f : sweep_.Frequencies(T_)) {
     int idx = 0;
     const bool known =
         store_.FrequencyIndexExists(f, idx) ||
@@ -339,7 +314,6 @@ void TSimulationRun::NoteFrequenciesNotReached() {
       if (!cutAt_) cutAt_ = f;
       missing.push_back(f);
     }
-    f = NextSweepFrequency(plan, f, k, fStep_);
   }
   std::sort(missing.begin(), missing.end());
 }

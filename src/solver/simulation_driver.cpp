@@ -296,14 +296,10 @@ int TSimulationRun::PassCount() const {
 
 int TSimulationRun::FrequenciesToCompute() {
   // The sweep's frequencies as Sweep walks them; those already in the store are not computed.
-  const TFrequencyPlan& plan = settings_.plan;
-  double f = plan.UserFrequencyList.empty() ? plan.FMinGHz : plan.UserFrequencyList.front();
-  const int passes = PassCount();
   int count = 0;
-  for (int k = 1; k <= passes; ++k) {
+  for (const double f : sweep_.Frequencies(PassCount())) {
     int idx = 0;
     if (!store_.FrequencyIndexExists(f, idx)) ++count;
-    f = NextSweepFrequency(plan, f, k, fStep_);
   }
   return count;
 }
@@ -381,8 +377,8 @@ void TSimulationRun::SetUp() {
   }
   SetUpStandards();
   // First frequency and the main structure's storage.
-  freqGHz_ = settings_.plan.FMinGHz;
-  fStep_ = SweepStepGHz(settings_.plan);
+  sweep_ = TSweepSequence(settings_.plan);
+  freqGHz_ = sweep_.First();
   k_ = 1;
   if (!fromFile_) {
     main_.Z.Allocate(main_.n, main_.n);
@@ -427,9 +423,8 @@ void TSimulationRun::SetUp() {
   continueReading_ = false;
   for (TRunStandard& sd : std_)
     sd.lineCounter = 0;
-  // Passes of the sweep; a user list starts at its own first entry.
+  // Passes of the sweep.
   T_ = PassCount();
-  if (!settings_.plan.UserFrequencyList.empty()) freqGHz_ = settings_.plan.UserFrequencyList.front();
   fAsymp_ = tail_.FAsymp;
   ScheduleTheSweep();
 }

@@ -449,11 +449,6 @@ bool ReferencePlaneOverPortLine(const TRunInput& input, int side);
 // before any standard is computed.
 bool DeembeddingRefusedByPlanes(const TRunInput& input);
 
-// "1, 2.5, 4 GHz": at most a few frequencies, then how many more.
-std::string FrequenciesText(const std::vector<double>& fGHz);
-// [GHz] The frequencies of the even sweep of `plan` (its user list aside), as a run walks them.
-std::vector<double> EvenSweepFrequencies(const TFrequencyPlan& plan);
-
 // The fewest modes a standard is solved with along its line.
 inline constexpr int StandardMinimumModes = 16;
 // Mode counts of a side's standard: along the standard's length the main count of `modes` scaled
@@ -472,10 +467,5 @@ double StandardSpectrumMismatch(const TModeCounts& modes, int side, bool useMain
 // The mismatch a standard is meant to stay within (a de-embedded line then reads its phase
 // velocity within about 0.05 %).
 inline constexpr double StandardSpectrumTolerance = 0.0025;
-
-// The frequency that follows pass k (counted from 1): the (k+1)-th entry of the plan's user list
-// while it has one, else the previous frequency plus stepGHz (repeated addition, as every run has
-// done, so that frequencies match earlier results to the last digit).
-double NextSweepFrequency(const TFrequencyPlan& plan, double freqGHz, int k, double stepGHz);
 
 } // namespace quelmar

@@ -476,7 +476,7 @@ TSimulationRun::PassEnd TSimulationRun::SweepInParallel(const TSweepStretch& str
       if (!t->skip) t->prepared = SetPassFrequency(prepF, t->state, t->materials);
       // Judged at the delivery, where the log and the failed frequencies follow the sweep's order.
       if (!t->skip && t->prepared) t->undefined = !LayerValueFault(t->state).empty();
-      prepF = NextSweepFrequency(settings_.plan, prepF, prepK, fStep_);
+      prepF = sweep_.After(prepF, prepK);
       ++prepK;
       if (!t->prepared) preparing = false;
       TPassTask* raw = t.get();

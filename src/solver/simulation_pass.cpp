@@ -494,14 +494,8 @@ void TSimulationRun::ReadStandards(double fGHz, int idx, bool stored) {
 }
 
 void TSimulationRun::Advance() {
-  freqGHz_ = NextSweepFrequency(settings_.plan, freqGHz_, k_, fStep_);
+  freqGHz_ = sweep_.After(freqGHz_, k_);
   ++k_;
-}
-
-double NextSweepFrequency(const TFrequencyPlan& plan, double freqGHz, int k, double stepGHz) {
-  const std::vector<double>& list = plan.UserFrequencyList;
-  if (k < 0 || list.size() <= static_cast<std::size_t>(k)) return freqGHz + stepGHz;
-  return list[static_cast<std::size_t>(k)];
 }
 
 } // namespace quelmar

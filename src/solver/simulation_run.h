@@ -306,7 +306,7 @@ private:
   // declined pass steps k_ back); a pass is handed its frequency as a value.
   int k_ = 1, T_ = 0;
   double freqGHz_ = 0;
-  double fStep_ = 0; // [GHz] between two passes of an even sweep
+  TSweepSequence sweep_{TFrequencyPlan{}}; // the frequencies the cursor walks (made at set-up)
   bool continueReading_ = false;
   bool useTail_ = false; // the fills work with the asymptotic tail (decided at set-up)
   int freeCores_ = 1;

@@ -11,8 +11,12 @@ TParser ExprParser = [] {
 }();
 
 double EvaluateExpression(const std::string& text) {
-  ExprParser.SetExpression(text);
-  return ExprParser.GetValue();
+  return EvaluateExpression(ExprParser, text);
+}
+
+double EvaluateExpression(TParser& parser, const std::string& text) {
+  parser.SetExpression(text);
+  return parser.GetValue();
 }
 
 } // namespace quelmar

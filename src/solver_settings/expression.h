@@ -15,5 +15,7 @@ extern TParser ExprParser;
 
 // Compiles text as the parser's new expression and returns its value; an empty text gives 0.
 double EvaluateExpression(const std::string& text);
+// The same through a parser of the caller's own (a trial that must leave the shared one alone).
+double EvaluateExpression(TParser& parser, const std::string& text);
 
 } // namespace quelmar

@@ -1,11 +1,13 @@
 #include "solver_settings/solver_state.h"
 #include "solver_settings/project_folder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "numerics/physical_constants.h"
+#include "platform/number_text.h"
 
 namespace quelmar {
 
@@ -140,6 +142,44 @@ void InitSolverDefaults() {
 
 double SweepStepGHz(const TFrequencyPlan& plan) {
   return plan.NStep >= 2 ? (plan.FMaxGHz - plan.FMinGHz) / (plan.NStep - 1) : 0;
+}
+
+TSweepSequence::TSweepSequence(const TFrequencyPlan& plan)
+    : list_(plan.UserFrequencyList), fMinGHz_(plan.FMinGHz), stepGHz_(SweepStepGHz(plan)) {}
+
+TSweepSequence TSweepSequence::Even(const TFrequencyPlan& plan) {
+  TFrequencyPlan even = plan;
+  even.UserFrequencyList.clear();
+  return TSweepSequence(even);
+}
+
+double TSweepSequence::First() const {
+  return list_.empty() ? fMinGHz_ : list_.front();
+}
+
+double TSweepSequence::After(double freqGHz, int k) const {
+  if (k < 0 || list_.size() <= static_cast<std::size_t>(k)) return freqGHz + stepGHz_;
+  return list_[static_cast<std::size_t>(k)];
+}
+
+std::vector<double> TSweepSequence::Frequencies(int passes) const {
+  std::vector<double> sweep;
+  sweep.reserve(static_cast<std::size_t>(std::max(passes, 0)));
+  double f = First();
+  for (int k = 1; k <= passes; ++k) {
+    sweep.push_back(f);
+    f = After(f, k);
+  }
+  return sweep;
+}
+
+std::string FrequenciesText(const std::vector<double>& fGHz) {
+  constexpr std::size_t listed = 6;
+  std::string text;
+  for (std::size_t i = 0; i < fGHz.size() && i < listed; ++i)
+    text += (i ? ", " : "") + FloatToStrF(fGHz[i], FloatFormat::General, 8, 0);
+  if (fGHz.size() > listed) text += " and " + std::to_string(fGHz.size() - listed) + " more";
+  return text + " GHz";
 }
 
 double MaxLayerPermittivity(LayerComplexArray layers, int count) {

@@ -41,6 +41,30 @@ inline constexpr double MaxFrequencyGHz = 1e5;
 // [GHz] between two points of the even sweep: (FMaxGHz - FMinGHz) / (NStep - 1) when NStep >= 2,
 // else 0.
 double SweepStepGHz(const TFrequencyPlan& plan);
+// [GHz] The frequencies of a plan's sweep in the order a run walks them: the entries of its own
+// list while it has them, else from FMinGHz on, each the one before plus SweepStepGHz (repeated
+// addition, as every run has done, so that frequencies match earlier results to the last digit).
+// The run, its notes on frequencies asked and not computed and a reopen's warning all take them
+// from here, so that they name the same frequencies.
+class TSweepSequence {
+public:
+  explicit TSweepSequence(const TFrequencyPlan& plan);
+  // The even sweep of the plan, whatever its own list holds.
+  static TSweepSequence Even(const TFrequencyPlan& plan);
+  // The frequency of the first pass.
+  double First() const;
+  // The frequency after pass k (counted from 1), whose frequency was freqGHz.
+  double After(double freqGHz, int k) const;
+  // The frequencies of passes 1 to `passes`.
+  std::vector<double> Frequencies(int passes) const;
+
+private:
+  std::vector<double> list_;
+  double fMinGHz_ = 0;
+  double stepGHz_ = 0;
+};
+// "1, 2.5, 4 GHz": at most six frequencies, then how many more.
+std::string FrequenciesText(const std::vector<double>& fGHz);
 // The box modes a run sums, and those it sums exactly while the asymptotic tail stands in for the
 // rest.
 struct TModeCounts {

@@ -3,10 +3,12 @@
 // until a run gives them something to show, whatever the previous project had; the title names
 // the project. The same for Reopen, a project named on the command line and a batch's open.
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@
 #include "project/project_state.h"
 #include "project/recent_files.h"
 #include "solver_settings/dielectric_stack.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -48,6 +51,32 @@ protected:
     if (at == UsedFilesList.end()) return false;
     FmEditShape.VoceMenuOnClick(static_cast<int>(at - UsedFilesList.begin()));
     return ProjectFileName == file;
+  }
+  // Every road into an open, with its name; each returns whether the file became the project.
+  static std::vector<std::pair<const char*, std::function<bool(const std::string&)>>> EveryRoad() {
+    const auto doubleClick = [](const std::string& file) {
+      FmBatchPlanner.fileList = {file};
+      FmBatchPlanner.Selected = {0};
+      TBatchHost host;
+      FmBatchPlanner.fileListDblClick(host);
+      return ProjectFileName == file;
+    };
+    const auto reopen = [](const std::string& file) {
+      UpdateListUsedFiles(file); // opened before it was damaged
+      return Reopen(file);
+    };
+    return {
+        {"open", Open},
+        {"reopen", reopen},
+        {"command line", CommandLine},
+        {"unattended run",
+         [](const std::string& file) {
+           return FrameRunCommandLine({file, "/R"}) == 0;
+         }},
+        {"batch", [](const std::string& file) { return TBatchHost().OpenFile(file); }},
+        {"batch entry", doubleClick},
+        {"automation host", [](const std::string& file) { return TOpenProject().OpenProject(file); }},
+    };
   }
 };
 
@@ -173,32 +202,9 @@ TEST_F(OpenCommandStates, AFileThatFailsToReadIsOpenedOnNoRoad) {
       {"cut short inside the layers", good.substr(0, good.find("mu4=")),
        "Wrong or missing data in " + damaged},
   };
-  const auto doubleClick = [](const std::string& file) {
-    FmBatchPlanner.fileList = {file};
-    FmBatchPlanner.Selected = {0};
-    TBatchHost host;
-    FmBatchPlanner.fileListDblClick(host);
-    return ProjectFileName == file;
-  };
-  const auto reopen = [](const std::string& file) {
-    UpdateListUsedFiles(file); // opened before it was damaged
-    return Reopen(file);
-  };
-  const std::pair<const char*, std::function<bool(const std::string&)>> roads[] = {
-      {"open", Open},
-      {"reopen", reopen},
-      {"command line", CommandLine},
-      {"unattended run",
-       [](const std::string& file) {
-         return FrameRunCommandLine({file, "/R"}) == 0;
-       }},
-      {"batch", [](const std::string& file) { return TBatchHost().OpenFile(file); }},
-      {"batch entry", doubleClick},
-      {"automation host", [](const std::string& file) { return TOpenProject().OpenProject(file); }},
-  };
   for (const auto& file : files) {
     ASSERT_EQ(SaveFileAtomically(damaged, file.text), 0);
-    for (const auto& [road, openBy] : roads) {
+    for (const auto& [road, openBy] : EveryRoad()) {
       SCOPED_TRACE(std::string(file.name) + ", " + road);
       ASSERT_TRUE(ToolBOpenClick(earlier));
       MarkProjectModified(); // unsaved work of the earlier project
@@ -216,6 +222,100 @@ TEST_F(OpenCommandStates, AFileThatFailsToReadIsOpenedOnNoRoad) {
       std::string after;
       ASSERT_EQ(ReadFileBytes(damaged, after), 0);
       EXPECT_EQ(after, file.text);
+    }
+  }
+}
+
+// A refused file read to its last line, every setting of its section other than the open
+// project's, leaves each of them as the project has it: opened over a project with those settings
+// off and over one with them on at other values, on every road, the save writes the earlier
+// project byte for byte, and the expression parser keeps its variables and expression.
+TEST_F(OpenCommandStates, ARefusedFileLeavesEverySettingOfTheOpenProject) {
+  std::string good;
+  ASSERT_EQ(ReadFileBytes(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx", good),
+            0);
+  // The example's settings section with some of its lines replaced.
+  const auto with = [&good](const std::vector<std::pair<std::string, std::string>>& lines) {
+    std::string text = good;
+    for (const auto& [from, to] : lines) {
+      const std::size_t at = text.find(from + "\r\n", text.find("* starting section"));
+      EXPECT_NE(at, std::string::npos) << from;
+      if (at != std::string::npos) text.replace(at, from.size() + 2, to.empty() ? "" : to + "\r\n");
+    }
+    return text;
+  };
+  const std::string sweep = "FMIN= 1.00000000000000E+0000", planeL = "/DEMBL= 2.00000000000000E-0003",
+                    planeR = "/DEMBR= 2.00000000000000E-0003", boxH = "//HSTDBOXSIZE= 0.00000000000000E+0000",
+                    boxV = "//VSTDBOXSIZE= 0.00000000000000E+0000", eps2 = "eps2= 1.02000000000000E+0001",
+                    gridX = "/GRIDX=32", gridY = "/GRIDY=32", options = "//Options= 2097680",
+                    view = "//VIEWOPTIONS= 0",
+                    mode = "//2.5D_PROJECT=", amplitude1 = "//PORT_EX_AMPLITUDE[1]=1",
+                    phase1 = "//PORT_EX_PHASE[1]=0", amplitude2 = "//PORT_EX_AMPLITUDE[2]=1",
+                    phase2 = "//PORT_EX_PHASE[2]=0";
+  // Options: de-embedding (16), wideband mesh suppressed (32), asymptotic approximation (128),
+  // fit in a grid (512), the calibration box's user-defined size (8192) or automatic choice
+  // (4096), always the suggested modes (2097152).
+  const std::string refused = with({
+      {sweep, "FMIN= 2.00000000000000E+0000"},
+      {eps2, "eps2= 4.40000000000000E+0000"},
+      {boxH, "//HSTDBOXSIZE= 1.23000000000000E-0002"},
+      {boxV, "//VSTDBOXSIZE= 2.34000000000000E-0002"},
+      {planeL, "/DEMBL= 1.00000000000000E-0003"},
+      {planeR, "/DEMBR= 1.50000000000000E-0003"},
+      {gridX, "/GRIDX=40\r\n/BANDMAX=300\r\n/NMAXAPP=7\r\n/MMAXAPP=9\r\n/FASYMP= 5.00000000000000E+0000"},
+      {gridY, "/GRIDY=50"},
+      {options, "//Options= 2106032"},
+      {view, "//VIEWOPTIONS= 31\r\n//AUTORESIZE=\r\n//ADDSENSELAYERTOP="},
+      {amplitude1, "//PORT_EX_AMPLITUDE[1]=2"},
+      {phase1, "//PORT_EX_PHASE[1]=45"},
+      {amplitude2, "//PORT_EX_AMPLITUDE[2]=3"},
+      {phase2, "//PORT_EX_PHASE[2]=90\r\nBOGUS=1"},
+  });
+  const std::string off = with({{options, "//Options= 2097168"}, {mode, ""}});
+  const std::string on = with({
+      {boxH, "//HSTDBOXSIZE= 1.11000000000000E-0002"},
+      {boxV, "//VSTDBOXSIZE= 2.22000000000000E-0002"},
+      {planeL, "/DEMBL= 2.50000000000000E-0003"},
+      {planeR, "/DEMBR= 5.00000000000000E-0004"},
+      {gridX, "/GRIDX=24\r\n/BANDMAX=200\r\n/FASYMP= 3.00000000000000E+0000"},
+      {gridY, "/GRIDY=28"},
+      {options, "//Options= 2101936"},
+      {amplitude1, "//PORT_EX_AMPLITUDE[1]=0.5"},
+      {phase1, "//PORT_EX_PHASE[1]=10"},
+      {amplitude2, "//PORT_EX_AMPLITUDE[2]=4"},
+      {phase2, "//PORT_EX_PHASE[2]=20"},
+  });
+  const std::string damaged = Folder() + "p.kvx";
+  const std::string message = "file " + damaged + ": wrong format; Unknown parameter BOGUS=";
+  for (const auto& [name, earlierText] : {std::pair{"settings off", off}, std::pair{"settings on", on}}) {
+    const std::string earlier = Folder() + "earlier.kvx";
+    for (const auto& [road, openBy] : EveryRoad()) {
+      SCOPED_TRACE(std::string(name) + ", " + road);
+      ASSERT_EQ(SaveFileAtomically(earlier, earlierText), 0);
+      ASSERT_EQ(SaveFileAtomically(damaged, refused), 0);
+      ASSERT_TRUE(ToolBOpenClick(earlier));
+      MarkProjectModified(); // unsaved work of the earlier project
+      const std::string before = ProjectFileText();
+      const std::uint64_t variables = ExprParser.Generation();
+      const std::string expression = ExprParser.Expression();
+      const bool autoResize = AutoResizeRects; // kept by the preferences, not by the project file
+      dialogs_.Clear();
+      dialogs_.QueueAnswer(mrNo); // not saved before the open
+      EXPECT_FALSE(openBy(damaged));
+      const std::vector<std::string> shown = dialogs_.Texts();
+      EXPECT_NE(std::find(shown.begin(), shown.end(), message), shown.end());
+      EXPECT_EQ(ProjectFileName, earlier);
+      EXPECT_EQ(ProjectFileText(), before);
+      EXPECT_EQ(ExprParser.Generation(), variables);
+      EXPECT_EQ(ExprParser.Expression(), expression);
+      EXPECT_EQ(AutoResizeRects, autoResize);
+      dialogs_.Clear();
+      ASSERT_TRUE(Save2Click());
+      std::string after;
+      ASSERT_EQ(ReadFileBytes(earlier, after), 0);
+      EXPECT_EQ(after, before);
+      ASSERT_EQ(ReadFileBytes(damaged, after), 0);
+      EXPECT_EQ(after, refused);
     }
   }
 }

@@ -1,7 +1,10 @@
 #include "editor/edit_shape_window.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <string>
 
 #include "editor/box_dimensions_window.h"
 
@@ -186,22 +189,54 @@ TEST_F(EditorTest, MeshLinesAreDrawnUntilTheNextRedraw) {
   EXPECT_TRUE(MeshDrawing.empty());
 }
 
-// Cells of 1 um in a 1 mm box are more than 400 to the box: outlined in red, unless the mesh
-// warnings are switched off.
-TEST_F(EditorTest, CellsTooSmallForTheBoxAreOutlinedRedOnlyWhileMeshWarningsAreOn) {
-  TMyShape& s = AddRect(0.25e-3, 0.25e-3, 2e-6, 2e-6, CurrentDLayer);
-  s.BorderxL = s.Posx, s.BorderxR = s.Posx + s.Dimx, s.BorderyT = s.Posy, s.BorderyB = s.Posy + s.Dimz;
-  s.FracLambdax = s.FracLambdaz = 1e-6;
+// Cells of 1 um in a 1 mm box are more than 400 to the box: outlined in red. A rectangle's
+// outline follows the mesh warnings; a polygon's, and those the generators of the older formats
+// draw, stay while the warnings are switched off.
+TEST_F(EditorTest, CellsTooSmallForTheBoxAreOutlinedRed) {
+  const auto rectangle = [] {
+    TMyShape& s = AddRect(0.25e-3, 0.25e-3, 2e-6, 2e-6, CurrentDLayer);
+    s.BorderxL = s.Posx, s.BorderxR = s.Posx + s.Dimx, s.BorderyT = s.Posy, s.BorderyB = s.Posy + s.Dimz;
+    s.FracLambdax = s.FracLambdaz = 1e-6;
+  };
+  const auto polygon = [] {
+    auto s = std::make_unique<TMyShape>();
+    s->SetShape(TNewShapeType::stNPolygon);
+    const TRealPoint points[] = {
+        {0.25e-3, 0.25e-3}, {0.254e-3, 0.25e-3}, {0.254e-3, 0.254e-3}, {0.25e-3, 0.254e-3}};
+    s->AssignRPoints(points, 4, 1e5, 1e5);
+    s->SetFittingRect();
+    s->BorderxL = s->Posx;
+    s->FracLambdax = s->FracLambdaz = 1e-6;
+    s->DLayer = CurrentDLayer;
+    ListaOggetti.push_back(std::move(s));
+  };
   const auto redStrokes = [] {
     return std::count_if(MeshDrawing.begin(), MeshDrawing.end(),
                          [](const TMeshStroke& m) { return m.Color == clRed; });
   };
-  for (const bool disabled : {false, true}) {
-    DisableMeshWarnings1Checked = disabled;
-    FmEditShape.DrawShapes(false);
-    MeshLayout();
-    EXPECT_EQ(redStrokes() > 0, !disabled) << disabled;
-  }
+  const struct {
+    const char* name;
+    int fileVersion;
+    std::function<void()> add;
+    bool outlinedWhileWarningsAreOff;
+  } cases[] = {
+      {"rectangle", 15, rectangle, false},           {"polygon", 15, polygon, true},
+      {"rectangle of format 7", 7, rectangle, true}, {"polygon of format 7", 7, polygon, true},
+      {"shape of format 6", 6, rectangle, true},     {"shape of format 4", 4, rectangle, true},
+  };
+  const int version = FileVersion;
+  for (const auto& c : cases)
+    for (const bool disabled : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (disabled ? ", warnings off" : ", warnings on"));
+      ListaOggetti.clear();
+      c.add();
+      FileVersion = c.fileVersion;
+      DisableMeshWarnings1Checked = disabled;
+      FmEditShape.DrawShapes(false);
+      MeshLayout();
+      EXPECT_EQ(redStrokes() > 0, !disabled || c.outlinedWhileWarningsAreOff);
+    }
+  FileVersion = version;
 }
 
 TEST_F(EditorTest, ARemovedShapeLeavesSelectionClipboardAndUndoRecords) {

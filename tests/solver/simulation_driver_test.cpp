@@ -456,10 +456,16 @@ TEST_F(SimulationDriverTest, FrequenciesAdvanceByRepeatedAdditionAndStoredOnesAr
   EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 9u);
 
   // With a user list: its entries first, then the step past its end.
-  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.UserFrequencyList = {5.0, 7.0}; });
-  EXPECT_EQ(NextSweepFrequency(FrequencyPlan, 5.0, 1, 0.25), 7.0);
-  EXPECT_EQ(NextSweepFrequency(FrequencyPlan, 7.0, 2, 0.25), 7.25);
-  EXPECT_EQ(NextSweepFrequency(FrequencyPlan, 7.25, 3, 0.25), 7.5);
+  EditFrequencyPlan([&](TFrequencyPlan& fp) {
+    fp.FMinGHz = 1;
+    fp.FMaxGHz = 2;
+    fp.NStep = 5;
+    fp.UserFrequencyList = {5.0, 7.0};
+  });
+  const TSweepSequence sweep(FrequencyPlan);
+  EXPECT_EQ(sweep.After(5.0, 1), 7.0);
+  EXPECT_EQ(sweep.After(7.0, 2), 7.25);
+  EXPECT_EQ(sweep.After(7.25, 3), 7.5);
 }
 
 TEST_F(SimulationDriverTest, AbortBetweenFrequenciesEndsTheSweepAfterThePass) {

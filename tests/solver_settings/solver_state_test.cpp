@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "env_guard.h"
 #include "layer_stack_edit.h"
@@ -130,6 +132,55 @@ TEST(FrequencyStateAt, CopiesTheStackAndScalesWithFrequency) {
   EXPECT_EQ(before.epsLayer[2].Re, 9.8);
   EXPECT_EQ(before.hLayer[2], 0.001);
   InitSolverDefaults();
+}
+
+// The frequencies every road names (the sweep, its notes on frequencies not computed, a reopen's
+// warning) are the sequence's: the user's list while it lasts, else FMinGHz plus the step added
+// over and over, bit for bit as earlier runs stored them.
+TEST(TSweepSequence, WalksTheListThenStepsByRepeatedAddition) {
+  const auto plan = [](double fMin, double fMax, int nStep, std::vector<double> list) {
+    TFrequencyPlan p;
+    p.FMinGHz = fMin;
+    p.FMaxGHz = fMax;
+    p.NStep = nStep;
+    p.UserFrequencyList = std::move(list);
+    return p;
+  };
+  // 0.1 to 0.7 in 7: the step (0.7 - 0.1) / 6 added three times gives 0.39999999999999997, where
+  // 0.1 + 3 steps would give 0.4.
+  const double step = SweepStepGHz(plan(0.1, 0.7, 7, {}));
+  std::vector<double> added;
+  for (double f = 0.1; added.size() < 7; f += step)
+    added.push_back(f);
+  ASSERT_NE(added[3], 0.1 + 3 * step);
+  const struct {
+    const char* name;
+    TSweepSequence sweep;
+    int passes;
+    std::vector<double> want;
+  } cases[] = {
+      {"even", TSweepSequence(plan(0.1, 0.7, 7, {})), 7, added},
+      {"beyond the even sweep's end", TSweepSequence(plan(1, 2, 3, {})), 4, {1, 1.5, 2, 2.5}},
+      {"one point", TSweepSequence(plan(3, 9, 1, {})), 2, {3, 3}},
+      {"the user's list, then steps past it", TSweepSequence(plan(1, 2, 5, {5, 7})), 4, {5, 7, 7.25, 7.5}},
+      {"the even sweep, whatever the list", TSweepSequence::Even(plan(0.1, 0.7, 7, {5, 7})), 7, added},
+      {"none", TSweepSequence(plan(1, 2, 2, {4})), 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> got = c.sweep.Frequencies(c.passes);
+    ASSERT_EQ(got.size(), c.want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+      EXPECT_EQ(got[i], c.want[i]) << i; // bit for bit
+    // Each frequency follows from the one before as a run's cursor moves on.
+    for (std::size_t i = 1; i < got.size(); ++i)
+      EXPECT_EQ(c.sweep.After(got[i - 1], static_cast<int>(i)), got[i]) << i;
+    if (!got.empty()) {
+      EXPECT_EQ(c.sweep.First(), got.front());
+    }
+  }
+  EXPECT_EQ(FrequenciesText({1, 2.5, 4}), "1, 2.5, 4 GHz");
+  EXPECT_EQ(FrequenciesText(added), "0.1, 0.2, 0.3, 0.4, 0.5, 0.6 and 1 more GHz");
 }
 
 TEST(MaxLayerPermittivity, LargestRealPartOfCountedLayersOnly) {
