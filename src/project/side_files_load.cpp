@@ -23,12 +23,11 @@
 namespace quelmar {
 
 bool RebuildStoredResults(TComputationHost& host) {
-  // Results of a layer value the stack's fields are undefined for at every frequency are none,
-  // whichever program stored them (a run refuses such a value before it starts).
-  if (const std::string fault = ConstantUndefinedLayerValue(LayerStack, EnclosureWalls); !fault.empty()) {
-    LogAdd("Error: " + fault +
-           " (the fields of the layered stack are undefined for it): the stored results are "
-           "not loaded");
+  // Results of a layer value no frequency can be computed with (one the stack's fields are
+  // undefined for, a negative loss) are none, whichever program stored them (a run refuses such a
+  // value before it starts).
+  if (const TLayerValueFault fault = ConstantLayerValueFault(LayerStack, EnclosureWalls); !fault.empty()) {
+    LogAdd("Error: " + fault.what + " (" + fault.why + "): the stored results are not loaded");
     return false;
   }
   bool ok = false;

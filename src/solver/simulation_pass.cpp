@@ -209,10 +209,8 @@ bool TSimulationRun::StoredLayerValuesDefined(double fGHz) {
   try {
     UpdateLayerExpressions(stack_, fGHz, fs);
     ComplexLayerValues(fs);
-    fault = UndefinedLayerValue(fs);
-    if (!fault.empty())
-      fault += " at " + FloatToStrF(fGHz, FloatFormat::General, 8, 0) +
-               " GHz (the fields of the layered stack are undefined for it)";
+    if (const TLayerValueFault f = LayerValueFault(fs); !f.empty())
+      fault = f.what + " at " + FloatToStrF(fGHz, FloatFormat::General, 8, 0) + " GHz (" + f.why + ")";
   } catch (const std::exception& e) {
     fault = e.what(); // names the value, its expression and the frequency
   }

@@ -94,9 +94,9 @@ TEST_F(LayerChecksRoads, EveryMessageNamesALayerAsTheSubstrateWindowDoes) {
 
 // Results of microstrip_through computed and saved, then its substrate's permeability made 0 at
 // 4 GHz (as a project an earlier program computed there would be), or its permittivity without a
-// value from 3.5 GHz on, or 0 at every frequency: reopened on the command line or by Open, what a
-// run would not compute is not loaded, and the log names it. The results kept are whole: their
-// standards and currents go with them, and an export names the frequencies left out.
+// value from 3.5 GHz on, or 0 at every frequency, or its losses negative at 4 GHz or everywhere: reopened on
+// the command line or by Open, what a run would not compute is not loaded, and the log names it. The results
+// kept are whole: their standards and currents go with them, and an export names the frequencies left out.
 TEST_F(LayerChecksRoads, AReloadLeavesOutWhatARunWouldNotCompute) {
   struct Case {
     const char* name;
@@ -115,6 +115,15 @@ TEST_F(LayerChecksRoads, AReloadLeavesOutWhatARunWouldNotCompute) {
        {1, 2, 3},
        "Error: the permittivity of layer 2 (\" 10.2+0*ln(3.5e9-f)\") cannot be evaluated at 4 GHz: Invalid "
        "floating point operation: the stored results of that frequency are not loaded"},
+      {"negative loss at 4 GHz",
+       {{"sigma2=", "sigma2= -1e-3*floor(f/4e9)*floor(4e9/f)"}},
+       {1, 2, 3, 5, 6},
+       "Error: the conductivity of layer 2 is negative (-0.001 S/m) at 4 GHz (a passive material has no "
+       "negative losses): the stored results of that frequency are not loaded"},
+      {"negative loss everywhere",
+       {{"tand2=", "tand2= -1.00000000000000E-0004"}},
+       {},
+       "the stored results are not loaded"},
       {"zero everywhere",
        {{"mu2=", "mu2= 0.00000000000000E+0000"}},
        {},
