@@ -238,9 +238,6 @@ bool TSimulationRun::DeembeddingHolds() {
              "; no de-embedded results are exported");
   }
   if (!holds) return false;
-  for (const TSideFailure& loss : StandardsLosingTooMuch())
-    fail(loss.failure, loss.detail);
-  if (!holds) return false;
   // An admittance beyond the conversions' reach (a conductivity beyond any material, a port shorted
   // by it) is clipped on its way through S: what comes out is the de-embedding of the clip, the
   // same numbers at every frequency, however passive they look.
@@ -260,6 +257,11 @@ bool TSimulationRun::DeembeddingHolds() {
              "exported");
     return false;
   }
+  // Standards measured from admittances within reach: their loss decides how far their own errors
+  // grow in the de-embedding.
+  for (const TSideFailure& loss : StandardsLosingTooMuch())
+    fail(loss.failure, loss.detail);
+  if (!holds) return false;
   if (mesh_.ActiveBrickPresent) return true;
   // Results rebuilt from the files of a run pass the same checks as the run's own.
   const std::vector<double> sigma = store_.DeembeddedSingularValues(ExportStructure());
