@@ -98,6 +98,9 @@ public:
   void NoteFrequenciesNotComputed(const std::vector<double>& fGHz) override {
     quelmar::NoteFrequenciesNotComputed(fGHz);
   }
+  void NoteDeembeddedResultsCaution(const std::string& caution) override {
+    quelmar::NoteDeembeddedResultsCaution(caution);
+  }
   void ClearCalibratedMatrices() override { quelmar::ClearCalibratedMatrices(); }
   // The de-embedded Y of every stored frequency, as the export command writes it.
   void ExportDeembedded(const std::string& fileName, const TRunExportStructure& structure) override {

@@ -76,13 +76,17 @@ void ExportChartSimulation(const std::string& fileName, int measurement, bool de
   // compute.
   const bool raw = deEmb != deembedded || (!deembedded && DeembeddingWithheld());
   const std::vector<double>& missing = FrequenciesNotComputed();
+  // De-embedded results the run found uncertain say how far, as the run's own file does.
+  const std::string caution = deembedded ? DeembeddedResultsCaution() : std::string();
   PascalTextWriter notes;
   if (raw) notes.Writeln("! Raw results, not de-embedded: " + RawReason());
   if (!missing.empty()) notes.Writeln(NotComputedCommentLine(missing));
+  if (!caution.empty()) notes.Writeln("! These de-embedded results may be " + caution);
   PublishAtomically(fileName, [&](const std::string& temp) {
     try {
       ExportTouchstone(temp, deembedded, toPort, te10, ExportKindOf(measurement), env.awg, true, inputs);
-      if ((raw || !missing.empty()) && notes.AppendTo(temp) != 0) throw std::runtime_error("");
+      if ((raw || !missing.empty() || !caution.empty()) && notes.AppendTo(temp) != 0)
+        throw std::runtime_error("");
     } catch (const std::runtime_error&) {
       throw std::runtime_error("Writing of file " + fileName + " failed");
     }
@@ -90,6 +94,7 @@ void ExportChartSimulation(const std::string& fileName, int measurement, bool de
   if (!missing.empty())
     LogAdd("Warning: " + fileName + " holds the computed frequencies only: the network parameters at " +
            FrequenciesText(missing) + " were asked and not computed");
+  if (!caution.empty()) LogAdd("Warning: the de-embedded results in " + fileName + " may be " + caution);
   if (!raw) return;
   const std::string text = RawExportText(fileName);
   LogAdd("Warning: " + text);

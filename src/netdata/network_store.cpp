@@ -22,6 +22,7 @@ namespace {
 TSolvedRun keptRun;
 bool deembeddingWithheld = false;
 std::string withheldReason;
+std::string deembeddedCaution;
 std::vector<double> notComputed;
 
 template <class List> typename List::iterator PositionIn(List& list, int index) {
@@ -44,6 +45,7 @@ void CreateResultLists() {
   deembeddingWithheld = false;
   withheldReason.clear();
   notComputed.clear();
+  deembeddedCaution.clear();
 }
 
 void KeepSolvedRun(TSolvedRun run) {
@@ -112,6 +114,7 @@ void EmptySimulationLists() {
   deembeddingWithheld = false;
   withheldReason.clear();
   notComputed.clear();
+  deembeddedCaution.clear();
 }
 
 void WithholdDeembedding(bool withheld, std::string reason) {
@@ -126,6 +129,14 @@ void NoteFrequenciesNotComputed(std::vector<double> fGHz) {
 
 const std::vector<double>& FrequenciesNotComputed() {
   return notComputed;
+}
+
+void NoteDeembeddedResultsCaution(std::string caution) {
+  deembeddedCaution = std::move(caution);
+}
+
+const std::string& DeembeddedResultsCaution() {
+  return deembeddedCaution;
 }
 
 const std::string& DeembeddingWithheldReason() {

@@ -96,6 +96,14 @@ const std::string& DeembeddingWithheldReason();
 void NoteFrequenciesNotComputed(std::vector<double> fGHz);
 const std::vector<double>& FrequenciesNotComputed();
 
+// How far the current simulation's de-embedded results may be off, when the run found them
+// uncertain (standards that lose so much that their own errors grow in the division: "off by up
+// to about 0.93 in S at 5, 6 GHz: their standards lose up to 25.7 dB"); empty when sound. Noted
+// by the run, emptied with the simulation's lists: an export of de-embedded results says it, as
+// the run's own file does.
+void NoteDeembeddedResultsCaution(std::string caution);
+const std::string& DeembeddedResultsCaution();
+
 // True when some side carries ports, every side that carries ports has at least one standard
 // matrix, and the de-embedding is not withheld.
 bool deembAvailable(const std::array<bool, 4>& SideHasPorts);

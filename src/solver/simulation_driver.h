@@ -91,6 +91,8 @@ public:
   // [GHz] The frequencies the run was asked for and the store holds no results of (those whose
   // solve failed, or that an error kept the sweep from), for the exports of what it holds.
   virtual void NoteFrequenciesNotComputed(const std::vector<double>& /*fGHz*/) {}
+  // How far the de-embedded results may be off (empty: sound), for the exports of them.
+  virtual void NoteDeembeddedResultsCaution(const std::string& /*caution*/) {}
   virtual void ClearCalibratedMatrices() = 0;
   // Exports the de-embedded Y of every stored frequency to fileName for the run's structure (the
   // waveguide width of the calibration window goes with it). May throw; the run reports the

@@ -232,6 +232,7 @@ void TSimulationRun::JudgeDeembedding() {
   if (!store_.DeembedAvailable()) return;
   // Said by a rebuild from the files too, as the checks above are.
   result_.DeembeddingCaution = StandardLossCaution();
+  store_.NoteDeembeddedResultsCaution(result_.DeembeddingCaution);
   if (fromFile_) return;
   bool exported = true;
   try {
@@ -280,6 +281,7 @@ void TSimulationRun::Finish(bool rawWritten) {
   if (DeembeddingAsked() || store_.DeembedAvailable()) {
     // Judged afresh on everything the store holds, whatever an earlier run's verdict was.
     store_.WithholdDeembedding(false, {});
+    store_.NoteDeembeddedResultsCaution({});
     JudgeDeembedding();
   }
   // The verdict, once everything it covers is known: the title and the status say what the

@@ -170,6 +170,8 @@ TEST_F(RunCompletionRoads, EveryRoadTellsTheVerdictOfTheUnattendedRun) {
       FmBatchPlanner = TFmBatchPlanner{};
       FmBatchPlanner.fileList = {Place(std::string(c.name) + " batch", text)};
       TBatchHost batch;
+      // The desktop's computation above is unsaved work, which a batch asks about first.
+      ClearProjectModified();
       FmBatchPlanner.BRunClick(batch);
       DesignServices.Compute = nullptr;
       EXPECT_EQ(Says(FmBatchPlanner.Memo1, "The computation ended with errors: ", c.reason),
@@ -213,7 +215,8 @@ TEST_F(RunCompletionRoads, EveryRoadTellsTheVerdictOfTheUnattendedRun) {
 // Tools > Export Results in Touchstone Format after a run that lacks something: the file and the
 // log say what the file holds. The de-embedding refused, the chart draws and exports the raw
 // results, with its box unticked, and said nothing; a sweep cut short exported the frequencies it
-// computed without the line that names the others, which the run's own files end with.
+// computed without the line that names the others, which the run's own files end with; and
+// de-embedded results through feeds that lose much were exported without the run's caution.
 TEST_F(RunCompletionRoads, TheUsersExportSaysWhatItHolds) {
   struct Case {
     const char* name;
@@ -229,6 +232,13 @@ TEST_F(RunCompletionRoads, TheUsersExportSaysWhatItHolds) {
       {"cut short",
        {{90, "eps2=10.2+0*sqrt(4.5e9-f)"}},
        {"! Asked and not computed: 5, 6 GHz; this file holds the other frequencies"}},
+      // Line 93: a substrate of 30 S/m, whose feeds lose 13 dB at 6 GHz: the export ends with the
+      // line that "/R" writes at the end of DeembYp.y2p.
+      {"lossy feeds",
+       {{92, "sigma2= 3.00000000000000E+0001"}},
+       {"! These de-embedded results may be off by up to about 0.053 in S at 5, 6 GHz: their standards lose "
+        "up "
+        "to 13.3 dB"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -259,6 +269,10 @@ TEST_F(RunCompletionRoads, TheUsersExportSaysWhatItHolds) {
       EXPECT_TRUE(Contains(log, "Warning: " + file +
                                     " holds the raw results, not de-embedded ones: the "
                                     "de-embedding of this computation was refused"));
+    }
+    if (std::string(c.name) == "lossy feeds") {
+      EXPECT_TRUE(
+          Contains(log, "Warning: the de-embedded results in " + file + " may be off by up to about"));
     }
     if (std::string(c.name) == "cut short") {
       EXPECT_TRUE(
