@@ -10,6 +10,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <stdexcept>
 
 #include "layer_stack_edit.h"
 #include "layout/cells.h"
@@ -788,6 +789,22 @@ int KillAtRename(const std::string&) {
   return 0;
 }
 
+// Saves `project` in a child process that dies at the save's k-th rename; true when the save
+// ended before that rename (it made fewer).
+bool SaveInAChildKilledAtRename(const std::string& project, int k) {
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    RenamesBeforeKill = k;
+    SetRenameFaultHook(KillAtRename);
+    SaveFile(project);
+    ::_exit(0);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) throw std::runtime_error("waitpid failed");
+  return WIFEXITED(status);
+}
+
 TEST_F(SaveOpen, SaveKilledAtAnyRenameReopensWithTheResultsItsProjectNames) {
   // A name of 229 characters or more leaves no room for the backups' mark: their names are
   // shortened, and must still be known after the kill.
@@ -825,17 +842,7 @@ TEST_F(SaveOpen, SaveKilledAtAnyRenameReopensWithTheResultsItsProjectNames) {
       const std::string before = Read(project);
       const int saved = run;
       stageRun(++run);
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        RenamesBeforeKill = k;
-        SetRenameFaultHook(KillAtRename);
-        SaveFile(project);
-        ::_exit(0);
-      }
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      completed = WIFEXITED(status);
+      completed = SaveInAChildKilledAtRename(project, k);
       // What this process staged is gone with the killed one's save (moved, or left hidden).
       DiscardStagedRunOutputs();
       DiscardRunTemporaryFiles();
@@ -891,17 +898,7 @@ TEST_F(SaveOpen, SaveKilledAtAnyRenamePutsALinkBackWithTheOldProject) {
     SCOPED_TRACE("killed at rename " + std::to_string(k));
     const std::string before = Read(project);
     stageRun(k + 1);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      RenamesBeforeKill = k;
-      SetRenameFaultHook(KillAtRename);
-      SaveFile(project);
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    completed = WIFEXITED(status);
+    completed = SaveInAChildKilledAtRename(project, k);
     DiscardStagedRunOutputs();
     DiscardRunTemporaryFiles();
     ASSERT_TRUE(ToolBOpenClick(project));
@@ -1160,17 +1157,7 @@ TEST_F(SaveOpen, SaveWithoutTheResultsOfAnEarlierStructureKilledAtAnyRename) {
     ASSERT_TRUE(SaveFile(Path("rich.kvx")));
     const std::string before = Read(Path("rich.kvx"));
     MarkProjectModified(StaleAll);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      RenamesBeforeKill = k;
-      SetRenameFaultHook(KillAtRename);
-      SaveFile(Path("rich.kvx"));
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    completed = WIFEXITED(status);
+    completed = SaveInAChildKilledAtRename(Path("rich.kvx"), k);
     // What this process holds went with the killed one's save.
     DiscardProjectRunOutputs();
     ClearProjectModified();
