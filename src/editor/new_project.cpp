@@ -48,11 +48,12 @@ bool TFmEditShape::New1Click(TProjectServices& services) {
   // A save that was cancelled or failed keeps the work, as Cancel does.
   if (prompt != SavePromptResult::GoOn) return false;
 
-  // Defaults of the windows that belong to a project; a calibration the previous project named
-  // but could not load is that project's.
+  // Defaults of the windows that belong to a project; a calibration or a macro model the
+  // previous project named but could not load is that project's.
   ProjectSolverData.cbCorrect = FmPreferences.cbAutocorrectCal;
   ProjectSolverData.CarriedCalFile.clear();
   ProjectSolverData.CarriedCalibrationAtPort = {};
+  ProjectSolverData.CarriedMacroModel.clear();
   ClearVariableModels();
   DisableResultCommands(*this);
 

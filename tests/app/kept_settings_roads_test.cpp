@@ -251,5 +251,24 @@ TEST_F(KeptSettingsRoads, TheCalibrationPortChecksAreKeptWhileItsFileCannotBeLoa
   EXPECT_NE(saved.find("\r\n//CMDENABLECAL1=no\r\n//CMDENABLECAL2=no\r\n"), std::string::npos);
 }
 
+// A macro model the project names and that cannot be loaded today is kept with the project; a new
+// project made after it is no longer that project and names none.
+TEST_F(KeptSettingsRoads, ANewProjectNamesNoMacroModelOfTheOneBefore) {
+  const std::string example =
+      Replaced(Example(), "//CMDENABLECAL1=no\r\n", "//CMDMACROMODEL=model.mmd\r\n//CMDENABLECAL1=no\r\n");
+  const std::string project = Project("macro", example);
+  ASSERT_EQ(FrameRunCommandLine({project}), 0);
+  ASSERT_TRUE(FmMainWindow.RunCommand("Save2"));
+  std::string saved;
+  ASSERT_EQ(ReadFileBytes(project, saved), 0);
+  EXPECT_NE(saved.find("\r\n//CMDMACROMODEL=model.mmd\r\n"), std::string::npos);
+  ASSERT_TRUE(FmMainWindow.RunCommand("New1"));
+  const std::string other = Folder() + "macro/other.kvx";
+  services_.SaveName = other;
+  ASSERT_TRUE(FmMainWindow.RunCommand("Save2"));
+  ASSERT_EQ(ReadFileBytes(other, saved), 0);
+  EXPECT_EQ(saved.find("//CMDMACROMODEL="), std::string::npos);
+}
+
 } // namespace
 } // namespace quelmar
