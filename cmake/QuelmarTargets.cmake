@@ -1,5 +1,28 @@
 # Helpers that keep each subsystem folder's CMakeLists to one or two lines.
 
+# Every test keeps the program's config folder (preferences, the recent-files list, custom
+# measurements) in the build tree, never in the user's own: what a developer set there cannot
+# change a result, and no test or run it starts writes the user's recent-files list. A test that
+# needs a folder of its own still sets one.
+set(QUELMAR_TEST_CONFIG "QUELMAR_CONFIG_DIR=set:${CMAKE_BINARY_DIR}/test-config")
+
+# quelmar_tests_use_test_config(): at the end of the calling folder's CMakeLists, gives each test
+# it added (add_test, quelmar_add_screenshot) the tests' config folder. The tests GoogleTest
+# discovers get it from quelmar_add_test and quelmar_add_ui_test.
+function(quelmar_tests_use_test_config)
+  get_property(deferred DIRECTORY PROPERTY QUELMAR_TEST_CONFIG_DEFERRED)
+  if(NOT deferred)
+    set_property(DIRECTORY PROPERTY QUELMAR_TEST_CONFIG_DEFERRED TRUE)
+    cmake_language(DEFER CALL quelmar_set_test_config)
+  endif()
+endfunction()
+function(quelmar_set_test_config)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  if(tests)
+    set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT_MODIFICATION "${QUELMAR_TEST_CONFIG}")
+  endif()
+endfunction()
+
 # quelmar_core_library(<folder> [EXCLUDE files...] [DEPENDS targets...])
 # One static library quelmar_<folder> from every .cpp in src/<folder> (not ui/), less the files
 # matching the patterns after EXCLUDE (those build a library of their own in the same folder).
@@ -39,7 +62,8 @@ function(quelmar_add_test folder)
   target_link_libraries(${target} PRIVATE quelmar_${folder} ${ARG_DEPENDS} GTest::gtest_main GTest::gmock)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${target} PRIVATE QUELMAR_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${folder})
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS ${folder} ENVIRONMENT_MODIFICATION "${QUELMAR_TEST_CONFIG}")
 endfunction()
 
 # quelmar_ui_library(<folder> [DEPENDS targets...])
@@ -72,7 +96,8 @@ function(quelmar_add_ui_test folder)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${target} PRIVATE QUELMAR_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                                  ENVIRONMENT_MODIFICATION "${QUELMAR_TEST_CONFIG}")
 endfunction()
 
 # quelmar_add_screenshot(<test name> <executable> [TIMEOUT seconds] [ENVIRONMENT var=value...]
@@ -92,4 +117,5 @@ function(quelmar_add_screenshot name executable)
            COMMAND ${QUELMAR_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${executable}> ${ARG_ARGS})
   set(environment QT_QPA_PLATFORM=xcb ${ARG_ENVIRONMENT})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}")
+  quelmar_tests_use_test_config()
 endfunction()

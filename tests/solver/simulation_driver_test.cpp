@@ -51,6 +51,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The record the fakes and the log add to, in order. Workers side by side add a fill or a solve
+// while the run's thread adds a log line or a stored matrix: every addition takes the lock.
+struct EventRecord {
+  explicit EventRecord(std::vector<std::string>* into) : list(into) {}
+  std::vector<std::string>* list;
+  std::mutex lock;
+  void push_back(std::string e) {
+    std::lock_guard hold(lock);
+    list->push_back(std::move(e));
+  }
+};
+
 // The store of the run, recording what it keeps; it can fail the export or hand out current
 // vectors.
 class FakeStore : public CopyingRunStore {
@@ -87,7 +99,7 @@ public:
     return s.str();
   }
 
-  std::vector<std::string>* events = nullptr;
+  EventRecord* events = nullptr;
   bool exportThrows = false;
   int portsDropped = 0;          // keeps the raw Y of that many ports fewer than the run's
   TEnclosureWalls exportedWalls; // the walls the last export was given
@@ -107,7 +119,7 @@ public:
   void ShowAsymptoticState(AsymIndicatorState, const std::string& hint) override {
     events->push_back("indicator " + hint);
   }
-  std::vector<std::string>* events = nullptr;
+  EventRecord* events = nullptr;
 };
 
 class RecordingEnvironment : public TRunEnvironment {
@@ -121,7 +133,7 @@ public:
   bool CbUseFreqListChecked() const override { return useFreqList; }
   bool SaveMatrixChecked() const override { return saveMatrix; }
   void TailCacheDropped() override { events->push_back("tail dropped"); }
-  std::vector<std::string>* events = nullptr;
+  EventRecord* events = nullptr;
   std::string out = "Y";
   double failExpressionsAt = 0;
   bool useFreqList = false;
@@ -129,10 +141,9 @@ public:
 };
 
 // A kernel that stands in for the fill, the solve and the de-embedding, scripted per frequency.
-// Parallel workers call it side by side: its record has its own lock.
+// Parallel workers call it side by side: its record takes a lock.
 struct FakeKernel {
-  std::vector<std::string>* events = nullptr;
-  std::mutex lock;
+  EventRecord* events = nullptr;
   std::thread::id testThread = std::this_thread::get_id();
   std::atomic<int> fillsOnWorkers{0};
   std::atomic<int> mainActiveFills{0}, standardActiveFills{0}; // fills told of active bricks
@@ -151,10 +162,7 @@ struct FakeKernel {
   // line, 0.5 rad long), as a line on a conducting substrate does.
   std::vector<std::pair<double, double>> lossyStandardAt;
   static bool At(const TFrequencyState& fs, double f) { return f > 0 && std::abs(fs.freqGHz - f) < 1e-12; }
-  void Record(const std::string& e) {
-    std::lock_guard hold(lock);
-    events->push_back(e);
-  }
+  void Record(const std::string& e) { events->push_back(e); }
 
   TRunKernel Make() {
     TRunKernel k;
@@ -263,11 +271,11 @@ protected:
     ListaPorteDL.clear();
     ListaPorteDL.push_back(std::make_unique<TEdgePort>());
     ListaPorteDL.push_back(std::make_unique<TEdgePort>());
-    store.events = view.events = env.events = kernel.events = &events;
+    store.events = view.events = env.events = kernel.events = &record;
     // The events window shows itself on every new line: record the line where a user sees it.
     FmEvents.Memo1.Lines.Clear();
     FmEvents.ShowAndBringToFront = [this] {
-      if (FmEvents.Memo1.Lines.Count() > 0) events.push_back("log " + FmEvents.Memo1.Lines.All().back());
+      if (FmEvents.Memo1.Lines.Count() > 0) record.push_back("log " + FmEvents.Memo1.Lines.All().back());
     };
     RunServices.Store = &store;
     ProgramPresentation = &view;
@@ -328,6 +336,7 @@ protected:
   std::array<double, 2> savedBox{};
   std::array<int, 4> savedModes{};
   std::vector<std::string> events;
+  EventRecord record{&events};
   FakeStore store;
   RecordingView view;
   RecordingEnvironment env;
@@ -542,7 +551,8 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAmongParallelWorkersAsksTheSameQues
     so.DeembedOn = false; // the abort may also cut an earlier pass's standard, still on its worker
   });
   std::vector<std::string> kernelEvents; // the workers' record, apart from this thread's
-  kernel.events = &kernelEvents;
+  EventRecord kernelRecord{&kernelEvents};
+  kernel.events = &kernelRecord;
   kernel.abortFillAt = 1.5;
   workerLimit = 3;
   struct Case {
@@ -802,7 +812,7 @@ TEST_F(SimulationDriverTest, ExpressionErrorEndsTheRunWithoutSolvingEvenForAHost
   struct HostView : RecordingView {
     bool EmbeddedMode() const override { return true; }
   } host;
-  host.events = &events;
+  host.events = &record;
   for (TRunPresentation* p : {static_cast<TRunPresentation*>(&view), static_cast<TRunPresentation*>(&host)}) {
     events.clear();
     dialogs.Clear();
@@ -1589,7 +1599,7 @@ TEST_F(SimulationDriverTest, MeshedMicrostripSweepsEndToEndWithDeembedding) {
   AsymMatrices[AsymMainM1].Allocate(3);
   AsymMatrices[AsymMainM2].Allocate(3);
   SolverHooks.ShowAsymptoticState = [this](AsymIndicatorState, const std::string& hint) {
-    events.push_back("hook " + hint);
+    record.push_back("hook " + hint);
   };
 
   const TRunResult result = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
