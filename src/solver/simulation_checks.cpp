@@ -304,20 +304,47 @@ bool TSimulationRun::DeembeddingHolds() {
   return false;
 }
 
-void TSimulationRun::NoteFrequenciesNotReached() {
+std::vector<double> TSimulationRun::FrequenciesNotReached() const {
   // The sweep's frequencies as Sweep walks them: those neither stored nor failed were not reached.
-  std::vector<double>& missing = result_.FailedFrequencies;
+  const std::vector<double>& failed = result_.FailedFrequencies;
+  std::vector<double> notReached;
   for (const double f : sweep_.Frequencies(T_)) {
     int idx = 0;
     const bool known =
         store_.FrequencyIndexExists(f, idx) ||
-        std::any_of(missing.begin(), missing.end(), [f](double g) { return IsEqualRel(g, f); });
-    if (!known) {
-      if (!cutAt_) cutAt_ = f;
-      missing.push_back(f);
-    }
+        std::any_of(failed.begin(), failed.end(), [f](double g) { return IsEqualRel(g, f); }) ||
+        std::any_of(notReached.begin(), notReached.end(), [f](double g) { return IsEqualRel(g, f); });
+    if (!known) notReached.push_back(f);
   }
+  return notReached;
+}
+
+void TSimulationRun::NoteFrequenciesNotReached() {
+  const std::vector<double> notReached = FrequenciesNotReached();
+  if (!notReached.empty() && !cutAt_) cutAt_ = notReached.front();
+  std::vector<double>& missing = result_.FailedFrequencies;
+  missing.insert(missing.end(), notReached.begin(), notReached.end());
   std::sort(missing.begin(), missing.end());
+}
+
+void TSimulationRun::JudgeStop() {
+  if (fromFile_ || !cancel_.Requested()) return;
+  std::vector<double> notReached = FrequenciesNotReached();
+  if (notReached.empty()) {
+    aborted_ = false;
+    return;
+  }
+  aborted_ = true;
+  if (!lastStored_ && abortedAt_ == 0.0) abortedAt_ = notReached.front();
+  std::sort(notReached.begin(), notReached.end());
+  stoppedBefore_ = std::move(notReached);
+}
+
+std::vector<double> TSimulationRun::FrequenciesNotComputed() const {
+  std::vector<double> all = result_.FailedFrequencies;
+  all.insert(all.end(), stoppedBefore_.begin(), stoppedBefore_.end());
+  std::sort(all.begin(), all.end());
+  return all;
 }
 
 void TSimulationRun::ReportFailedFrequencies(int written, bool rawWritten) const {
@@ -335,7 +362,7 @@ void TSimulationRun::ReportFailedFrequencies(int written, bool rawWritten) const
 }
 
 std::string TSimulationRun::NotComputedComment() const {
-  return NotComputedCommentLine(result_.FailedFrequencies);
+  return NotComputedCommentLine(FrequenciesNotComputed());
 }
 
 } // namespace quelmar

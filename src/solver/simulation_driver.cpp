@@ -444,8 +444,12 @@ TRunResult TSimulationRun::Execute() {
     return result_;
   }
   // A sweep an error ended keeps what it computed before: the frequencies it did not reach are
-  // asked and not computed, as those whose solve failed are.
-  if (result_.RunEndedInError && !fromFile_) NoteFrequenciesNotReached();
+  // asked and not computed, as those whose solve failed are. So are those a user's stop kept it
+  // from, though nothing failed.
+  if (result_.RunEndedInError && !fromFile_)
+    NoteFrequenciesNotReached();
+  else
+    JudgeStop();
   if (!result_.FailedFrequencies.empty() || result_.RunEndedInError) reports_.Incomplete();
   bool rawWritten = true;
   WriteResultFiles(rawWritten);

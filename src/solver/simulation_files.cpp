@@ -169,7 +169,7 @@ void TSimulationRun::WriteResultFiles(bool& rawWritten) {
     }
   }
   // A file of a run that lacks frequencies it was asked for says which, after its data.
-  if (!result_.FailedFrequencies.empty()) {
+  if (!FrequenciesNotComputed().empty()) {
     const std::string note = NotComputedComment();
     raw.Writeln(note);
     for (std::size_t u = 0; u < 4; ++u)
@@ -239,9 +239,9 @@ void TSimulationRun::JudgeDeembedding() {
     store_.ClearCalibratedMatrices();
     const TRunOutputFile exportFile = OutputFile(file);
     store_.ExportDeembedded(exportFile.Hidden, ExportStructure());
-    if (!result_.FailedFrequencies.empty() || !result_.DeembeddingCaution.empty()) {
+    if (!FrequenciesNotComputed().empty() || !result_.DeembeddingCaution.empty()) {
       PascalTextWriter note;
-      if (!result_.FailedFrequencies.empty()) note.Writeln(NotComputedComment());
+      if (!FrequenciesNotComputed().empty()) note.Writeln(NotComputedComment());
       if (!result_.DeembeddingCaution.empty())
         note.Writeln("! These de-embedded results may be " + result_.DeembeddingCaution);
       if (note.AppendTo(exportFile.Hidden) != 0)
@@ -286,8 +286,8 @@ void TSimulationRun::Finish(bool rawWritten) {
   }
   // The verdict, once everything it covers is known: the title and the status say what the
   // unattended run's exit status says, and the exports of the results know what they lack.
-  result_.Aborted = cancel_.Requested();
-  store_.NoteFrequenciesNotComputed(result_.FailedFrequencies);
+  result_.Aborted = fromFile_ ? cancel_.Requested() : aborted_;
+  store_.NoteFrequenciesNotComputed(FrequenciesNotComputed());
   const TRunCompletion completion = RunCompletionOf(result_);
   // A rebuild names what it leaves out as it reads, and the project's load what the files lack.
   reports_.Done(completion, RunShortfalls(result_), !fromFile_);

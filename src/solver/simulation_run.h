@@ -247,13 +247,24 @@ private:
   // After the sweep: whether the de-embedding of everything the store holds holds (its standards,
   // then its results); when not, the log says why.
   bool DeembeddingHolds();
+  // [GHz] The sweep's frequencies the store holds no results of and that did not fail: those the
+  // sweep did not reach, in its order.
+  std::vector<double> FrequenciesNotReached() const;
   // After a sweep an error ended: the frequencies it was to compute and did not reach join those
   // whose solve failed (FailedFrequencies, in ascending order).
   void NoteFrequenciesNotReached();
+  // After the sweep: a user's stop is an abort only when it kept the sweep from a frequency (one
+  // answered while the files were written stopped nothing); the frequencies it kept it from are
+  // asked and not computed (stoppedBefore_), though nothing failed.
+  void JudgeStop();
+  // [GHz] The frequencies asked and not computed, for any reason: failed, or not reached because
+  // of an error or a stop; ascending.
+  std::vector<double> FrequenciesNotComputed() const;
   // The frequencies asked and not computed, in the log with what holds the others (`written`
   // frequencies, in the raw results file when it was written).
   void ReportFailedFrequencies(int written, bool rawWritten) const;
-  // The comment line every result file of a run that lacks some of its frequencies ends with.
+  // The comment line every result file of a run that lacks some of its frequencies (failed, or
+  // not reached) ends with.
   std::string NotComputedComment() const;
   // After the checks: the de-embedded export, or the de-embedding withheld with the reason logged.
   void JudgeDeembedding();
@@ -335,6 +346,8 @@ private:
   std::string expressionFailure_;
   // [GHz] The first frequency an error kept the sweep from computing (with RunEndedInError).
   std::optional<double> cutAt_;
+  // [GHz] The frequencies a user's stop kept the sweep from (JudgeStop), ascending.
+  std::vector<double> stoppedBefore_;
   AsymptoticMatrix noM3_; // standards carry no active-brick tail
   TRunResult result_;
 };

@@ -486,7 +486,25 @@ TEST_F(SimulationDriverTest, AbortBetweenFrequenciesEndsTheSweepAfterThePass) {
   EXPECT_EQ(store.freqs, std::vector<double>{1.0});
   EXPECT_EQ(Only("fill ").size(), 2u);  // main and standard of the first frequency only
   EXPECT_TRUE(dialogs.Texts().empty()); // no incomplete matrix: no question
-  EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 3u);
+  // The option line, its comment, the frequency computed and the line naming those the stop kept
+  // the sweep from.
+  const std::vector<std::string> raw = Lines(folder / "Y.Y2p");
+  ASSERT_EQ(raw.size(), 4u);
+  EXPECT_EQ(raw.back(), "! Asked and not computed: 1.5, 2 GHz; this file holds the other frequencies\r");
+}
+
+// A stop that comes once the last frequency is stored (answered while the last standard was
+// filled, or the files written) stopped nothing: the run is done, its files whole.
+TEST_F(SimulationDriverTest, AStopAfterTheLastFrequencyStopsNothing) {
+  kernel.abortStandardAt = 2.0;
+  RunServices.Kernel = kernel.Make();
+  const TRunResult result = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
+  EXPECT_EQ(store.freqs, (std::vector<double>{1.0, 1.5, 2.0}));
+  EXPECT_FALSE(result.Aborted);
+  EXPECT_EQ(result.end, TRunEnd::Done);
+  EXPECT_TRUE(Only("log Computation aborted").empty());
+  EXPECT_EQ(Only("title ").back(), "title Orlix: Done");
+  EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 5u);
 }
 
 // A stop decided where it was asked for (the program's close, whose save question the user
@@ -523,8 +541,13 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix
     EXPECT_EQ(Only("log Computation aborted"),
               std::vector<std::string>{"log Computation aborted at " + std::string(c.stoppedAt) +
                                        " GHz: the result files hold " + count + " frequencies"});
-    EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 2 + c.stored.size());
-    EXPECT_EQ(Lines(result.outputs.Standards[0].Hidden).size(), 2 + c.stored.size());
+    // ... and names the frequencies the stop kept the sweep from.
+    const std::string note = std::string("! Asked and not computed: ") +
+                             (c.stored.size() == 1 ? "1.5, 2" : "2") +
+                             " GHz; this file holds the other frequencies\r";
+    EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 3 + c.stored.size());
+    EXPECT_EQ(Lines(folder / "Y.Y2p").back(), note);
+    EXPECT_EQ(Lines(result.outputs.Standards[0].Hidden).size(), 3 + c.stored.size());
   }
   // Unattended, the incomplete matrix is not used.
   kernel.abortDecided = false;
@@ -581,7 +604,7 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAmongParallelWorkersAsksTheSameQues
               std::vector<std::string>{"log Computation aborted at " + FakeStore::Text(c.stored.back()) +
                                        " GHz: the result files hold " + std::to_string(c.stored.size()) +
                                        " frequencies"});
-    EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 2 + c.stored.size());
+    EXPECT_EQ(Lines(folder / "Y.Y2p").size(), 3 + c.stored.size()); // with the note
     EXPECT_FALSE(SimulationRunning());
   }
 }
