@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/message_log.h"
 #include "project/project_commands.h"
+#include "project/project_services.h"
 #include "project/project_state.h"
 #include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
@@ -42,7 +43,11 @@ void TBatchHost::ResetProject() {
 }
 
 bool TBatchHost::OpenFile(const std::string& path) {
-  return quelmar::OpenFile(path);
+  if (!quelmar::OpenFile(path)) return false;
+  // The save writes the project's charts from the chart windows: they show what the project's
+  // chart file keeps, as after the desktop's Open, and not the chart a reset starts with.
+  ProgramProjectServices().LoadGraphicSettings(ChangeFileExt(path, ".gos"));
+  return true;
 }
 
 bool TBatchHost::OpenEntry(const std::string& path) {

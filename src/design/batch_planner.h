@@ -21,7 +21,8 @@ public:
   virtual ~TBatchHost() = default;
   // The project state reset the Open command does before reading.
   virtual void ResetProject();
-  // True only when the project was read completely.
+  // True only when the project was read completely; its chart settings are then loaded too,
+  // so that its save keeps them.
   virtual bool OpenFile(const std::string& path);
   // An entry opened by the user: read as the Open command reads its chosen file, with the offer
   // to load the results saved beside it, the description and the chart settings.

@@ -1,16 +1,19 @@
 // What the user set is saved as set on every road that computes or saves a project (the command
 // line's "/R", the desktop's Ctrl+S, a batch entry): the frequencies of the user's own list when
-// a sweep of it is cut short, and the port checks of a calibration whose file cannot be loaded
-// today. Every road goes through the program's own commands on real files.
+// a sweep of it is cut short, the port checks of a calibration whose file cannot be loaded today,
+// and the charts the project's chart file keeps. Every road goes through the program's own
+// commands on real files.
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "charts/graphic_settings.h"
 #include "design/batch_planner.h"
 #include "frame_host_fixture.h"
 #include "netdata/data_browser.h"
@@ -268,6 +271,138 @@ TEST_F(KeptSettingsRoads, ANewProjectNamesNoMacroModelOfTheOneBefore) {
   ASSERT_TRUE(FmMainWindow.RunCommand("Save2"));
   ASSERT_EQ(ReadFileBytes(other, saved), 0);
   EXPECT_EQ(saved.find("//CMDMACROMODEL="), std::string::npos);
+}
+
+// An x-y chart as the desktop's window holds it: the run rebuilds its first trace through the
+// chart's own model.
+class DesktopChart : public TPlotFormDocument {
+public:
+  std::string Caption() const override { return caption; }
+  void SetCaption(const std::string& c) override { caption = c; }
+  bool HasSourceSelector() const override { return true; }
+  std::vector<std::string> SourceItems() const override { return form.DataSourceItems; }
+  void SetSourceItems(const std::vector<std::string>& items) override { form.DataSourceItems = items; }
+  void AppendSource(const std::string& name) override { form.DataSourceItems.push_back(name); }
+  void InitializeListOfPorts(int numPorts) override { form.InitializeListOfPorts(numPorts); }
+  void PortsRestored(int numPorts) override { form.PortsRestored(numPorts); }
+  void DeleteAllTrace() override { form.DeleteAllTrace(); }
+  TPlotForm1& Form() override { return form; }
+  void Refresh() override {}
+  std::string caption;
+  TPlotForm1 form;
+};
+
+// Graph 1 set to S21 in dB on fixed axes, as the project's chart file keeps it: every road that
+// computes and saves the project keeps that setting. The desktop's open and a batch entry read the
+// file before the run and their save writes it back from the chart; "/R" has no charts and leaves
+// the file as it is.
+TEST_F(KeptSettingsRoads, TheChartsAreSavedAsTheProjectKeepsThem) {
+  struct Unregister {
+    ~Unregister() {
+      FmDataBrowser.RegisterDocumentKind(TDocumentKind::RectPlot, nullptr);
+      FmDataBrowser.RemoveAllGraphics();
+    }
+  } unregister;
+  // The chart file as the desktop writes it, and the lines of the user's setting read back.
+  std::string charts = R"(VERSION=8
+//NUMRECTANGULARPLOTS=1
+//NAME=Graph 1
+//AUTOLIMITSX=NO
+//MINX= 5.00000000000000E-0001
+//MAXX= 6.50000000000000E+0000
+//AUTOLIMITSY=NO
+//MINY=-3.00000000000000E+0000
+//MAXY= 5.00000000000000E-0001
+//STEPX=7
+//STEPY=8
+//SHOWGRIDX=YES
+//SHOWGRIDY=NO
+//FIELDCOLOR=16777215
+//COLOR=12639424
+//SHOWLEGEND=YES
+//LEGPOSX=6
+//LEGPOSY=6
+//LEFTFORMAT=##0.###
+//BOTTOMFORMAT=#####0.######
+//NUMTRACES=1
+//INDEXTRACE=0
+//FROMPORT=0
+//TOPORT=1
+//FROMPORTB=0
+//TOPORTB=0
+//ANG=0
+//VOLTAGE=1
+//DISTANCE=0
+//FREQINDEX=0
+//ANTENNATYPEM=0
+//MULTIEXCITATION=NO
+//TIMEDOMAIN=NO
+//KBETA= 6.00000000000000E+0000
+//USEKB=YES
+//VIEWSTIMULUS=NO
+//STIMULUS=1
+//FROMTIME=0
+//TOTIME=1
+//NUMTIMEPOINTS=200
+//TYPEMATRIX=2
+//DB=YES
+//EN_DEEMBED=YES
+//KINDPLOT=0
+//KINDMARKER=5
+//SHOWMARKER=YES
+//LINECOLOR=16711680
+//LINETHICKNESS=1
+//LINESTYLE=0
+//BORDERCOLOR=0
+//MARKERCOLOR=65535
+//MARKERSIZE=8
+//NAMETRACE=p
+//NUMSmithPLOTS=0
+//NUM3DVIEWS=0
+//CMDDATAINFO_=END_SECTION
+)";
+  for (std::size_t at = charts.find('\n'); at != std::string::npos; at = charts.find('\n', at + 2))
+    charts.insert(at, "\r");
+  const std::vector<std::string> kept = {"//AUTOLIMITSX=NO",
+                                         "//MINX= 5.00000000000000E-0001",
+                                         "//MAXX= 6.50000000000000E+0000",
+                                         "//AUTOLIMITSY=NO",
+                                         "//MINY=-3.00000000000000E+0000",
+                                         "//MAXY= 5.00000000000000E-0001",
+                                         "//STEPX=7",
+                                         "//STEPY=8",
+                                         "//SHOWGRIDY=NO",
+                                         "//TOPORT=1",
+                                         "//TYPEMATRIX=2",
+                                         "//DB=YES"};
+  for (const RoadCase& r : kRoads) {
+    SCOPED_TRACE(r.name);
+    // The unattended run is the program without windows.
+    const bool windows = r.road != Road::CommandLine;
+    if (windows) {
+      FmDataBrowser.RegisterDocumentKind(TDocumentKind::RectPlot,
+                                         [](TDocumentKind) { return std::make_unique<DesktopChart>(); });
+    } else {
+      FmDataBrowser.RegisterDocumentKind(TDocumentKind::RectPlot, nullptr);
+      FmDataBrowser.RemoveAllGraphics();
+    }
+    const std::string project = Project(std::string(r.name) + " charts", Example());
+    const std::string gos = ChangeFileExt(project, ".gos");
+    std::ofstream(gos, std::ios::binary) << charts;
+    EXPECT_EQ(Take(r.road, project, true), 0);
+    ASSERT_FALSE(NamedResultFiles(project).empty()) << "computed and saved";
+    std::string saved;
+    ASSERT_EQ(ReadFileBytes(gos, saved), 0);
+    if (!windows) {
+      EXPECT_EQ(saved, charts);
+    }
+    std::size_t at = 0;
+    for (const std::string& line : kept) {
+      const std::size_t found = saved.find("\r\n" + line + "\r\n", at);
+      EXPECT_NE(found, std::string::npos) << line << " in\n" << saved;
+      if (found != std::string::npos) at = found;
+    }
+  }
 }
 
 } // namespace
