@@ -81,6 +81,8 @@ protected:
     ProgressForm = TProgressForm{};
     FmMainWindow = TFmMainWindow{};
     FmEvents.Memo1.Lines.Clear();
+    // Whatever a test of another fixture left unsaved in the same process is not this test's work.
+    ClearProjectModified();
     InstallFrameWiring();
     scope_.emplace(services_);
   }
