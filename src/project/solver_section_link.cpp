@@ -265,6 +265,39 @@ struct LoadCommandRunner {
   }
 };
 
+// A section host whose load commands go to another, and which asks the project's variable sheet
+// whether a layer's text names a variable: a layer given by a variable ("eps2= er") stays that
+// variable's, on every road that reads the project.
+class TProjectSectionHost : public SolverSectionHost {
+public:
+  TProjectSectionHost(SolverSectionHost& host, TProjectVariables& variables)
+      : host_(host), variables_(variables) {}
+  bool FileExists(const std::string& name) override { return host_.FileExists(name); }
+  bool IncludesVariables(const std::string& expression) override {
+    return variables_.IncludesVariables(expression);
+  }
+  void LogEvent(const std::string& line) override { host_.LogEvent(line); }
+  void ShowMessage(const std::string& text) override { host_.ShowMessage(text); }
+  bool PickFile(std::string& name, const std::string& defaultExtension, const std::string& filter) override {
+    return host_.PickFile(name, defaultExtension, filter);
+  }
+  std::string LoadCalFile(const std::string& name) override { return host_.LoadCalFile(name); }
+  bool LoadDataSource(const std::string& name) override { return host_.LoadDataSource(name); }
+  bool LoadCircuit(const std::string& name, std::string& error) override {
+    return host_.LoadCircuit(name, error);
+  }
+  void LoadAcousticMaterial(const std::string& name) override { host_.LoadAcousticMaterial(name); }
+  void LoadMacroModel(const std::string& name) override { host_.LoadMacroModel(name); }
+  bool ImportScript(const std::string& name, bool autoRun) override {
+    return host_.ImportScript(name, autoRun);
+  }
+  void AddMediaDoc(const std::string& name) override { host_.AddMediaDoc(name); }
+
+private:
+  SolverSectionHost& host_;
+  TProjectVariables& variables_;
+};
+
 // Without the windows that own side documents: their references are kept and a missing
 // document is reported in the message log.
 class LoggingSectionHost : public SolverSectionHost {
@@ -304,11 +337,13 @@ void RunLoadCommands(const std::string& fileName, SolverSectionData& data, Solve
   runner.LogUnopened();
 }
 
-void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, TProjectWindows& windows) {
+void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, TProjectServices& services) {
+  TProjectWindows& windows = services;
   LoggingSectionHost headless;
-  SolverSectionHost* host = windows.SectionHost();
+  SolverSectionHost* windowsHost = windows.SectionHost();
+  TProjectSectionHost host(windowsHost ? *windowsHost : headless, services);
   try {
-    ReadSolverSection(r, fileName, ProjectSolverData, host ? *host : headless);
+    ReadSolverSection(r, fileName, ProjectSolverData, host);
   } catch (const std::exception& e) {
     // A layer value whose expression cannot be evaluated ends the section like any other fault.
     if (FileErrorText.empty()) FileErrorText = e.what();
@@ -321,7 +356,7 @@ void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, 
     // data source every window's whole list of sources: they are shown once, when the commands
     // have run.
     const TBrowserRefreshHeld held;
-    RunLoadCommands(fileName, ProjectSolverData, host ? *host : headless);
+    RunLoadCommands(fileName, ProjectSolverData, host);
   }
   // The window takes the project's lengths and, when its file was loaded, the port checks; a
   // calibration that failed to load leaves the project uncalibrated (the reader logged it).

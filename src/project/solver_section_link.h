@@ -12,6 +12,7 @@ class PascalTextReader;
 class PascalTextWriter;
 class SolverSectionHost;
 struct SolverSectionData;
+class TProjectServices;
 class TProjectWindows;
 
 // Far above what a project holds; each opened document is a window of its own, or a data source
@@ -22,8 +23,9 @@ inline constexpr std::size_t kMaxProjectDocuments = 100;
 void WriteProjectSolverSection(PascalTextWriter& w, TProjectWindows& windows);
 // The windows' section host serves the section's load commands, run once the section is read
 // (also when it ends in an error: the commands before the fault ran); none gives a headless
-// host. The interpolation window shows what was read.
-void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, TProjectWindows& windows);
+// host. Whether a layer's text names a project variable (and so stays its expression) is the
+// variable sheet's to say. The interpolation window shows what was read.
+void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, TProjectServices& services);
 // Runs the load commands the section reader recorded, in file order, through `host`: a document
 // that is not where the project says is looked for beside the project file `fileName`; each
 // missing or failed document gives one line in the message log. A document named twice by one

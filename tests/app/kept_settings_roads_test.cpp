@@ -23,6 +23,7 @@
 #include "platform/number_text.h"
 #include "project/project_commands.h"
 #include "project/substrate_window.h"
+#include "solver_settings/dielectric_stack.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -271,6 +272,32 @@ TEST_F(KeptSettingsRoads, ANewProjectNamesNoMacroModelOfTheOneBefore) {
   ASSERT_TRUE(FmMainWindow.RunCommand("Save2"));
   ASSERT_EQ(ReadFileBytes(other, saved), 0);
   EXPECT_EQ(saved.find("//CMDMACROMODEL="), std::string::npos);
+}
+
+// A layer's permittivity and thickness given by project variables ("eps2= er", "h2= t", the
+// thickness in the display unit) are saved as those variables on every road, and a reopen shows
+// them as the layer's expressions with their values.
+TEST_F(KeptSettingsRoads, ALayerGivenByAVariableIsSavedAsThatVariable) {
+  std::string example = Replaced(Example(), "//Table of variables and optimization\r\n0\r\n",
+                                 "//Table of variables and optimization\r\n2\r\ner=9.8\r\nN\r\n\r\n\r\nN\r\n"
+                                 "t=0.5\r\nN\r\n\r\n\r\nN\r\n");
+  example = Replaced(example, "eps2= 1.02000000000000E+0001", "eps2= er");
+  example = Replaced(example, "h2= 6.35000000000000E-0004", "h2= t");
+  for (const RoadCase& r : kRoads) {
+    SCOPED_TRACE(r.name);
+    const std::string project = Project(std::string(r.name) + " variables", example);
+    EXPECT_EQ(Take(r.road, project, true), 0);
+    std::string saved;
+    ASSERT_EQ(ReadFileBytes(project, saved), 0);
+    EXPECT_NE(saved.find("\r\neps2= er\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("\r\nh2= t\r\n"), std::string::npos);
+    Reopen(project);
+    // The expressions as the file gives them, after the key.
+    EXPECT_EQ(EpsExpr[2], " er");
+    EXPECT_EQ(EpsLayer[2].Re, 9.8);
+    EXPECT_EQ(HExpr[2], " t");
+    EXPECT_DOUBLE_EQ(HLayer[2], 0.5e-3); // [m]
+  }
 }
 
 // An x-y chart as the desktop's window holds it: the run rebuilds its first trace through the
