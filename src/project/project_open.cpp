@@ -31,6 +31,7 @@
 #include "project/variable_models.h"
 #include "solver/current_file.h"
 #include "solver/settings_section.h"
+#include "solver_settings/dielectric_stack.h"
 #include "solver_settings/expression.h"
 
 namespace quelmar {
@@ -72,6 +73,13 @@ void ResetForNewProject(const std::string& fileName, TProjectServices& services)
   NumEditLevels = 2;
   ClearAsymptoticInfoService();
   EditSolverOptions([](TSolverOptions& o) { o.AsymptoticOn = true; });
+  // The layer values' expressions are the previous project's: the next one's variables are
+  // evaluated, with every expression-valued quantity, before its section gives its own.
+  TLayerStack stack = LayerStack;
+  for (LayerTextArray* texts :
+       {&stack.EpsExpr, &stack.MuExpr, &stack.SigmaExpr, &stack.TandExpr, &stack.HExpr})
+    texts->fill(std::string());
+  ReplaceLayerStack(stack);
   ProjectSolverData.awg = 0;
   RefPlaneCheckPending = true;
   CbAutoresizeChecked = false;

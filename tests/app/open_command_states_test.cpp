@@ -320,5 +320,43 @@ TEST_F(OpenCommandStates, ARefusedFileLeavesEverySettingOfTheOpenProject) {
   }
 }
 
+// A project opened after a run of another whose layer is an expression of f evaluates its own
+// quantities only: the earlier project's expression, undefined at the frequency that run ended
+// at, is no longer the project's. It raises no "Error in handling variables" on any road and
+// leaves nothing in the new project's layers.
+TEST_F(OpenCommandStates, AnOpenEvaluatesNoLayerExpressionOfTheProjectBefore) {
+  std::string example;
+  ASSERT_EQ(ReadFileBytes(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx", example),
+            0);
+  const auto with = [&example](const std::string& from, const std::string& to) {
+    std::string text = example;
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  const std::string earlier = Folder() + "earlier.kvx", next = Folder() + "next.kvx";
+  // Undefined from 4.5 GHz on: the sweep of 1 to 6 GHz ends at 5 GHz.
+  ASSERT_EQ(SaveFileAtomically(earlier, with("eps2= 1.02000000000000E+0001", "eps2= 10.2+0*sqrt(4.5e9-f)")),
+            0);
+  // A variable ("name=value", not optimised, no bounds, not tuned): an open evaluates the variables
+  // and every quantity given by an expression.
+  const std::string table = "//Table of variables and optimization\r\n";
+  ASSERT_EQ(SaveFileAtomically(next, with(table + "0\r\n", table + "1\r\nw=0.6\r\nN\r\n\r\n\r\nN\r\n")), 0);
+  for (const auto& [road, openBy] : EveryRoad()) {
+    SCOPED_TRACE(road);
+    ASSERT_TRUE(ToolBOpenClick(earlier));
+    ASSERT_FALSE(EpsExpr[2].empty());
+    FrameComputation1Click();
+    ClearProjectModified();
+    dialogs_.Clear();
+    EXPECT_TRUE(openBy(next));
+    for (const std::string& text : dialogs_.Texts())
+      EXPECT_EQ(text.find("Error in handling variables"), std::string::npos) << text;
+    EXPECT_EQ(ProjectFileName, next);
+    EXPECT_EQ(EpsExpr[2], "");
+    EXPECT_EQ(EpsLayer[2].Re, 10.2);
+  }
+}
+
 } // namespace
 } // namespace quelmar
