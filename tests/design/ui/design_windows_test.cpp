@@ -63,6 +63,8 @@ protected:
     OptimizerWindow = TOptimizerWindow{};
     FmParametric = TFmParametric{};
     FmBatchPlanner = TFmBatchPlanner{};
+    // What an earlier test of the process left unsaved is not this test's work.
+    ClearProjectModified();
   }
   void TearDown() override {
     ClearVariableModels();
