@@ -156,13 +156,13 @@ bool TFmEditShape::AddPort(TMyShape& s, int x, int y) {
 bool EdgeSideFree(const TMyShape& s, int side) {
   switch (side) {
   case 0:
-    return IsEqualRel(s.Posx, 0) && s.PortL == -1;
+    return OnLowWall(s.Posx, BoxDimX) && s.PortL == -1;
   case 1:
-    return IsEqualRel(s.Posx + s.Dimx, BoxDimX) && s.PortR == -1;
+    return OnHighWall(s.Posx + s.Dimx, BoxDimX) && s.PortR == -1;
   case 2:
-    return IsEqualRel(s.Posy, 0) && s.PortT == -1;
+    return OnLowWall(s.Posy, BoxDimZ) && s.PortT == -1;
   case 3:
-    return IsEqualRel(s.Posy + s.Dimz, BoxDimZ) && s.PortB == -1;
+    return OnHighWall(s.Posy + s.Dimz, BoxDimZ) && s.PortB == -1;
   default:
     return false;
   }
@@ -257,15 +257,16 @@ void TFmEditShape::PortsChanged(int portCount) {
 
 void TFmEditShape::RedrawPorts(TMyShape& s) {
   PlacePorts(s);
-  // Edge ports whose side left its wall go silently. The comparison with zero is strict, so a
-  // shape at 1e-25 m (zero for placement) loses its left or top port here.
+  // Edge ports whose side left its wall go silently. A side on its wall by the wall tolerance
+  // keeps its port, as the mesh puts the port's cells on the wall: a line typed 1e-8 m short of
+  // either wall lost its port here and computed as a one-port, saved so.
   const auto remove = [this](int& slot) {
     if (slot >= 0) DeletePort(slot); // DeletePort clears the slot itself
   };
-  if (s.Posx > 0) remove(s.PortL);
-  if (s.Posy > 0) remove(s.PortT);
-  if (BoxDimX - 1e-9 > s.Posx + s.Dimx) remove(s.PortR);
-  if (BoxDimZ - 1e-9 > s.Posy + s.Dimz) remove(s.PortB);
+  if (s.Posx > 0 && !OnLowWall(s.Posx, BoxDimX)) remove(s.PortL);
+  if (s.Posy > 0 && !OnLowWall(s.Posy, BoxDimZ)) remove(s.PortT);
+  if (BoxDimX - 1e-9 > s.Posx + s.Dimx && !OnHighWall(s.Posx + s.Dimx, BoxDimX)) remove(s.PortR);
+  if (BoxDimZ - 1e-9 > s.Posy + s.Dimz && !OnHighWall(s.Posy + s.Dimz, BoxDimZ)) remove(s.PortB);
   const auto misplaced = [](int slot, double size, double pos, double box) {
     if (slot < 0 || slot >= static_cast<int>(ListaPorte.size())) return false;
     const double d = ListaPorte[static_cast<std::size_t>(slot)]->PosInHostCond;

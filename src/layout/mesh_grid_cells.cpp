@@ -371,18 +371,6 @@ struct Stage {
   }
 };
 
-// The outermost lines half[0] and half[last] moved onto the walls they lie on (OnLowWall,
-// OnHighWall): a shape whose edge round-off or a unit conversion put a little before or beyond a
-// wall is meshed from the wall itself. A half rooftop reaching past the wall by 2e-8 m of a 10 mm
-// box (a box typed as 393.7 mil under a 10 mm line) moved |S| by 2.2e-4 from the line cut to the
-// box, at every frequency; from the wall, by 9e-6.
-void SnapOntoWalls(std::vector<double>& half, int last, double box) {
-  if (last < 1 || half.size() <= static_cast<std::size_t>(last)) return;
-  const std::size_t end = static_cast<std::size_t>(last);
-  if (half[0] != 0 && OnLowWall(half[0], box) && half[1] > 0) half[0] = 0;
-  if (half[end] != box && OnHighWall(half[end], box) && half[end - 1] < box) half[end] = box;
-}
-
 } // namespace
 
 void MakeGridCells(TMyShape& shape, const TMeshLines& lines, int m, int n, const TGridCellRules& rules,

@@ -292,6 +292,15 @@ void SubdivideMeshLines(std::vector<double>& half, int& last, double fl) {
   }
 }
 
+void SnapOntoWalls(std::vector<double>& half, int last, double box) {
+  // A half rooftop reaching past the wall by 2e-8 m of a 10 mm box (a box typed as 393.7 mil
+  // under a 10 mm line) moved |S| by 2.2e-4 from the line cut to the box; from the wall, by 9e-6.
+  if (last < 1 || half.size() <= static_cast<std::size_t>(last)) return;
+  const std::size_t end = static_cast<std::size_t>(last);
+  if (half[0] != 0 && OnLowWall(half[0], box) && half[1] > 0) half[0] = 0;
+  if (half[end] != box && OnHighWall(half[end], box) && half[end - 1] < box) half[end] = box;
+}
+
 double NearestMeshLine(const TMeshLines& lines, int n, int half, double v) {
   const std::vector<double>& h = half == 0 ? lines.x : lines.z;
   double best = 1e10;

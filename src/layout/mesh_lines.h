@@ -41,6 +41,12 @@ void SubdivideMeshLines(std::vector<double>& half, int& last, double fl);
 // number (a cell size of 0, below 0, or so small that the count leaves int).
 int SubdivisionCount(double count);
 
+// The outermost lines half[0] and half[last] moved onto the walls they lie on (OnLowWall,
+// OnHighWall, of a box `box` long): a shape whose edge round-off or a unit conversion put a little
+// before or beyond a wall is meshed from the wall itself. A line stays where moving it would make
+// its cell empty.
+void SnapOntoWalls(std::vector<double>& half, int last, double box);
+
 // Smallest |v - line| over the first n lines of the half (0 = x, 1 = z); 1e10 when n <= 0.
 double NearestMeshLine(const TMeshLines& lines, int n, int half, double v);
 

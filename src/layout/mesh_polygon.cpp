@@ -123,13 +123,19 @@ void PolygonMeshLines(const TMyShape& shape, const TContactList* contacts, TPort
   }
   AddContactPointLines(contacts, lines, m, n);
   if (shape.UniformMesh) {
-    AddMeshLine(lines.x, m, shape.Posx);
-    AddMeshLine(lines.z, n, shape.Posy);
-    AddUniformLines(lines.x, m, shape.Posx, boxX, shape.numCellx);
-    AddUniformLines(lines.z, n, shape.Posy, boxZ, shape.numCellz);
+    // The grid of a polygon on a wall by the wall tolerance runs from the wall, as if typed there.
+    const double startX = OntoWall(shape.Posx, boxX), startZ = OntoWall(shape.Posy, boxZ);
+    AddMeshLine(lines.x, m, startX);
+    AddMeshLine(lines.z, n, startZ);
+    AddUniformLines(lines.x, m, startX, boxX, shape.numCellx);
+    AddUniformLines(lines.z, n, startZ, boxZ, shape.numCellz);
   }
   AddPlaneAndPortLines(shape, ports, standard, alongX, boxX, boxZ, true, lines, m, n);
   SortMeshLines(lines, m, n, gapX, gapZ);
+  // Edges on a wall by the wall tolerance are refined and subdivided from the wall, as the
+  // polygon's edges typed there would be.
+  SnapOntoWalls(lines.x, m, boxX);
+  SnapOntoWalls(lines.z, n, boxZ);
   // Edge refinement: every interval, not only those at the outline; one shorter than
   // 2 box / (2.1 ratio) is left alone.
   if (shape.DrawBorderx == 1)

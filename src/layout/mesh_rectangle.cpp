@@ -118,14 +118,32 @@ void ReferencePlaneMessages(const AxisSetup& a, const std::vector<double>& half,
   }
 }
 
+struct TAxisExtent {
+  double pos, dim, borderLo, borderHi; // [m]
+};
+
+// A shape's extent along one axis with each edge that lies on a wall by the wall tolerance moved
+// onto it, so that its lines are placed and subdivided as those of the shape typed to the wall:
+// subdividing from an edge 1e-10 m short of the wall of a 10 mm box (cells of 0.4 mm, no edge
+// mesh) made one cell fewer, and the port's cells no longer matched its standard's (|S| off by
+// 0.04). An edge stays where moving it would leave no extent.
+TAxisExtent ExtentOnWalls(TAxisExtent e, double box) {
+  const double lo = OntoWall(e.pos, box), hi = OntoWall(e.pos + e.dim, box);
+  if (hi > lo && (lo != e.pos || hi != e.pos + e.dim)) e.pos = lo, e.dim = hi - lo;
+  const double borderLo = OntoWall(e.borderLo, box), borderHi = OntoWall(e.borderHi, box);
+  if (borderHi > borderLo) e.borderLo = borderLo, e.borderHi = borderHi;
+  return e;
+}
+
 // The x (isX) or z setup of a rectangle's line placement.
 AxisSetup AxisOf(const TMyShape& shape, bool isX, bool standard, bool alongX, double boxX, double boxZ) {
-  if (isX)
+  if (isX) {
+    const TAxisExtent x = ExtentOnWalls({shape.Posx, shape.Dimx, shape.BorderxL, shape.BorderxR}, boxX);
     return {true,
-            shape.Posx,
-            shape.Dimx,
-            shape.BorderxL,
-            shape.BorderxR,
+            x.pos,
+            x.dim,
+            x.borderLo,
+            x.borderHi,
             shape.FracLambdax,
             shape.BorderRatiox,
             shape.DrawBorderx == 1,
@@ -139,11 +157,13 @@ AxisSetup AxisOf(const TMyShape& shape, bool isX, bool standard, bool alongX, do
             "Left",
             "Right",
             "x"};
+  }
+  const TAxisExtent z = ExtentOnWalls({shape.Posy, shape.Dimz, shape.BorderyT, shape.BorderyB}, boxZ);
   return {false,
-          shape.Posy,
-          shape.Dimz,
-          shape.BorderyT,
-          shape.BorderyB,
+          z.pos,
+          z.dim,
+          z.borderLo,
+          z.borderHi,
           shape.FracLambdaz,
           shape.BorderRatioz,
           shape.DrawBorderz == 1,

@@ -139,6 +139,11 @@ bool OnHighWall(double v, double box) {
   return IsEqualRel(v, box);
 }
 
+double OntoWall(double v, double box) {
+  if (OnLowWall(v, box)) return 0;
+  return OnHighWall(v, box) ? box : v;
+}
+
 bool SamePoint(TRealPoint a, TRealPoint b) {
   return IsEqualRel(a.x, b.x) && IsEqualRel(a.y, b.y);
 }

@@ -60,6 +60,8 @@ bool SamePoint(TRealPoint a, TRealPoint b);
 // dialog and the mesh take anything that close for the same place.
 bool OnLowWall(double v, double box);
 bool OnHighWall(double v, double box);
+// v moved onto the wall it lies on by OnLowWall or OnHighWall (0 or box); any other v as it is.
+double OntoWall(double v, double box);
 
 // (px, py) on the infinite line AB: line value / 100 is zero by IsEqualRel (|L| < 1e-18).
 bool PointOnLine(double px, double py, TRealPoint A, TRealPoint B);

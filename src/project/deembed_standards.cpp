@@ -187,12 +187,12 @@ void CopyIntoStandard(const TMyShape& shape, int i, int side, bool caseA, TMySha
     copy.BorderxL = start;
     copy.BorderxR = start + length;
   }
-  // Along the line: from the wall, the standard's length.
+  // Along the line: from the wall, the standard's length. The shape's edge lies on the wall by the
+  // wall tolerance, and the structure is meshed from the wall: so is the standard (a copy reaching
+  // 1e-10 m past the wall of a 4 mm standard made one cell fewer at its far end, and the
+  // de-embedded |S| of a line a hair past the left wall moved by 9e-4).
   switch (side) {
   case 0:
-    copy.Dimx = stdLength;
-    copy.BorderxR = copy.Posx + stdLength;
-    break;
   case 1:
     copy.Dimx = stdLength;
     copy.Posx = 0;
@@ -200,15 +200,6 @@ void CopyIntoStandard(const TMyShape& shape, int i, int side, bool caseA, TMySha
     copy.BorderxR = stdLength;
     break;
   case 2:
-    copy.Dimz = stdLength;
-    if (caseA) {
-      copy.Posy = 0;
-      copy.BorderyT = 0;
-      copy.BorderyB = stdLength;
-    } else {
-      copy.BorderyB = copy.Posy + stdLength;
-    }
-    break;
   default:
     copy.Dimz = stdLength;
     copy.Posy = 0;

@@ -230,13 +230,16 @@ TEST_F(PhysicalInputsRoads, DeembeddingsThroughAClippedAdmittanceAreNotExported)
   }
 }
 
-// A line whose ends lie on the walls by the wall tolerance only is computed, and gives the
-// de-embedded Y of the line typed exactly wall to wall in the same box: the left edge at -1e-18 m
-// or 0.3 - 0.1 - 0.2 m, the right edge 5e-12 m beyond its wall, and the box typed as 393.7 mil
-// (9.99998 mm) under a line typed 10 mm long before it.
+// A line whose ends lie on the walls by the wall tolerance only is computed, its two ports found,
+// and gives the de-embedded Y of the line typed exactly wall to wall in the same box: the left edge
+// at -1e-18 m or 0.3 - 0.1 - 0.2 m, or 1e-8 m inside, the right edge 5e-12 m beyond its wall or
+// 1e-8 m short of it, the box typed as 393.7 mil (9.99998 mm) under a line typed 10 mm long
+// before it; and without edge lines, where the 0.4 mm cells from the wall to the 2 mm plane come
+// out whole or not by a hair, an edge 1e-10 m short of the right wall or beyond the left one.
 TEST_F(PhysicalInputsRoads, ALineOnTheWallsByTheirToleranceComputesAsOneTypedWallToWall) {
   const Edit mil{2, "", " 2.54000000000000E-0005"};
   const Edit box{3, "", " 9.99998000000000E-0003"};
+  const Edit noEdgeLinesX{22, "", "0"}, noEdgeLinesZ{23, "", "0"};
   const struct {
     const char* name;
     std::vector<Edit> edits, wallToWall; // lines 10 and 12: the line's left edge and length
@@ -248,8 +251,17 @@ TEST_F(PhysicalInputsRoads, ALineOnTheWallsByTheirToleranceComputesAsOneTypedWal
        {},
        1e-12},
       {"right edge 5e-12 m beyond", {{12, "", " 1.0000000005E-0002"}}, {}, 1e-8},
-      // The 10 mm line's cells are 2e-6 longer than those of the line cut to the box: |dS| 9e-6.
-      {"box typed as 393.7 mil", {mil, box}, {mil, box, {12, "", " 9.99998000000000E-0003"}}, 3e-5},
+      {"box typed as 393.7 mil", {mil, box}, {mil, box, {12, "", " 9.99998000000000E-0003"}}, 1e-8},
+      {"left edge 1e-8 m inside", {{10, "", " 1.0E-0008"}, {12, "", " 9.99999E-0003"}}, {}, 1e-8},
+      {"right edge 1e-8 m short", {{12, "", " 9.99999E-0003"}}, {}, 1e-8},
+      {"right edge 1e-10 m short, no edge lines",
+       {noEdgeLinesX, noEdgeLinesZ, {12, "", " 9.9999999E-0003"}},
+       {noEdgeLinesX, noEdgeLinesZ},
+       1e-8},
+      {"left edge 1e-10 m beyond, no edge lines",
+       {noEdgeLinesX, noEdgeLinesZ, {10, "", "-1.0E-0010"}, {12, "", " 1.00000001E-0002"}},
+       {noEdgeLinesX, noEdgeLinesZ},
+       1e-8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 // Port placement by the four port tools, the redraw that keeps ports on their shapes, deletion with
 // renumbering, and the port pop-up commands. The editor's picture is 500 x 400 pixels over a
 // 1 mm x 1 mm box, so 1 pixel is 2 um across and 2.5 um down.
+#include <array>
 #include <set>
 
 #include "editor_fixture.h"
@@ -117,18 +118,55 @@ TEST_F(PortTest, RefusesShapesWithoutAWallEdgeAndActiveBricks) {
   EXPECT_EQ(tri.PortL, -1);
 }
 
-// 1e-25 m counts as zero for placement (below 1e-20) but not for the redraw, which drops the
-// port silently.
-TEST_F(PortTest, TinyOffsetPlacesThenLosesTheLeftPort) {
-  TMyShape& s = Strip(0, 0.4e-3, 1e-3, 0.2e-3);
-  s.Posx = 1e-25;
-  FmEditShape.ToolBAddPortClick();
-  ASSERT_TRUE(FmEditShape.AddPort(s, 10, 10));
-  dialogs_.Clear();
-  FmEditShape.DrawShapes(false);
-  EXPECT_TRUE(ListaPorte.empty());
-  EXPECT_EQ(s.PortL, -1);
-  EXPECT_TRUE(dialogs_.Texts().empty());
+// A side on its wall by the wall tolerance (1e-5 of the box, on either side of the wall) takes an
+// edge port and keeps it on every redraw, as the mesh puts the port's cells on that wall; a side
+// further from its wall refuses one, and loses the one it had once moved there. (A left or top
+// port was kept only at exactly 0, so 1e-25 m lost it, a right or bottom one only within 1e-9 m:
+// a line typed 1e-8 m short of a wall computed as a one-port and was saved so.)
+TEST_F(PortTest, SidesOnTheirWallsByTheWallToleranceTakeAndKeepTheirPorts) {
+  const struct {
+    const char* name;
+    double gap; // [m] between each side and its wall, the box being 1 mm square
+    bool onWall;
+  } cases[] = {
+      {"1e-25 m inside", 1e-25, true},
+      {"5e-6 of the box inside", 5e-9, true},
+      {"5e-6 of the box beyond", -5e-9, true},
+      {"1e-4 of the box inside", 1e-7, false},
+  };
+  // Near the left, right, top and bottom side of a shape filling the 500 x 400 px picture.
+  const int clicks[4][2] = {{10, 200}, {490, 200}, {250, 10}, {250, 390}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListaOggetti.clear();
+    ListaPorte.clear();
+    dialogs_.Clear();
+    const double size = 1e-3 - 2 * c.gap;
+    TMyShape& s = Strip(c.gap, c.gap, size, size);
+    for (const auto& [x, y] : clicks) {
+      FmEditShape.ToolBAddPortClick();
+      EXPECT_EQ(FmEditShape.AddPort(s, x, y), c.onWall) << x << ", " << y;
+    }
+    if (!c.onWall) {
+      // Placed on the shape typed to the walls, then moved off them.
+      s.Posx = s.Posy = 0;
+      s.Dimx = s.Dimz = 1e-3;
+      s.AssignItsRect();
+      FmEditShape.DrawShapes(false);
+      for (const auto& [x, y] : clicks) {
+        FmEditShape.ToolBAddPortClick();
+        ASSERT_TRUE(FmEditShape.AddPort(s, x, y));
+      }
+      s.Posx = s.Posy = c.gap;
+      s.Dimx = s.Dimz = size;
+      s.AssignItsRect();
+    }
+    FmEditShape.DrawShapes(false);
+    EXPECT_EQ(ListaPorte.size(), c.onWall ? 4u : 0u);
+    EXPECT_EQ((std::array<int, 4>{s.PortL, s.PortR, s.PortT, s.PortB}),
+              c.onWall ? (std::array<int, 4>{0, 1, 2, 3}) : (std::array<int, 4>{-1, -1, -1, -1}));
+    ExpectSlotsMatchPorts();
+  }
 }
 
 TEST_F(PortTest, ViaAndInternalPortsOnePerShape) {

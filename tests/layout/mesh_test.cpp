@@ -116,20 +116,22 @@ TEST_F(MeshTest, MicrostripWithTwoEdgePortsMeshesToTheExpectedCounts) {
 }
 
 // A line typed from wall to wall whose ends lie on the walls by the wall tolerance only (round-off
-// of a typed position, a box typed in mil) is meshed as the line typed exactly from wall to wall:
-// a half rooftop on each wall, its ports on them, on either side of either wall.
+// of a typed position, a box typed in mil) is meshed as the line typed exactly from wall to wall
+// in its box: a half rooftop on each wall, its ports on them, on either side of either wall.
 TEST_F(MeshTest, LineOnTheWallsByTheirToleranceIsMeshedFromTheWalls) {
   const struct {
     const char* name;
     double x0, x1, box; // [m]
+    int rooftops;       // per row: 1 mm cells, the last split in two
   } cases[] = {
-      {"exactly wall to wall", 0, 10 * mm, 10 * mm},
-      {"left edge at -1e-18 m", -1e-18, 10 * mm, 10 * mm},
-      {"left edge at 0.3 - 0.1 - 0.2 m", 0.3 - 0.1 - 0.2, 10 * mm, 10 * mm},
-      {"left edge 1e-18 m inside", 1e-18, 10 * mm, 10 * mm},
-      {"right edge 5e-12 m beyond", 0, 10 * mm + 5e-12, 10 * mm},
-      {"box typed as 393.7 mil", 0, 10 * mm, 393.7 * 2.54e-5},
-      {"line 1e-6 of the box too long", 0, 10 * mm * (1 + 1e-6), 10 * mm},
+      {"exactly wall to wall", 0, 10 * mm, 10 * mm, 10},
+      {"left edge at -1e-18 m", -1e-18, 10 * mm, 10 * mm, 10},
+      {"left edge at 0.3 - 0.1 - 0.2 m", 0.3 - 0.1 - 0.2, 10 * mm, 10 * mm, 10},
+      {"left edge 1e-18 m inside", 1e-18, 10 * mm, 10 * mm, 10},
+      {"right edge 5e-12 m beyond", 0, 10 * mm + 5e-12, 10 * mm, 10},
+      // As a line typed across the 9.99998 mm box: nine whole cells, the last 0.99998 mm split.
+      {"box typed as 393.7 mil", 0, 10 * mm, 393.7 * 2.54e-5, 9},
+      {"line 1e-6 of the box too long", 0, 10 * mm * (1 + 1e-6), 10 * mm, 10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -141,13 +143,13 @@ TEST_F(MeshTest, LineOnTheWallsByTheirToleranceIsMeshedFromTheWalls) {
     line.PortL = AddPort(ListaPorte);
     line.PortR = AddPort(ListaPorte);
     MeshLayout();
-    EXPECT_EQ(At(VNdimx, 1), 20);
-    EXPECT_EQ(At(VDimx, 1), 24);
+    EXPECT_EQ(At(VNdimx, 1), 2 * c.rooftops);
+    EXPECT_EQ(At(VDimx, 1), 2 * c.rooftops + 4);
     EXPECT_EQ(ListaPorte[0]->ListaIndici, (std::vector<int>{0, 2}));
     EXPECT_EQ(ListaPorte[1]->ListaIndici, (std::vector<int>{1, 3}));
     ASSERT_EQ(ListaSpecialJx.size(), 4u);
-    EXPECT_TRUE(OnLowWall(ListaSpecialJx[0]->Infx, BoxDimX));
-    EXPECT_TRUE(OnHighWall(ListaSpecialJx[1]->Sup2x, BoxDimX));
+    EXPECT_EQ(ListaSpecialJx[0]->Infx, 0);
+    EXPECT_EQ(ListaSpecialJx[1]->Sup2x, BoxDimX);
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <numbers>
 #include <vector>
 
 namespace quelmar {
@@ -52,6 +55,60 @@ TEST(NegativeConductance, FindsThePortHandingOutPowerWhateverTheScaleOfY) {
   // The first case is the one the singular values of S cannot tell.
   OwnedComplexMatrix large = MatrixOf(1, {{-53579, -6.5e5}});
   EXPECT_TRUE(IsPassive(large.Get(), 1));
+}
+
+// The largest singular value, also of matrices whose real form has each value twice on which a QR
+// iteration stalls: the de-embedded S of a line on a 30 S/m substrate (planes 1 mm from the walls,
+// 4.2 GHz; its symmetric form pairs 0.6517 and 0.6402) was read as unbounded and the whole
+// de-embedding withheld as not passive.
+TEST(LargestSingularValue, IsFoundForEveryMatrixRepeatedValuesIncluded) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double r = std::sqrt(0.5);
+  const struct {
+    const char* name;
+    int n;
+    std::vector<Complesso> S;
+    double largest;
+  } cases[] = {
+      {"de-embedded lossy line",
+       2,
+       {{-0x1.248f4ccd31ec9p-1, 0x1.34778f4d6feacp-2},
+        {-0x1.5847c52c38996p-9, 0x1.e037099d9922ap-8},
+        {-0x1.5847c52c389aep-9, 0x1.e037099d9921cp-8},
+        {-0x1.248f4ccd31a6fp-1, 0x1.34778f4d707b5p-2}},
+       0.6517096762013161},
+      {"lossless through line", 2, {{0, 0}, {r, -r}, {r, -r}, {0, 0}}, 1},
+      {"two equal values", 2, {{0, 0.9}, {0, 0}, {0, 0}, {-0.9, 0}}, 0.9},
+      {"active port", 2, {{1.2, 0}, {0, 0}, {0, 0}, {0.3, 0.4}}, 1.2},
+      {"three ports, one value",
+       3,
+       {{0, 0}, {0.5, 0}, {0, 0}, {0, 0}, {0, 0}, {0, -0.5}, {0.5, 0}, {0, 0}, {0, 0}},
+       0.5},
+      {"zero", 1, {{0, 0}}, 0},
+      {"not finite", 2, {{0.1, 0}, {0, 0}, {0, std::nan("")}, {0.1, 0}}, inf},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OwnedComplexMatrix S = MatrixOf(c.n, c.S);
+    const double largest = LargestSingularValue(S.Get(), c.n);
+    if (std::isinf(c.largest))
+      EXPECT_EQ(largest, c.largest);
+    else
+      EXPECT_NEAR(largest, c.largest, 1e-14);
+  }
+  // A dense many-port S whose values are all equal (0.8 times the unitary DFT matrix): the
+  // round-off of long column products must not keep the rotations going.
+  for (const int n : {8, 24, 48}) {
+    SCOPED_TRACE(n);
+    std::vector<Complesso> dft;
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c < n; ++c) {
+        const double phase = -2 * std::numbers::pi * r * c / n, scale = 0.8 / std::sqrt(n);
+        dft.push_back({scale * std::cos(phase), scale * std::sin(phase)});
+      }
+    OwnedComplexMatrix S = MatrixOf(n, dft);
+    EXPECT_NEAR(LargestSingularValue(S.Get(), n), 0.8, 1e-12);
+  }
 }
 
 } // namespace

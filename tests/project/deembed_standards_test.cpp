@@ -103,6 +103,35 @@ int& LineWithStandard(double distance, bool alongZ, bool deembedding) {
   return alongZ ? SuggestedModesZ : SuggestedModesX;
 }
 
+// Every cell of the structure and of the left and right standards, by its corners, and the cells
+// each port and plane port names.
+std::vector<std::vector<double>> MeshAndStandardCells() {
+  std::vector<std::vector<double>> cells;
+  const auto jx = [&](const auto& list) {
+    for (const auto& c : list)
+      cells.push_back({c->Infx, c->Supx, c->Sup2x, c->infz, c->supz});
+    cells.push_back({}); // the list's end
+  };
+  const auto jz = [&](const auto& list) {
+    for (const auto& c : list)
+      cells.push_back({c->Infx, c->Supx, c->infz, c->supz, c->Sup2z});
+    cells.push_back({});
+  };
+  const auto ports = [&](const TPortList& list) {
+    for (const auto& p : list)
+      cells.push_back(std::vector<double>(p->ListaIndici.begin(), p->ListaIndici.end()));
+    cells.push_back({});
+  };
+  jx(ListaJx), jx(ListaSpecialJx), jz(ListaJz), jz(ListaSpecialJz), ports(ListaPorte);
+  for (const auto& c : ListaJy)
+    cells.push_back({c->Infx, c->Supx, c->infz, c->supz});
+  for (int side : {0, 1}) {
+    const TStandardLists l = StandardListsOf(side);
+    jx(l.Jx), jx(l.SpecialJx), jz(l.Jz), jz(l.SpecialJz), ports(l.Ports), ports(l.PlanePorts);
+  }
+  return cells;
+}
+
 } // namespace
 
 class DeEmbedStandardsTest : public LayoutTest {
@@ -359,6 +388,61 @@ TEST_F(DeEmbedStandardsTest, UniformPolygonsStandardHasTheLinesCellsMirroredAbou
       EXPECT_EQ(l.PlanePorts[0]->ListaIndici.size(), lineZ.size() - 1);
     }
   }
+}
+
+// A 10 mm line from wall to wall whose ends lie on the walls by the wall tolerance only, a hair
+// inside or beyond either wall, is meshed with its standards cell for cell as the line typed from
+// wall to wall: as a rectangle, a polygon and a uniform polygon, with and without edge lines, on
+// 0.4 mm cells (2 mm from a wall to its plane: five cells, or four and a bit from an edge a hair
+// short of the wall). Subdivided from the edge itself, a line 1e-10 m short of the right wall got
+// one cell fewer there, and one 1e-10 m past the left wall a left standard one cell short at its
+// far end: the de-embedded |S| moved by 0.04 and 9e-4.
+TEST_F(DeEmbedStandardsTest, ALineOnTheWallsByTheirToleranceMeshesWithItsStandardsAsOneCutToTheBox) {
+  const struct {
+    const char* name;
+    double left, right; // [m] the line's edges less the walls'
+  } hairs[] = {
+      {"left edge 1e-10 m inside", 1e-10, 0},       {"left edge 1e-10 m beyond", -1e-10, 0},
+      {"right edge 1e-10 m short", 0, -1e-10},      {"right edge 1e-10 m beyond", 0, 1e-10},
+      {"both 1e-6 of the box beyond", -1e-8, 1e-8},
+  };
+  enum Kind { Rectangle, Polygon, UniformPolygon };
+  const auto mesh = [](Kind kind, bool edgeLines, double left, double right) {
+    ClearMeshCells();
+    ListaOggetti.clear();
+    ListaPorte.clear();
+    const double x0 = left, x1 = 10 * mm + right;
+    TMyShape& line = kind == Rectangle
+                         ? AddRect(x0, 4.5 * mm, x1 - x0, 1 * mm)
+                         : AddPolygon({{x0, 4.5 * mm}, {x1, 4.5 * mm}, {x1, 5.5 * mm}, {x0, 5.5 * mm}});
+    line.FracLambdax = line.FracLambdaz = 0.4 * mm;
+    line.BorderRatiox = line.BorderRatioz = 40;
+    line.DrawBorderx = line.DrawBorderz = edgeLines ? 1 : 0;
+    line.UniformMesh = kind == UniformPolygon;
+    line.numCellx = 25;
+    line.numCellz = 40;
+    line.PortL = NewPort();
+    line.PortR = NewPort();
+    DeEmbDistance = {2 * mm, 2 * mm, 0, 0};
+    MeshLayout();
+    GenerateDeEmbedStd(ListaOggetti, false);
+    return MeshAndStandardCells();
+  };
+  for (const Kind kind : {Rectangle, Polygon, UniformPolygon})
+    for (const bool edgeLines : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "shape kind " << kind << (edgeLines ? ", edge lines" : ""));
+      const auto cut = mesh(kind, edgeLines, 0, 0);
+      for (const auto& hair : hairs) {
+        SCOPED_TRACE(hair.name);
+        const auto cells = mesh(kind, edgeLines, hair.left, hair.right);
+        ASSERT_EQ(cells.size(), cut.size());
+        for (std::size_t k = 0; k < cells.size(); ++k) {
+          ASSERT_EQ(cells[k].size(), cut[k].size()) << k;
+          for (std::size_t j = 0; j < cells[k].size(); ++j)
+            EXPECT_NEAR(cells[k][j], cut[k][j], 1e-15) << k << ", " << j;
+        }
+      }
+    }
 }
 
 // A standard is solved with at least 16 modes along its line, scaled from the structure's: the
