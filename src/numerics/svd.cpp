@@ -1,6 +1,7 @@
 #include "numerics/svd.h"
 
 #include <cmath>
+#include <limits>
 
 #include "numerics/real_basics.h"
 
@@ -193,7 +194,15 @@ int SingularValueDecompose(TMatrix& A, int Lb, int Ub1, int Ub2, TVector& S, TMa
         }
         break;
       }
-      if (its == MaxSvdIterations) return -k;
+      if (its == MaxSvdIterations) {
+        // The exact split test can miss an e[k] of half a unit in the last place of anorm for
+        // good: a 2 x 2 block of equal values of opposite sign, which the shift cannot split
+        // (the real form of a complex matrix has one). Such an e[k] is negligible by any
+        // measure; anything larger is a true failure.
+        if (!(std::fabs(e[k]) <= 4 * std::numeric_limits<double>::epsilon() * anorm)) return -k;
+        e[k] = 0.0;
+        continue;
+      }
       ++its;
 
       // Shift from the bottom 2 x 2 minor, in a form that avoids overflow of the squares.

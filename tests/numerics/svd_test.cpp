@@ -72,6 +72,28 @@ TEST(SingularValueDecompose, TallAndWideBlocksReconstruct) {
   EXPECT_NEAR(MinOfVector(s, 0, 2), 0.0, 1e-14);
 }
 
+// The real form [Re S, -Im S; Im S, Re S] of a complex S has each singular value twice; for this
+// S (a de-embedded two-port) the iteration came down to a 2 x 2 block of equal values of opposite
+// sign whose off-diagonal stayed at half a unit in the last place, and the decomposition failed.
+TEST(SingularValueDecompose, FinishesOnTheRepeatedValuesOfAComplexMatrixsRealForm) {
+  const double re[2][2] = {{-0x1.248f4ccd31ec9p-1, -0x1.5847c52c38996p-9},
+                           {-0x1.5847c52c389aep-9, -0x1.248f4ccd31a6fp-1}};
+  const double im[2][2] = {{0x1.34778f4d6feacp-2, 0x1.e037099d9922ap-8},
+                           {0x1.e037099d9921cp-8, 0x1.34778f4d707b5p-2}};
+  TMatrix a(4, TVector(4));
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c) {
+      a[r][c] = a[r + 2][c + 2] = re[r][c];
+      a[r][c + 2] = -im[r][c];
+      a[r + 2][c] = im[r][c];
+    }
+  TMatrix u = a, v(4, TVector(4));
+  TVector s(4);
+  ASSERT_EQ(SingularValueDecompose(u, 0, 3, 3, s, v), 0);
+  ExpectDecomposition(a, u, s, v, 0, 3, 3);
+  EXPECT_NEAR(MaxOfVector(s, 0, 3), 0.6517096762013161, 1e-14);
+}
+
 TEST(SvdZero, ToleranceIsRelativeToLargest) {
   TVector s{5, 1, 5, 4.999};
   SvdZero(s, 0, 3, 0.0);
