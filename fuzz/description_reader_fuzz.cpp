@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "app/description_window.h"
 #include "platform/confined_path.h"
@@ -43,6 +44,32 @@ std::string WithoutLineEnds(const std::string& t, std::size_t limit = std::strin
   return kept;
 }
 
+// The paragraph starts of HTML's text, the markup left out: a tag from its '<' to the next '>', a
+// comment from "<!--" to its "-->" (a start inside markup is no line of the document). Where a
+// quote or a "!--" inside a tag may hide its end from this reading, npos: not judged.
+std::size_t ParagraphStartsOfText(const std::string& t) {
+  std::size_t starts = 0;
+  for (std::size_t i = 0; i < t.size();) {
+    const std::size_t open = std::min(t.find('<', i), t.size());
+    for (std::size_t j = t.find_first_of("\xE2\xEF", i); j < open; j = t.find_first_of("\xE2\xEF", j + 1))
+      starts += EditorLineEndAt(t, j, true) > 0;
+    if (open == t.size()) break;
+    std::size_t end = 0;
+    if (t.compare(open + 1, 3, "!--") == 0) {
+      end = t.find("-->", open + 4);
+      end = end == std::string::npos ? t.size() : end + 3;
+    } else {
+      end = t.find('>', open + 1);
+      end = end == std::string::npos ? t.size() : end + 1;
+      const std::string_view tag = std::string_view(t).substr(open, end - open);
+      if (tag.find_first_of("\"'") != std::string_view::npos || tag.find("!--") != std::string_view::npos)
+        return std::string::npos;
+    }
+    i = end;
+  }
+  return starts;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -63,12 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& shown = description.RichEdit1;
   if (description.Format == TDescriptionFormat::Html) {
     if (!notice.empty() || bytes.size() > kMaxRichDescriptionBytes) std::abort();
-    // Each paragraph start counts against the lines.
-    std::size_t starts = 0;
-    for (std::size_t i = bytes.find_first_of("\xE2\xEF"); i != std::string::npos;
-         i = bytes.find_first_of("\xE2\xEF", i + 1))
-      starts += EditorLineEndAt(bytes, i, true) > 0;
-    if (starts > kMaxRichDescriptionLines) std::abort();
+    // Each paragraph start of the text counts against the lines.
+    const std::size_t starts = ParagraphStartsOfText(bytes);
+    if (starts != std::string::npos && starts > kMaxRichDescriptionLines) std::abort();
   } else {
     // Text shown as plain text (RTF's too) comes in lines the layout can take: each line ending
     // the editor knows is an LF, no line longer than kMaxDescriptionLine bytes, no more lines and
