@@ -23,6 +23,14 @@ TFrequencyState FiveLayers() {
   return s;
 }
 
+// Five layers of vacuum, as a stack the run has not filled in.
+TLayerStack FiveVacuumLayers() {
+  TLayerStack stack;
+  for (std::size_t i = 1; i <= 5; ++i)
+    stack.EpsLayer[i] = stack.MuLayer[i] = {1, 0};
+  return stack;
+}
+
 // A zero permittivity or permeability, or one that is not a number, is named wherever the stack's
 // lines read it; a negative one, a lossy zero permittivity (a conductor) and an end layer behind a
 // wall are computed.
@@ -89,11 +97,7 @@ TEST(ConstantUndefinedLayerValue, OnlyValuesNoExpressionChanges) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TLayerStack stack;
-    for (int i = 1; i <= 5; ++i) {
-      stack.EpsLayer[static_cast<std::size_t>(i)] = {1, 0};
-      stack.MuLayer[static_cast<std::size_t>(i)] = {1, 0};
-    }
+    TLayerStack stack = FiveVacuumLayers();
     stack.EpsLayer[2] = {c.eps, 0};
     stack.MuLayer[2] = {c.mu, 0};
     stack.SigmaLayer[2] = c.sigma;
@@ -133,11 +137,7 @@ TEST(LayerValueFault, NamesANegativeLossWithItsReason) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TLayerStack stack;
-    for (int i = 1; i <= 5; ++i) {
-      stack.EpsLayer[static_cast<std::size_t>(i)] = {1, 0};
-      stack.MuLayer[static_cast<std::size_t>(i)] = {1, 0};
-    }
+    TLayerStack stack = FiveVacuumLayers();
     const auto l = static_cast<std::size_t>(c.layer);
     stack.SigmaLayer[l] = c.sigma;
     stack.TandLayer[l] = c.tand;
