@@ -35,8 +35,6 @@ namespace quelmar {
 
 namespace {
 
-constexpr const char* kSideWords[4] = {"left", "right", "top", "bottom"};
-
 std::string FrequencyText(double fGHz) {
   return FloatToStrF(fGHz, FloatFormat::General, 8, 0);
 }

@@ -21,7 +21,6 @@ namespace quelmar {
 
 namespace {
 
-constexpr const char* kSides[4] = {"left", "right", "top", "bottom"};
 constexpr double DecibelsPerNeper = 8.685889638065037; // 20 / ln 10
 
 std::string DecibelText(double nepers) {
@@ -86,7 +85,7 @@ std::vector<TSideFailure> TSimulationRun::StandardsLosingTooMuch() const {
   for (int side = 0; side < 4; ++side) {
     const TStandardLoss loss = StandardLoss(side, DeembeddingErrorLimit);
     if (loss.frequencies.empty()) continue;
-    failures.push_back({std::string("the de-embedding standard of the ") + kSides[side] +
+    failures.push_back({std::string("the de-embedding standard of the ") + kSideWords[side] +
                             " side loses too much at " + FrequenciesText(loss.frequencies),
                         ": " + StandardLossText(side, loss) +
                             ", and the error to expect in the de-embedded S, about " +
@@ -103,7 +102,7 @@ std::string TSimulationRun::StandardLossCaution() const {
     const TStandardLoss loss = StandardLoss(side, DeembeddingErrorBudget);
     if (loss.frequencies.empty()) continue;
     // Once: "/R" rebuilds the results it saved and judges them again.
-    LogAddOnce(std::string("Warning: the de-embedding standard of the ") + kSides[side] +
+    LogAddOnce(std::string("Warning: the de-embedding standard of the ") + kSideWords[side] +
                " side: " + StandardLossText(side, loss) + ", and the de-embedded results at " +
                FrequenciesText(loss.frequencies) + " may be off by up to about " +
                ErrorText(loss.worstNepers) + " in S; " + StandardLossAdvice(side));

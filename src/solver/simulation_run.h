@@ -23,6 +23,9 @@
 
 namespace quelmar {
 
+// The de-embedding sides by their index, as the run's messages name them.
+inline constexpr const char* kSideWords[4] = {"left", "right", "top", "bottom"};
+
 // One structure's cells, numbering and storage.
 struct TRunStructure {
   TStructureCells cells;
