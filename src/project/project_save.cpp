@@ -381,10 +381,7 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   // A project file made read-only is kept, and so is everything saved beside it.
   if (IsReadOnlyFile(name)) return refuse("the file is read-only");
   // Nor is a folder, a FIFO, a device or a socket at the name replaced by the project.
-  if (const int code = ReplaceableName(name)) {
-    ShowProjectError("Error encountered while saving " + name + ": " + WriteErrorText(name, code));
-    return false;
-  }
+  if (const int code = ReplaceableName(name)) return refuse(WriteErrorText(name, code));
 
   if (!services.EmbeddedMode() && services.AnimationPending()) {
     const std::string avi = ChangeFileExt(name, ".avi");
