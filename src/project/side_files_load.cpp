@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "netdata/network_store.h"
-#include "numerics/geometry.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
@@ -61,14 +60,12 @@ void ReportFrequenciesNotComputed() {
       DataForm.CbUseFreqList
           ? UserFrequencyList
           : TSweepSequence::Even(FrequencyPlan).Frequencies(std::min(NStep, kMaxRunFrequencies));
-  const std::vector<double> leftOut = FrequenciesNotComputed();
+  const TFrequencySet stored(FrequencyList), leftOut(FrequenciesNotComputed());
   std::vector<double> missing, notInFiles;
   for (const double f : sweep) {
-    int index = 0;
-    if (FrequencyIndexExists(f, index)) continue;
+    if (stored.Contains(f)) continue;
     missing.push_back(f);
-    if (std::none_of(leftOut.begin(), leftOut.end(), [f](double g) { return IsEqualRel(g, f); }))
-      notInFiles.push_back(f);
+    if (!leftOut.Contains(f)) notInFiles.push_back(f);
   }
   NoteFrequenciesNotComputed(missing);
   if (missing.empty()) return;

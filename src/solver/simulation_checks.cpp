@@ -17,9 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <iterator>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -306,22 +304,16 @@ bool TSimulationRun::DeembeddingHolds() {
 
 std::vector<double> TSimulationRun::FrequenciesNotReached() const {
   // The sweep's frequencies as Sweep walks them: those neither stored nor failed were not reached,
-  // each named once (a list may name one twice). The look-ups are in sorted sets: a sweep of 200000
-  // frequencies that an error ended at its second took 26 s here when each one scanned the lists.
-  std::set<double> known(result_.FailedFrequencies.begin(), result_.FailedFrequencies.end());
+  // each named once (a list may name one twice). A sweep of 200000 frequencies that an error ended
+  // at its second took 26 s here when each one scanned the lists.
+  TFrequencySet known(result_.FailedFrequencies);
   for (int i = 0; i < store_.FrequencyCount(); ++i)
-    known.insert(store_.Frequency(i));
-  const auto isKnown = [&known](double f) {
-    // A value IsEqualRel takes for f is f's nearest neighbour below or above.
-    const auto above = known.lower_bound(f);
-    return (above != known.end() && IsEqualRel(*above, f)) ||
-           (above != known.begin() && IsEqualRel(*std::prev(above), f));
-  };
+    known.Insert(store_.Frequency(i));
   std::vector<double> notReached;
   for (const double f : sweep_.Frequencies(T_))
-    if (!isKnown(f)) {
+    if (!known.Contains(f)) {
       notReached.push_back(f);
-      known.insert(f);
+      known.Insert(f);
     }
   return notReached;
 }

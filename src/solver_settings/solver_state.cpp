@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
+#include "numerics/geometry.h"
 #include "numerics/physical_constants.h"
 #include "platform/number_text.h"
 
@@ -171,6 +173,13 @@ std::vector<double> TSweepSequence::Frequencies(int passes) const {
     f = After(f, k);
   }
   return sweep;
+}
+
+bool TFrequencySet::Contains(double fGHz) const {
+  // A value IsEqualRel takes for f is f's nearest neighbour below or above.
+  const auto above = set_.lower_bound(fGHz);
+  return (above != set_.end() && IsEqualRel(*above, fGHz)) ||
+         (above != set_.begin() && IsEqualRel(*std::prev(above), fGHz));
 }
 
 std::string FrequenciesText(const std::vector<double>& fGHz) {

@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,18 @@ private:
   std::vector<double> list_;
   double fMinGHz_ = 0;
   double stepGHz_ = 0;
+};
+// Frequencies [GHz] as IsEqualRel tells them apart, found in logarithmic time: a sweep's
+// frequencies are looked up among hundreds of thousands stored or failed.
+class TFrequencySet {
+public:
+  TFrequencySet() = default;
+  explicit TFrequencySet(const std::vector<double>& fGHz) : set_(fGHz.begin(), fGHz.end()) {}
+  void Insert(double fGHz) { set_.insert(fGHz); }
+  bool Contains(double fGHz) const;
+
+private:
+  std::set<double> set_;
 };
 // "1, 2.5, 4 GHz": at most six frequencies, then how many more.
 std::string FrequenciesText(const std::vector<double>& fGHz);

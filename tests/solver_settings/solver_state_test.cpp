@@ -137,6 +137,27 @@ TEST(FrequencyStateAt, CopiesTheStackAndScalesWithFrequency) {
 // The frequencies every road names (the sweep, its notes on frequencies not computed, a reopen's
 // warning) are the sequence's: the user's list while it lasts, else FMinGHz plus the step added
 // over and over, bit for bit as earlier runs stored them.
+// A frequency is found where IsEqualRel takes it for one in the set, from below or from above,
+// and only there.
+TEST(TFrequencySet, FindsWhatIsEqualRelTakesForAMember) {
+  const TFrequencySet set({1, 2.5, 4, 1e5});
+  const struct {
+    double f;
+    bool found;
+  } cases[] = {{1, true},
+               {2.5 * (1 + 5e-6), true},
+               {2.5 * (1 - 5e-6), true},
+               {4 * (1 + 2e-5), false},
+               {4 * (1 - 2e-5), false},
+               {3, false},
+               {0.5, false},
+               {1e5 + 0.5, true},
+               {2e5, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(set.Contains(c.f), c.found) << c.f;
+  EXPECT_FALSE(TFrequencySet().Contains(1));
+}
+
 TEST(TSweepSequence, WalksTheListThenStepsByRepeatedAddition) {
   const auto plan = [](double fMin, double fMax, int nStep, std::vector<double> list) {
     TFrequencyPlan p;
