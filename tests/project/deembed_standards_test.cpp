@@ -2,6 +2,7 @@
 #include "project/deembed_standards.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -393,10 +394,11 @@ TEST_F(DeEmbedStandardsTest, UniformPolygonsStandardHasTheLinesCellsMirroredAbou
 // A 10 mm line from wall to wall whose ends lie on the walls by the wall tolerance only, a hair
 // inside or beyond either wall, is meshed with its standards cell for cell as the line typed from
 // wall to wall: as a rectangle, a polygon and a uniform polygon, with and without edge lines, on
-// 0.4 mm cells (2 mm from a wall to its plane: five cells, or four and a bit from an edge a hair
-// short of the wall). Subdivided from the edge itself, a line 1e-10 m short of the right wall got
-// one cell fewer there, and one 1e-10 m past the left wall a left standard one cell short at its
-// far end: the de-embedded |S| moved by 0.04 and 9e-4.
+// cells of 0.25, 0.4 and 0.7 mm (2 mm from a wall to its plane: eight or five cells, or two and a
+// split remainder; a whole count turns into one fewer from an edge a hair short of the wall).
+// Subdivided from the edge itself, a line 1e-10 m short of the right wall got one cell fewer there,
+// and one 1e-10 m past the left wall a left standard one cell short at its far end: the
+// de-embedded |S| moved by 0.04 and 9e-4.
 TEST_F(DeEmbedStandardsTest, ALineOnTheWallsByTheirToleranceMeshesWithItsStandardsAsOneCutToTheBox) {
   const struct {
     const char* name;
@@ -404,10 +406,12 @@ TEST_F(DeEmbedStandardsTest, ALineOnTheWallsByTheirToleranceMeshesWithItsStandar
   } hairs[] = {
       {"left edge 1e-10 m inside", 1e-10, 0},       {"left edge 1e-10 m beyond", -1e-10, 0},
       {"right edge 1e-10 m short", 0, -1e-10},      {"right edge 1e-10 m beyond", 0, 1e-10},
-      {"both 1e-6 of the box beyond", -1e-8, 1e-8},
+      {"left edge 1e-8 m inside", 1e-8, 0},         {"left edge 1e-8 m beyond", -1e-8, 0},
+      {"right edge 1e-8 m short", 0, -1e-8},        {"right edge 1e-8 m beyond", 0, 1e-8},
+      {"both 1e-6 of the box beyond", -1e-8, 1e-8}, {"both 1e-6 of the box inside", 1e-8, -1e-8},
   };
   enum Kind { Rectangle, Polygon, UniformPolygon };
-  const auto mesh = [](Kind kind, bool edgeLines, double left, double right) {
+  const auto mesh = [](Kind kind, bool edgeLines, double cell, double left, double right) {
     ClearMeshCells();
     ListaOggetti.clear();
     ListaPorte.clear();
@@ -415,12 +419,11 @@ TEST_F(DeEmbedStandardsTest, ALineOnTheWallsByTheirToleranceMeshesWithItsStandar
     TMyShape& line = kind == Rectangle
                          ? AddRect(x0, 4.5 * mm, x1 - x0, 1 * mm)
                          : AddPolygon({{x0, 4.5 * mm}, {x1, 4.5 * mm}, {x1, 5.5 * mm}, {x0, 5.5 * mm}});
-    line.FracLambdax = line.FracLambdaz = 0.4 * mm;
+    line.FracLambdax = line.FracLambdaz = cell;
     line.BorderRatiox = line.BorderRatioz = 40;
     line.DrawBorderx = line.DrawBorderz = edgeLines ? 1 : 0;
     line.UniformMesh = kind == UniformPolygon;
-    line.numCellx = 25;
-    line.numCellz = 40;
+    line.numCellx = line.numCellz = static_cast<int>(std::lround(10 * mm / cell));
     line.PortL = NewPort();
     line.PortR = NewPort();
     DeEmbDistance = {2 * mm, 2 * mm, 0, 0};
@@ -428,21 +431,23 @@ TEST_F(DeEmbedStandardsTest, ALineOnTheWallsByTheirToleranceMeshesWithItsStandar
     GenerateDeEmbedStd(ListaOggetti, false);
     return MeshAndStandardCells();
   };
-  for (const Kind kind : {Rectangle, Polygon, UniformPolygon})
-    for (const bool edgeLines : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "shape kind " << kind << (edgeLines ? ", edge lines" : ""));
-      const auto cut = mesh(kind, edgeLines, 0, 0);
-      for (const auto& hair : hairs) {
-        SCOPED_TRACE(hair.name);
-        const auto cells = mesh(kind, edgeLines, hair.left, hair.right);
-        ASSERT_EQ(cells.size(), cut.size());
-        for (std::size_t k = 0; k < cells.size(); ++k) {
-          ASSERT_EQ(cells[k].size(), cut[k].size()) << k;
-          for (std::size_t j = 0; j < cells[k].size(); ++j)
-            EXPECT_NEAR(cells[k][j], cut[k][j], 1e-15) << k << ", " << j;
+  for (const double cell : {0.25 * mm, 0.4 * mm, 0.7 * mm})
+    for (const Kind kind : {Rectangle, Polygon, UniformPolygon})
+      for (const bool edgeLines : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "cells " << cell / mm << " mm, shape kind " << kind
+                                        << (edgeLines ? ", edge lines" : ""));
+        const auto cut = mesh(kind, edgeLines, cell, 0, 0);
+        for (const auto& hair : hairs) {
+          SCOPED_TRACE(hair.name);
+          const auto cells = mesh(kind, edgeLines, cell, hair.left, hair.right);
+          ASSERT_EQ(cells.size(), cut.size());
+          for (std::size_t k = 0; k < cells.size(); ++k) {
+            ASSERT_EQ(cells[k].size(), cut[k].size()) << k;
+            for (std::size_t j = 0; j < cells[k].size(); ++j)
+              EXPECT_NEAR(cells[k][j], cut[k][j], 1e-15) << k << ", " << j;
+          }
         }
       }
-    }
 }
 
 // A standard is solved with at least 16 modes along its line, scaled from the structure's: the
