@@ -348,30 +348,39 @@ TEST_F(DeEmbedStandardsTest, PlaneInsideTheEdgeMeshUsesTheMainModes) {
 // A through line drawn as a polygon with a uniform mesh, planes 2 mm from both walls: each side's
 // standard has the line's own cells from the wall to the plane, mirrored about the plane, and the
 // line's rows across it; on grids that meet the plane and one that does not, with and without edge
-// lines.
+// lines. A line from inside the box to the right wall has its grid run on past the wall: the right
+// standard takes none of the lines beyond it (mirrored in, they made cells of no length or a
+// hair long, and 2^28 box modes).
 TEST_F(DeEmbedStandardsTest, UniformPolygonsStandardHasTheLinesCellsMirroredAboutThePlane) {
   struct Case {
     int cellsX, cellsZ;
     bool edgeLines;
+    double left = 0; // [m] the line's left edge
   };
   for (const Case c : {Case{20, 200, false}, Case{25, 100, false}, Case{30, 100, false}, Case{40, 200, false},
-                       Case{50, 200, false}, Case{33, 100, false}, Case{25, 100, true}}) {
-    SCOPED_TRACE(c.cellsX);
+                       Case{50, 200, false}, Case{33, 100, false}, Case{25, 100, true},
+                       Case{25, 100, false, 4.4 * mm}, Case{40, 200, true, 4.5 * mm}}) {
+    SCOPED_TRACE(testing::Message() << c.cellsX << " cells from " << c.left / mm << " mm");
     ClearMeshCells();
     ListaOggetti.clear();
     ListaPorte.clear();
-    TMyShape& line = AddPolygon({{0, 4.5 * mm}, {10 * mm, 4.5 * mm}, {10 * mm, 5.5 * mm}, {0, 5.5 * mm}});
+    TMyShape& line =
+        AddPolygon({{c.left, 4.5 * mm}, {10 * mm, 4.5 * mm}, {10 * mm, 5.5 * mm}, {c.left, 5.5 * mm}});
     line.UniformMesh = true;
     line.numCellx = c.cellsX;
     line.numCellz = c.cellsZ;
     line.DrawBorderx = line.DrawBorderz = c.edgeLines ? 1 : 0;
-    line.PortL = NewPort();
+    if (c.left == 0) line.PortL = NewPort();
     line.PortR = NewPort();
     DeEmbDistance = {2 * mm, 2 * mm, 0, 0};
     MeshLayout();
     const std::vector<double> lineX = XLines(ListaJx), lineZ = ZLines(ListaJx);
+    double smallest = 1e9;
+    for (std::size_t k = 1; k < lineX.size(); ++k)
+      smallest = std::min(smallest, lineX[k] - lineX[k - 1]);
     GenerateDeEmbedStd(ListaOggetti, false);
     for (int side : {0, 1}) {
+      if (side == 0 && c.left != 0) continue;
       SCOPED_TRACE(side);
       std::vector<double> expected{2 * mm};
       for (double x : lineX) {
@@ -383,6 +392,8 @@ TEST_F(DeEmbedStandardsTest, UniformPolygonsStandardHasTheLinesCellsMirroredAbou
       ASSERT_EQ(standardX.size(), want.size());
       for (std::size_t k = 0; k < want.size(); ++k)
         EXPECT_NEAR(standardX[k], want[k], 1e-12) << k;
+      for (const auto& r : l.Jx)
+        EXPECT_GE(std::min(r->Supx - r->Infx, r->Sup2x - r->Supx), smallest - 1e-12) << r->Infx;
       EXPECT_EQ(ZLines(l.Jx), lineZ);
       for (const auto& p : l.Ports)
         EXPECT_EQ(p->ListaIndici.size(), lineZ.size() - 1);
