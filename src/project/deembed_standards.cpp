@@ -106,7 +106,11 @@ void UniformPolygonStandardLines(const TMyShape& shape, int i, int side, const T
   const int alongLast = alongX ? sm : sn;
   std::vector<double> along{0.0, plane, length};
   for (int k = 0; k <= alongLast; ++k) {
-    const double fromWall = std::abs(structureAlong[static_cast<std::size_t>(k)] - wall);
+    // Measured into the box: the grid of a polygon that starts inside the box runs on past the far
+    // wall, and a line beyond it mirrored into the standard made cells there that the structure
+    // does not have (of no length where it fell on a line inside).
+    const double line = structureAlong[static_cast<std::size_t>(k)];
+    const double fromWall = wall == 0 ? line : wall - line;
     if (fromWall <= gap || fromWall >= plane - gap) continue;
     along.push_back(fromWall);
     along.push_back(length - fromWall);

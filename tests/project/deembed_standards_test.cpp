@@ -2,6 +2,7 @@
 #include "project/deembed_standards.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -347,30 +348,39 @@ TEST_F(DeEmbedStandardsTest, PlaneInsideTheEdgeMeshUsesTheMainModes) {
 // A through line drawn as a polygon with a uniform mesh, planes 2 mm from both walls: each side's
 // standard has the line's own cells from the wall to the plane, mirrored about the plane, and the
 // line's rows across it; on grids that meet the plane and one that does not, with and without edge
-// lines.
+// lines. A line from inside the box to the right wall has its grid run on past the wall: the right
+// standard takes none of the lines beyond it (mirrored in, they made cells of no length or a
+// hair long, and 2^28 box modes).
 TEST_F(DeEmbedStandardsTest, UniformPolygonsStandardHasTheLinesCellsMirroredAboutThePlane) {
   struct Case {
     int cellsX, cellsZ;
     bool edgeLines;
+    double left = 0; // [m] the line's left edge
   };
   for (const Case c : {Case{20, 200, false}, Case{25, 100, false}, Case{30, 100, false}, Case{40, 200, false},
-                       Case{50, 200, false}, Case{33, 100, false}, Case{25, 100, true}}) {
-    SCOPED_TRACE(c.cellsX);
+                       Case{50, 200, false}, Case{33, 100, false}, Case{25, 100, true},
+                       Case{25, 100, false, 4.4 * mm}, Case{40, 200, true, 4.5 * mm}}) {
+    SCOPED_TRACE(testing::Message() << c.cellsX << " cells from " << c.left / mm << " mm");
     ClearMeshCells();
     ListaOggetti.clear();
     ListaPorte.clear();
-    TMyShape& line = AddPolygon({{0, 4.5 * mm}, {10 * mm, 4.5 * mm}, {10 * mm, 5.5 * mm}, {0, 5.5 * mm}});
+    TMyShape& line =
+        AddPolygon({{c.left, 4.5 * mm}, {10 * mm, 4.5 * mm}, {10 * mm, 5.5 * mm}, {c.left, 5.5 * mm}});
     line.UniformMesh = true;
     line.numCellx = c.cellsX;
     line.numCellz = c.cellsZ;
     line.DrawBorderx = line.DrawBorderz = c.edgeLines ? 1 : 0;
-    line.PortL = NewPort();
+    if (c.left == 0) line.PortL = NewPort();
     line.PortR = NewPort();
     DeEmbDistance = {2 * mm, 2 * mm, 0, 0};
     MeshLayout();
     const std::vector<double> lineX = XLines(ListaJx), lineZ = ZLines(ListaJx);
+    double smallest = 1e9;
+    for (std::size_t k = 1; k < lineX.size(); ++k)
+      smallest = std::min(smallest, lineX[k] - lineX[k - 1]);
     GenerateDeEmbedStd(ListaOggetti, false);
     for (int side : {0, 1}) {
+      if (side == 0 && c.left != 0) continue;
       SCOPED_TRACE(side);
       std::vector<double> expected{2 * mm};
       for (double x : lineX) {
@@ -382,6 +392,8 @@ TEST_F(DeEmbedStandardsTest, UniformPolygonsStandardHasTheLinesCellsMirroredAbou
       ASSERT_EQ(standardX.size(), want.size());
       for (std::size_t k = 0; k < want.size(); ++k)
         EXPECT_NEAR(standardX[k], want[k], 1e-12) << k;
+      for (const auto& r : l.Jx)
+        EXPECT_GE(std::min(r->Supx - r->Infx, r->Sup2x - r->Supx), smallest - 1e-12) << r->Infx;
       EXPECT_EQ(ZLines(l.Jx), lineZ);
       for (const auto& p : l.Ports)
         EXPECT_EQ(p->ListaIndici.size(), lineZ.size() - 1);
@@ -393,10 +405,11 @@ TEST_F(DeEmbedStandardsTest, UniformPolygonsStandardHasTheLinesCellsMirroredAbou
 // A 10 mm line from wall to wall whose ends lie on the walls by the wall tolerance only, a hair
 // inside or beyond either wall, is meshed with its standards cell for cell as the line typed from
 // wall to wall: as a rectangle, a polygon and a uniform polygon, with and without edge lines, on
-// 0.4 mm cells (2 mm from a wall to its plane: five cells, or four and a bit from an edge a hair
-// short of the wall). Subdivided from the edge itself, a line 1e-10 m short of the right wall got
-// one cell fewer there, and one 1e-10 m past the left wall a left standard one cell short at its
-// far end: the de-embedded |S| moved by 0.04 and 9e-4.
+// cells of 0.25, 0.4 and 0.7 mm (2 mm from a wall to its plane: eight or five cells, or two and a
+// split remainder; a whole count turns into one fewer from an edge a hair short of the wall).
+// Subdivided from the edge itself, a line 1e-10 m short of the right wall got one cell fewer there,
+// and one 1e-10 m past the left wall a left standard one cell short at its far end: the
+// de-embedded |S| moved by 0.04 and 9e-4.
 TEST_F(DeEmbedStandardsTest, ALineOnTheWallsByTheirToleranceMeshesWithItsStandardsAsOneCutToTheBox) {
   const struct {
     const char* name;
@@ -404,10 +417,12 @@ TEST_F(DeEmbedStandardsTest, ALineOnTheWallsByTheirToleranceMeshesWithItsStandar
   } hairs[] = {
       {"left edge 1e-10 m inside", 1e-10, 0},       {"left edge 1e-10 m beyond", -1e-10, 0},
       {"right edge 1e-10 m short", 0, -1e-10},      {"right edge 1e-10 m beyond", 0, 1e-10},
-      {"both 1e-6 of the box beyond", -1e-8, 1e-8},
+      {"left edge 1e-8 m inside", 1e-8, 0},         {"left edge 1e-8 m beyond", -1e-8, 0},
+      {"right edge 1e-8 m short", 0, -1e-8},        {"right edge 1e-8 m beyond", 0, 1e-8},
+      {"both 1e-6 of the box beyond", -1e-8, 1e-8}, {"both 1e-6 of the box inside", 1e-8, -1e-8},
   };
   enum Kind { Rectangle, Polygon, UniformPolygon };
-  const auto mesh = [](Kind kind, bool edgeLines, double left, double right) {
+  const auto mesh = [](Kind kind, bool edgeLines, double cell, double left, double right) {
     ClearMeshCells();
     ListaOggetti.clear();
     ListaPorte.clear();
@@ -415,12 +430,11 @@ TEST_F(DeEmbedStandardsTest, ALineOnTheWallsByTheirToleranceMeshesWithItsStandar
     TMyShape& line = kind == Rectangle
                          ? AddRect(x0, 4.5 * mm, x1 - x0, 1 * mm)
                          : AddPolygon({{x0, 4.5 * mm}, {x1, 4.5 * mm}, {x1, 5.5 * mm}, {x0, 5.5 * mm}});
-    line.FracLambdax = line.FracLambdaz = 0.4 * mm;
+    line.FracLambdax = line.FracLambdaz = cell;
     line.BorderRatiox = line.BorderRatioz = 40;
     line.DrawBorderx = line.DrawBorderz = edgeLines ? 1 : 0;
     line.UniformMesh = kind == UniformPolygon;
-    line.numCellx = 25;
-    line.numCellz = 40;
+    line.numCellx = line.numCellz = static_cast<int>(std::lround(10 * mm / cell));
     line.PortL = NewPort();
     line.PortR = NewPort();
     DeEmbDistance = {2 * mm, 2 * mm, 0, 0};
@@ -428,21 +442,23 @@ TEST_F(DeEmbedStandardsTest, ALineOnTheWallsByTheirToleranceMeshesWithItsStandar
     GenerateDeEmbedStd(ListaOggetti, false);
     return MeshAndStandardCells();
   };
-  for (const Kind kind : {Rectangle, Polygon, UniformPolygon})
-    for (const bool edgeLines : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "shape kind " << kind << (edgeLines ? ", edge lines" : ""));
-      const auto cut = mesh(kind, edgeLines, 0, 0);
-      for (const auto& hair : hairs) {
-        SCOPED_TRACE(hair.name);
-        const auto cells = mesh(kind, edgeLines, hair.left, hair.right);
-        ASSERT_EQ(cells.size(), cut.size());
-        for (std::size_t k = 0; k < cells.size(); ++k) {
-          ASSERT_EQ(cells[k].size(), cut[k].size()) << k;
-          for (std::size_t j = 0; j < cells[k].size(); ++j)
-            EXPECT_NEAR(cells[k][j], cut[k][j], 1e-15) << k << ", " << j;
+  for (const double cell : {0.25 * mm, 0.4 * mm, 0.7 * mm})
+    for (const Kind kind : {Rectangle, Polygon, UniformPolygon})
+      for (const bool edgeLines : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "cells " << cell / mm << " mm, shape kind " << kind
+                                        << (edgeLines ? ", edge lines" : ""));
+        const auto cut = mesh(kind, edgeLines, cell, 0, 0);
+        for (const auto& hair : hairs) {
+          SCOPED_TRACE(hair.name);
+          const auto cells = mesh(kind, edgeLines, cell, hair.left, hair.right);
+          ASSERT_EQ(cells.size(), cut.size());
+          for (std::size_t k = 0; k < cells.size(); ++k) {
+            ASSERT_EQ(cells[k].size(), cut[k].size()) << k;
+            for (std::size_t j = 0; j < cells[k].size(); ++j)
+              EXPECT_NEAR(cells[k][j], cut[k][j], 1e-15) << k << ", " << j;
+          }
         }
       }
-    }
 }
 
 // A standard is solved with at least 16 modes along its line, scaled from the structure's: the
