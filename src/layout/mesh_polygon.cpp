@@ -32,16 +32,21 @@ void AddContactPointLines(const TContactList* contacts, TMeshLines& lines, int& 
 
 void RefineMeshIntervals(std::vector<double>& half, int& last, double bw, double minHalfLength,
                          double farGap) {
+  // Both tests take lengths a rounding apart for equal, as typed: an interval's ends may be points
+  // where shapes meet, computed from their outlines. A line a hair short of a wall moved such a
+  // point by a unit in the last place, which added the far line to a 0.6 mm interval of 0.2 mm
+  // edge cells: its standard got three rows across instead of two, the de-embedded Y moved by 2e-2.
+  constexpr double kRounding = 1e-9; // [m]
   const int last0 = last;
   for (int k = 0; k < last0; ++k) {
     const double lo = half[static_cast<std::size_t>(k)];
     const double hi = half[static_cast<std::size_t>(k) + 1];
     const double len = hi - lo;
-    if (len / 2 < minHalfLength) continue;
+    if (len / 2 + kRounding < minHalfLength) continue;
     const double a = std::min(bw, len / 2);
     AddMeshLine(half, last, lo + a);
     const double r = hi - a;
-    if (r > (lo + a) + farGap) AddMeshLine(half, last, r);
+    if (r > (lo + a) + farGap + kRounding) AddMeshLine(half, last, r);
   }
 }
 

@@ -48,7 +48,7 @@ void AddVertexLines(const TMyShape& shape, TMeshLines& lines, int& m, int& n);
 void AddContactPointLines(const TContactList* contacts, TMeshLines& lines, int& m, int& n);
 // Edge refinement of each interval k = 0..last-1 (as it stands) of length L with L / 2 >=
 // minHalfLength: a line a = min(bw, L / 2) above line k, and one a below line k + 1 when that lies
-// more than farGap above the first. Unsorted.
+// more than farGap above the first. Both comparisons take lengths within 1e-9 for equal. Unsorted.
 void RefineMeshIntervals(std::vector<double>& half, int& last, double bw, double minHalfLength,
                          double farGap);
 // De-embedding planes (not for a standard; the near planes without a far-edge test), internal

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -170,6 +171,23 @@ TEST(MeshRefinement, EdgeRefinementTable) {
   int last = 1;
   RefineMeshIntervals(two, last, 1.0, -1, 1e-9);
   EXPECT_EQ(two, (std::vector<double>{0, 2, 1}));
+  // An end a rounding off a length the rules meet exactly (3 bw: the far line lies bw from the
+  // near one; 2 bw / 2.1: the interval is refined) is that length: its lines are the same.
+  const double third = 2 / 2.1;
+  for (const auto& [hi, added] :
+       {std::pair{3.0, std::vector<double>{0, 3, 1}},
+        std::pair{std::nextafter(3.0, 4.0), std::vector<double>{0, 3, 1}},
+        std::pair{std::nextafter(3.0, 2.0), std::vector<double>{0, 3, 1}},
+        std::pair{third, std::vector<double>{0, third, third / 2}},
+        std::pair{std::nextafter(third, 0.0), std::vector<double>{0, third, third / 2}}}) {
+    SCOPED_TRACE(hi);
+    std::vector<double> lines{0, hi};
+    last = 1;
+    RefineMeshIntervals(lines, last, 1.0, 1 / 2.1, 1);
+    ASSERT_EQ(lines.size(), added.size());
+    for (std::size_t k = 0; k < lines.size(); ++k)
+      EXPECT_NEAR(lines[k], added[k], 1e-12) << k;
+  }
 }
 
 } // namespace quelmar

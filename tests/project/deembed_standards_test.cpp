@@ -422,21 +422,27 @@ TEST_F(DeEmbedStandardsTest, ALineOnTheWallsByTheirToleranceMeshesWithItsStandar
       {"both 1e-6 of the box beyond", -1e-8, 1e-8}, {"both 1e-6 of the box inside", 1e-8, -1e-8},
   };
   enum Kind { Rectangle, Polygon, UniformPolygon };
-  const auto mesh = [](Kind kind, bool edgeLines, double cell, double left, double right) {
+  // Met: the line, from 3.5 to 4.5 mm across, starts at 4.4 mm, and a rectangle from the left wall
+  // to 5 mm overlaps its top 0.75 mm, three edge cells: the line's lines across take the points
+  // where the two meet, computed from its outline and so a rounding away from where the line typed
+  // to the wall has them, and the edge refinement of those 0.75 mm adds a line 0.25 mm from the
+  // near end only (the far one would lie an edge cell from it, not more).
+  const auto mesh = [](Kind kind, bool edgeLines, bool met, double cell, double left, double right) {
     ClearMeshCells();
     ListaOggetti.clear();
     ListaPorte.clear();
-    const double x0 = left, x1 = 10 * mm + right;
+    const double x0 = met ? 4.4 * mm : left, x1 = 10 * mm + right, z0 = met ? 3.5 * mm : 4.5 * mm;
     TMyShape& line = kind == Rectangle
-                         ? AddRect(x0, 4.5 * mm, x1 - x0, 1 * mm)
-                         : AddPolygon({{x0, 4.5 * mm}, {x1, 4.5 * mm}, {x1, 5.5 * mm}, {x0, 5.5 * mm}});
+                         ? AddRect(x0, z0, x1 - x0, 1 * mm)
+                         : AddPolygon({{x0, z0}, {x1, z0}, {x1, z0 + 1 * mm}, {x0, z0 + 1 * mm}});
     line.FracLambdax = line.FracLambdaz = cell;
     line.BorderRatiox = line.BorderRatioz = 40;
     line.DrawBorderx = line.DrawBorderz = edgeLines ? 1 : 0;
     line.UniformMesh = kind == UniformPolygon;
     line.numCellx = line.numCellz = static_cast<int>(std::lround(10 * mm / cell));
-    line.PortL = NewPort();
     line.PortR = NewPort();
+    TMyShape& start = met ? AddRect(left, z0 + 0.25 * mm, 5 * mm - left, 0.75 * mm) : line;
+    start.PortL = NewPort();
     DeEmbDistance = {2 * mm, 2 * mm, 0, 0};
     MeshLayout();
     GenerateDeEmbedStd(ListaOggetti, false);
@@ -444,21 +450,22 @@ TEST_F(DeEmbedStandardsTest, ALineOnTheWallsByTheirToleranceMeshesWithItsStandar
   };
   for (const double cell : {0.25 * mm, 0.4 * mm, 0.7 * mm})
     for (const Kind kind : {Rectangle, Polygon, UniformPolygon})
-      for (const bool edgeLines : {false, true}) {
-        SCOPED_TRACE(testing::Message() << "cells " << cell / mm << " mm, shape kind " << kind
-                                        << (edgeLines ? ", edge lines" : ""));
-        const auto cut = mesh(kind, edgeLines, cell, 0, 0);
-        for (const auto& hair : hairs) {
-          SCOPED_TRACE(hair.name);
-          const auto cells = mesh(kind, edgeLines, cell, hair.left, hair.right);
-          ASSERT_EQ(cells.size(), cut.size());
-          for (std::size_t k = 0; k < cells.size(); ++k) {
-            ASSERT_EQ(cells[k].size(), cut[k].size()) << k;
-            for (std::size_t j = 0; j < cells[k].size(); ++j)
-              EXPECT_NEAR(cells[k][j], cut[k][j], 1e-15) << k << ", " << j;
+      for (const bool edgeLines : {false, true})
+        for (const bool met : {false, true}) {
+          SCOPED_TRACE(testing::Message() << "cells " << cell / mm << " mm, shape kind " << kind
+                                          << (edgeLines ? ", edge lines" : "") << (met ? ", met" : ""));
+          const auto cut = mesh(kind, edgeLines, met, cell, 0, 0);
+          for (const auto& hair : hairs) {
+            SCOPED_TRACE(hair.name);
+            const auto cells = mesh(kind, edgeLines, met, cell, hair.left, hair.right);
+            ASSERT_EQ(cells.size(), cut.size());
+            for (std::size_t k = 0; k < cells.size(); ++k) {
+              ASSERT_EQ(cells[k].size(), cut[k].size()) << k;
+              for (std::size_t j = 0; j < cells[k].size(); ++j)
+                EXPECT_NEAR(cells[k][j], cut[k][j], 1e-15) << k << ", " << j;
+            }
           }
         }
-      }
 }
 
 // A standard is solved with at least 16 modes along its line, scaled from the structure's: the
