@@ -61,14 +61,20 @@ void ReportFrequenciesNotComputed() {
       DataForm.CbUseFreqList
           ? UserFrequencyList
           : TSweepSequence::Even(FrequencyPlan).Frequencies(std::min(NStep, kMaxRunFrequencies));
-  const std::vector<double> leftOut = FrequenciesNotComputed();
+  // Ascending (NoteFrequenciesNotComputed sorts it): the entry nearest f on either side is the
+  // one that may equal it.
+  const std::vector<double>& leftOut = FrequenciesNotComputed();
+  const auto namedAlready = [&leftOut](double f) {
+    const auto above = std::lower_bound(leftOut.begin(), leftOut.end(), f);
+    return (above != leftOut.end() && IsEqualRel(*above, f)) ||
+           (above != leftOut.begin() && IsEqualRel(*(above - 1), f));
+  };
   std::vector<double> missing, notInFiles;
   for (const double f : sweep) {
     int index = 0;
     if (FrequencyIndexExists(f, index)) continue;
     missing.push_back(f);
-    if (std::none_of(leftOut.begin(), leftOut.end(), [f](double g) { return IsEqualRel(g, f); }))
-      notInFiles.push_back(f);
+    if (!namedAlready(f)) notInFiles.push_back(f);
   }
   NoteFrequenciesNotComputed(missing);
   if (missing.empty()) return;
