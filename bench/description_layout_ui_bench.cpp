@@ -4,12 +4,15 @@
 // to break it (words of the longest length allowed, within "nobr" or of entities), paragraphs as
 // long as allowed, many lines, many elements and cells; past them, a 72 MB RTF file of 3 million
 // paragraphs (shown in part). Each case is timed at its full size and, for the smoke run, at a
-// fiftieth of it.
+// fiftieth of it. Then descriptions of 100, 1000 and 10000 short lines, plain and HTML: the read
+// alone ("read_per_line") and the open with its layout ("per_line"), which stay flat as the lines
+// grow tenfold.
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -102,6 +105,48 @@ BENCHMARK(BM_OpenDescription)
     ->Name("BM_OpenDescriptionSmoke")
     ->Apply([](benchmark::internal::Benchmark* b) { Cases(b, 2); })
     ->ArgNames({"case", "percent"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// state.range(0): the lines; state.range(1): 1 for HTML (a paragraph a line), 0 for plain text.
+void BM_OpenDescriptionLines(benchmark::State& state) {
+  const auto lines = static_cast<std::size_t>(state.range(0));
+  const bool html = state.range(1) != 0;
+  const std::string text = html
+                               ? kHead + Repeat("<p>a line of the project's description</p>\n", lines) + kTail
+                               : Repeat("a line of the project's description\r\n", lines);
+  DescriptionWindow window;
+  window.resize(480, 320);
+  window.show();
+  double readSeconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TFormDescription reader;
+    const auto start = std::chrono::steady_clock::now();
+    reader.LoadFromBytes(text);
+    readSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.ResumeTiming();
+    FormDescription.LoadFromBytes(text);
+    benchmark::DoNotOptimize(window.Editor()->document()->documentLayout()->documentSize());
+  }
+  state.SetLabel(html ? "html" : "plain");
+  state.counters["rich"] = FormDescription.Format == TDescriptionFormat::Html ? 1 : 0;
+  state.counters["read_per_line"] = readSeconds / static_cast<double>(lines);
+  state.counters["per_line"] =
+      benchmark::Counter(static_cast<double>(lines),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  FormDescription.Clear();
+}
+
+BENCHMARK(BM_OpenDescriptionLines)
+    ->ArgsProduct({{100, 1000, 10000}, {0, 1}})
+    ->ArgNames({"lines", "html"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_OpenDescriptionLines)
+    ->Name("BM_OpenDescriptionLinesSmoke")
+    ->ArgsProduct({{100}, {0, 1}})
+    ->ArgNames({"lines", "html"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

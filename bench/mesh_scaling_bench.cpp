@@ -3,7 +3,8 @@
 // via example, its 0.6 mm side drawn longer: one shape's vertical cells, each looked up among
 // those made before, then compared pairwise for nesting), a field of touching conductors whose
 // cells do not line up (a half rooftop at every junction, joined pairwise, and a vertical cell
-// under every grid cell in a 3D project), and two plates joined by an array of vias. Reported:
+// under every grid cell in a 3D project), the same field in a box typed in mil, its outermost
+// edges on the walls by their tolerance only, and two plates joined by an array of vias. Reported:
 // the cells made, and "per_cell", the meshing time per cell, which stays flat as the cells grow.
 // Arg: the cells asked for. Then structures whose lines, vertices or shapes once cost their
 // square before any cell was made: a via drawn metres long in a box whose side was typed in metres
@@ -73,6 +74,23 @@ void TouchingSquares(int cells) {
   for (int i = 0; i < side; ++i)
     for (int j = 0; j < side; ++j)
       Rect(i * mm, j * mm, 1 * mm, 1 * mm, 3, (i + j) % 2 == 0 ? 0.1 * mm : 0.13 * mm);
+}
+
+// TouchingSquares in a box typed in mil (39.37 mil a millimetre): the outermost squares reach past
+// the far walls by 2e-6 of the box, on them by the wall tolerance, and every other square is a
+// polygon: each shape's extent, lines and grid are moved onto the walls it lies on.
+void SquaresOnWalls(int cells) {
+  const int side = static_cast<int>(std::ceil(std::sqrt(cells / 300.0)));
+  Start(5, false, side * 39.37 * 2.54e-5, side * 39.37 * 2.54e-5);
+  for (int i = 0; i < side; ++i)
+    for (int j = 0; j < side; ++j) {
+      const double cell = (i + j) % 2 == 0 ? 0.1 * mm : 0.13 * mm;
+      if ((i + j) % 2 == 0)
+        Rect(i * mm, j * mm, 1 * mm, 1 * mm, 3, cell);
+      else
+        AddMeshPolygon({{i + 0.0, j + 0.0}, {i + 1.0, j + 0.0}, {i + 1.0, j + 1.0}, {i + 0.0, j + 1.0}}, 3,
+                       {cell, cell, 40, 1.7e-8});
+    }
 }
 
 // Two plates of 0.2 mm cells joined by vias of 0.3 mm on a 1 mm pitch, 0.1 mm cells: each via
@@ -187,6 +205,9 @@ void BM_MeshTouchingSquares(benchmark::State& state) {
 void BM_MeshViaArray(benchmark::State& state) {
   Mesh(state, ViaArray);
 }
+void BM_MeshSquaresOnWalls(benchmark::State& state) {
+  Mesh(state, SquaresOnWalls);
+}
 
 BENCHMARK(BM_MeshLongVia)->Arg(10000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MeshTouchingSquares)
@@ -196,12 +217,22 @@ BENCHMARK(BM_MeshTouchingSquares)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_MeshViaArray)->Arg(10000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MeshSquaresOnWalls)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_MeshLongVia)->Name("BM_MeshLongViaSmoke")->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeshTouchingSquares)
     ->Name("BM_MeshTouchingSquaresSmoke")
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeshViaArray)->Name("BM_MeshViaArraySmoke")->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshSquaresOnWalls)
+    ->Name("BM_MeshSquaresOnWallsSmoke")
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_MeshTallVia(benchmark::State& state) {
   MeshPer(state, TallVia, "per_line");

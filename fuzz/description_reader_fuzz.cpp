@@ -51,7 +51,10 @@ std::size_t ParagraphStartsOfText(const std::string& t) {
   std::size_t starts = 0;
   for (std::size_t i = 0; i < t.size();) {
     const std::size_t open = std::min(t.find('<', i), t.size());
-    for (std::size_t j = t.find_first_of("\xE2\xEF", i); j < open; j = t.find_first_of("\xE2\xEF", j + 1))
+    // Only up to the markup: a search to the end for every tag was quadratic in the tags.
+    const std::string_view text(t.data(), open);
+    for (std::size_t j = text.find_first_of("\xE2\xEF", i); j != std::string_view::npos;
+         j = text.find_first_of("\xE2\xEF", j + 1))
       starts += EditorLineEndAt(t, j, true) > 0;
     if (open == t.size()) break;
     std::size_t end = 0;

@@ -1,6 +1,7 @@
 #include "netdata/network_store.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "layout/state.h"
@@ -57,22 +58,25 @@ const TSolvedRun& StoredSolvedRun() {
 }
 
 bool FrequencyIndexExists(double f, int& index) {
-  // The whole list is scanned without an early exit: with entries closer than the tolerance
-  // the last match wins, and the insertion index ends past every entry below f.
-  index = static_cast<int>(FrequencyList.size());
-  bool result = false;
-  for (int i = 0; i < static_cast<int>(FrequencyList.size()); ++i) {
-    const double v = FrequencyList[static_cast<std::size_t>(i)];
-    if (IsEqualRel(v, f)) {
-      index = i;
-      result = true;
-    } else if (f > v) {
-      index = i + 1;
-    } else if (f < v && i == 0) {
-      index = 0;
-    }
+  // By bisection on the ascending list every insertion keeps: a sweep or a reload asks once per
+  // frequency, and a scan of the list made that quadratic in the frequencies. The entries equal
+  // to f are one run of the list, equality being within a tolerance of f; with entries closer
+  // than the tolerance the last match wins, and the insertion index ends past every entry below
+  // f. A value that is not a number equals nothing and goes last.
+  const std::vector<double>& list = FrequencyList;
+  index = static_cast<int>(list.size());
+  if (std::isnan(f)) return false;
+  const auto below = [](double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); };
+  const auto equal = [f](double v) { return !std::isnan(v) && IsEqualRel(v, f); };
+  auto past = std::upper_bound(list.begin(), list.end(), f, below);
+  while (past != list.end() && equal(*past))
+    ++past;
+  if (past != list.begin() && equal(*(past - 1))) {
+    index = static_cast<int>(past - list.begin()) - 1;
+    return true;
   }
-  return result;
+  index = static_cast<int>(std::lower_bound(list.begin(), list.end(), f, below) - list.begin());
+  return false;
 }
 
 void InsertResultMatrix(double f, int index, PComplexMatrix Y, int n) {
