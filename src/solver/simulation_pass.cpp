@@ -297,8 +297,8 @@ TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(const TFrequencyState& f
                                                         PComplexArray x, PComplexArray b, int idx,
                                                         bool& stored, bool whole, bool keep) {
   // Aborted fill: the user is asked whether the matrix is used; an unattended run does not use
-  // it, an automation host that terminated does. A stop decided where it was asked for (the
-  // program's close) asks nothing more: the close is waiting for the run.
+  // it, an automation host that terminated does when it is whole. A stop decided where it was
+  // asked for (the program's close) asks nothing more: the close is waiting for the run.
   bool proceed = !cancel_.Requested() || embedded_;
   if (!proceed && !cancel_.Decided()) {
     const TRunDialogPass askedAfterTheUsersAbort;
@@ -307,8 +307,8 @@ TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(const TFrequencyState& f
   }
   stored = false;
   // Only a matrix the stop came too late to cut is used: one whose mode sums were cut short gives
-  // network parameters that are off by any amount (|Y| of 1e13 S has been seen), which as a result
-  // of the run would be drawn, exported and saved as any other and would cost the sound
+  // network parameters off by any amount (|Y| of 1e13 S from a fill stopped halfway), which as a
+  // result of the run would be drawn, exported and saved as any other and would cost the sound
   // frequencies their de-embedding. The frequency is named among those asked and not computed.
   if (proceed && !whole) {
     reports_.FrequencyNotComputed(
