@@ -1,11 +1,12 @@
 // The values a computation cannot start from, checked before anything is meshed or solved: a
 // sweep whose frequencies are not positive numbers of GHz (a file may carry a negative start,
 // an infinity or a not-a-number, which its reading keeps) or lie above MaxFrequencyGHz, a stepped
-// sweep without points or running downwards, sizes of the box, the layers, the shapes and the
-// de-embedding lengths that are negative or not finite, a shape reaching beyond the box by more
-// than the wall tolerance, layer values no frequency can be computed with (LayerValueFault); and
-// the result files a run would write that no name or no save could keep. Lengths in metres,
-// frequencies in GHz.
+// sweep without points or running downwards, a sweep or list with two frequencies the network
+// store takes for one (IsEqualRel: it would keep one result for both), sizes of the box, the
+// layers, the shapes and the de-embedding lengths that are negative or not finite, a shape
+// reaching beyond the box by more than the wall tolerance, layer values no frequency can be
+// computed with (LayerValueFault); and the result files a run would write that no name or no save
+// could keep. Lengths in metres, frequencies in GHz.
 #pragma once
 
 #include <array>

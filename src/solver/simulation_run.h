@@ -176,11 +176,12 @@ private:
   }
   // Remembers where an abort ended the sweep (passFrequency: the pass it ended at).
   void NoteAbort(double passFrequency);
-  // The main structure's Z of this pass is filled, or cut short by an abort: asks whether an
-  // incomplete matrix is used, solves and stores Y (stored: a Y went to the store). A rebuild
-  // reads the frequency's currents and, unless `keep`, stores nothing of it.
+  // The main structure's Z of this pass is filled (`whole`: every mode summed), or cut short by an
+  // abort: asks whether an incomplete matrix is used, solves and stores Y (stored: a Y went to the
+  // store). A matrix the abort cut short is never solved into a result, whatever the answer. A
+  // rebuild reads the frequency's currents and, unless `keep`, stores nothing of it.
   PassEnd SolveFilledPass(const TFrequencyState& fs, PComplexMatrix Z, PComplexArray x, PComplexArray b,
-                          int idx, bool& stored, bool keep = true);
+                          int idx, bool& stored, bool whole, bool keep = true);
   // The end of a computed pass: time estimate, tail availability, the next frequency.
   void FinishPass(std::int64_t passMs, bool computingTail, bool tailsComplete);
   // The values of one pass at fGHz into fs (material expressions evaluated, wavenumbers, tail

@@ -147,8 +147,9 @@ struct FakeKernel {
   std::thread::id testThread = std::this_thread::get_id();
   std::atomic<int> fillsOnWorkers{0};
   std::atomic<int> mainActiveFills{0}, standardActiveFills{0}; // fills told of active bricks
-  double abortFillAt = 0;    // the fill at this frequency sets AbortRequested
-  bool abortDecided = false; // that abort comes decided (AbortDecided), as the program's close's
+  double abortFillAt = 0;          // the fill at this frequency sets AbortRequested
+  bool abortAfterTheModes = false; // ... once it summed every mode: its matrix is whole
+  bool abortDecided = false;       // that abort comes decided (AbortDecided), as the program's close's
   // The standard's fill at this frequency sets AbortRequested, and stops short when the run lets
   // the abort stop it.
   double abortStandardAt = 0;
@@ -181,7 +182,7 @@ struct FakeKernel {
       if (At(fs, abortFillAt) && !fs.fillingStandard) {
         AbortDecided = abortDecided;
         AbortRequested = true;
-        r.modesComplete = false;
+        r.modesComplete = abortAfterTheModes;
       }
       if (At(fs, abortStandardAt) && fs.fillingStandard) {
         AbortRequested = true;
@@ -508,22 +509,29 @@ TEST_F(SimulationDriverTest, AStopAfterTheLastFrequencyStopsNothing) {
 }
 
 // A stop decided where it was asked for (the program's close, whose save question the user
-// answered) drops the incomplete matrix without a question.
+// answered) drops the incomplete matrix without a question. A matrix whose modes the stop cut short
+// is never solved into a result, whatever the answer: only one the stop came too late to cut is.
 TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrixUnlessDecided) {
   struct Case {
     int answer; // mrNone: the stop was decided, nothing is asked
+    bool whole; // the stop came after the fill summed every mode
     std::vector<double> stored;
     const char* stoppedAt; // the last frequency stored
   };
   const std::vector<std::string> question = {"The MoM Matrix may be incomplete: do you want to proceed "
                                              "in computing Network parameters with the available matrix?"};
-  for (const Case& c : {Case{mrNo, {1.0}, "1"}, Case{mrYes, {1.0, 1.5}, "1.5"}, Case{mrNone, {1.0}, "1"}}) {
-    SCOPED_TRACE(c.answer);
+  const std::string notKept = "log Warning: the computation was stopped while the MoM matrix at 1.5 GHz was "
+                              "filled: network parameters from the incomplete matrix are not kept";
+  for (const Case& c :
+       {Case{mrNo, false, {1.0}, "1"}, Case{mrYes, false, {1.0}, "1"}, Case{mrNone, false, {1.0}, "1"},
+        Case{mrNo, true, {1.0}, "1"}, Case{mrYes, true, {1.0, 1.5}, "1.5"}}) {
+    SCOPED_TRACE(std::to_string(c.answer) + (c.whole ? " whole" : " cut"));
     events.clear();
     store.freqs.clear();
     store.raw.clear();
     store.standards = {};
     kernel.abortFillAt = 1.5;
+    kernel.abortAfterTheModes = c.whole;
     kernel.abortDecided = c.answer == mrNone;
     RunServices.Kernel = kernel.Make();
     dialogs.Clear();
@@ -533,7 +541,11 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix
     EXPECT_TRUE(result.Aborted);
     EXPECT_EQ(dialogs.Texts(), c.answer == mrNone ? std::vector<std::string>{} : question);
     EXPECT_EQ(store.freqs, c.stored);
-    // A Y kept from the incomplete matrix gets its standard: each standard stays at its frequency.
+    // Only what the user chose to use and could not be is said so; nothing of it was solved.
+    EXPECT_EQ(Only("log Warning: the computation was stopped"),
+              c.answer == mrYes && !c.whole ? std::vector<std::string>{notKept} : std::vector<std::string>{});
+    EXPECT_EQ(Only("solve 1.5").size(), c.stored.size() - 1);
+    // A Y kept from a stopped pass gets its standard: each standard stays at its frequency.
     EXPECT_EQ(store.standards[0].size(), c.stored.size());
     EXPECT_FALSE(SimulationRunning());
     // The log says where the run stopped, and every Touchstone file holds the same frequencies.
@@ -551,6 +563,7 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix
   }
   // Unattended, the incomplete matrix is not used.
   kernel.abortDecided = false;
+  kernel.abortAfterTheModes = false;
   RunServices.Kernel = kernel.Make();
   store.freqs.clear();
   store.raw.clear();
@@ -563,8 +576,8 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix
 }
 
 // Frequencies side by side: the pass whose fill the abort cut is asked about once the passes before
-// it are stored, with the same consequences as one frequency at a time; the workers' passes after
-// it are never kept.
+// it are stored, with the same consequences as one frequency at a time (its cut matrix is never
+// kept); the workers' passes after it are never kept.
 TEST_F(SimulationDriverTest, AbortDuringAFillAmongParallelWorkersAsksTheSameQuestion) {
   // The workers are bounded by the user's thread counts: those are set aside here.
   const test::UserThreadCountsCleared counts;
@@ -582,7 +595,7 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAmongParallelWorkersAsksTheSameQues
     int answer; // mrNone: the stop was decided (the program's close), nothing is asked
     std::vector<double> stored;
   };
-  for (const Case& c : {Case{mrNo, {1.0}}, Case{mrYes, {1.0, 1.5}}, Case{mrNone, {1.0}}}) {
+  for (const Case& c : {Case{mrNo, {1.0}}, Case{mrYes, {1.0}}, Case{mrNone, {1.0}}}) {
     SCOPED_TRACE(c.answer);
     events.clear();
     store.freqs.clear();
@@ -600,6 +613,8 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAmongParallelWorkersAsksTheSameQues
                                                         "proceed in computing Network parameters with "
                                                         "the available matrix?"});
     EXPECT_EQ(store.freqs, c.stored);
+    EXPECT_EQ(Only("log Warning: the computation was stopped while the MoM matrix at 1.5 GHz").size(),
+              c.answer == mrYes ? 1u : 0u);
     EXPECT_EQ(Only("log Computation aborted"),
               std::vector<std::string>{"log Computation aborted at " + FakeStore::Text(c.stored.back()) +
                                        " GHz: the result files hold " + std::to_string(c.stored.size()) +
