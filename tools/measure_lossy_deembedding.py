@@ -5,7 +5,7 @@ The same 6 mm of microstrip (examples/microstrip_through.kvx) is de-embedded fou
 "/R": a 6 mm long box with its planes at the walls (the automatic standard), and 8, 10 and 14 mm
 boxes with planes 1, 2 and 4 mm from the walls. Each row of the table varies the box's width
 across the line, the strip's width, the substrate's conductivity or loss tangent, its
-permittivity and the air above it. Per row and frequency it reports the largest difference in S
+permittivity, its height and the air above it. Per row and frequency it reports the largest difference in S
 between two ways that do not warn there, the largest between any two, and per way the feed's
 attenuation (from the left standard's file, as the run reads it), the error the run expects and
 whether it warned. A row passes when the ways that do not warn agree within 0.03.
@@ -32,7 +32,8 @@ COUPLING = 0.015  # StandardCouplingError; --coupling=0 for a build before it
 
 
 def make_project(examples, folder, length_mm, plane_mm, row):
-    """row: dict of width (box across the line), strip, sigma, tand, eps, air [mm, S/m]."""
+    """row: dict of width (box across the line), strip, sigma, tand, eps, substrate and air
+    (the heights) [mm, S/m]."""
     with open(os.path.join(examples, "microstrip_through.kvx"), "rb") as f:
         lines = f.read().decode("latin-1").split("\r\n")
     lines[2] = real(length_mm * 1e-3)
@@ -48,6 +49,8 @@ def make_project(examples, folder, length_mm, plane_mm, row):
             lines[i] = "tand2=" + real(row["tand"])
         elif line.startswith("eps2="):
             lines[i] = "eps2=" + real(row["eps"])
+        elif line.startswith("h2="):
+            lines[i] = "h2=" + real(row["substrate"] * 1e-3)
         elif line.startswith("h4="):
             lines[i] = "h4=" + real(row["air"] * 1e-3)
         elif line.startswith(("/DEMBL=", "/DEMBR=")):
@@ -120,7 +123,8 @@ def spread(s1, s2):
 
 
 def row_table():
-    base = {"width": 8, "strip": 0.6, "sigma": 0, "tand": 0, "eps": 10.2, "air": 3, "steps": STEPS}
+    base = {"width": 8, "strip": 0.6, "sigma": 0, "tand": 0, "eps": 10.2, "air": 3, "substrate": 0.635,
+            "steps": STEPS}
     rows = []
     for width in (6, 8, 12, 16):
         for strip in (0.6, 1.2):
@@ -138,6 +142,14 @@ def row_table():
         rows.append(("w16_s0.6_c%g_air1" % sigma, dict(base, width=16, sigma=sigma, air=1)))
     for sigma in (15, 40):
         rows.append(("w16_s0.6_c%g" % sigma, dict(base, width=16, sigma=sigma)))
+    for width in (10, 14):
+        for sigma in (0, 10, 20):
+            rows.append(("w%g_s0.6_c%g" % (width, sigma), dict(base, width=width, sigma=sigma)))
+            rows.append(("w%g_s0.6_c%g_eps2.2" % (width, sigma), dict(base, width=width, sigma=sigma, eps=2.2)))
+            rows.append(("w%g_s0.6_c%g_sub0.254" % (width, sigma), dict(base, width=width, sigma=sigma,
+                                                                        substrate=0.254)))
+            rows.append(("w%g_s1.2_c%g_sub1.27" % (width, sigma), dict(base, width=width, strip=1.2, sigma=sigma,
+                                                                       substrate=1.27)))
     return rows
 
 
