@@ -1040,9 +1040,9 @@ TEST_F(SimulationDriverTest, StandardsThatDoNotFitAreReportedAndNothingDeembedde
 
 // A standard whose line loses strongly between the wall and the plane amplifies its own errors
 // e^(2 attenuation)-fold in the de-embedded results: past an expected error of 0.03 (0.25 % times
-// that factor) the run exports them with a warning per side and says in the export's line and file
-// how far off they may be; from an expected error as large as S it exports nothing and says why; a
-// standard that fails passivity through such loss is said to, instead of not representing its
+// that factor, plus 0.015 the box's modes add) the run exports them with a warning per side and says in the
+// export's line and file how far off they may be; from an expected error as large as S it exports nothing and
+// says why; a standard that fails passivity through such loss is said to, instead of not representing its
 // line. A rebuild from the run's files judges the same, and says the warning once. Lossless
 // standards, and losses within the budget, export as before.
 TEST_F(SimulationDriverTest, LossyStandardsWarnOrWithholdWithTheirLoss) {
@@ -1051,11 +1051,11 @@ TEST_F(SimulationDriverTest, LossyStandardsWarnOrWithholdWithTheirLoss) {
       "log Warning: the de-embedding standard of the left side: its line attenuates by up to 13.0 dB from "
       "the wall "
       "to the reference plane (at 2 GHz), which amplifies every error of the standard up to 20-fold, and the "
-      "de-embedded results at 1.5, 2 GHz may be off by up to about 0.05 in S; a reference plane nearer the "
+      "de-embedded results at 1.5, 2 GHz may be off by up to about 0.065 in S; a reference plane nearer the "
       "wall "
       "loses less";
   const std::string caution =
-      "off by up to about 0.05 in S at 1.5, 2 GHz: their standards lose up to 13.0 dB";
+      "off by up to about 0.065 in S at 1.5, 2 GHz: their standards lose up to 13.0 dB";
   struct Case {
     const char* name;
     std::vector<std::pair<double, double>> loss; // [GHz, Np]
@@ -1064,9 +1064,9 @@ TEST_F(SimulationDriverTest, LossyStandardsWarnOrWithholdWithTheirLoss) {
   };
   const Case cases[] = {
       {"lossless", {}, false, "", ""},
-      // e^2 = 7.4-fold: an expected error of 0.018.
-      {"within the budget", {{2.0, 1.0}}, false, "", ""},
-      // e^3 = 20-fold: 0.05.
+      // e^1.4 = 4.1-fold: an expected error of 0.025.
+      {"within the budget", {{2.0, 0.7}}, false, "", ""},
+      // e^3 = 20-fold: 0.065.
       {"past the budget", {{1.5, 1.4}, {2.0, 1.5}}, false, warning, ""},
       // e^6.4 = 602-fold: 1.5.
       {"as large as S",
