@@ -386,11 +386,15 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
     std::array<int, 4> standardPorts{};
     for (int side = 0; side < 4; ++side)
       standardPorts[static_cast<std::size_t>(side)] = StandardEndPortCount(ListaOggetti, side);
-    const std::vector<std::string> results =
-        RunResultFiles(ProjectFileName, DataForm.EOutFileName, static_cast<int>(ListaPorte.size()), DeembedOn,
-                       standardPorts, DataForm.CkSaveMatrix);
+    const bool keepsTail =
+        AsymptoticOn && KeepAsymptoticInfo && DataForm.CkSaveMatrix && host.Services.KeepsAsymptoticInfo();
+    const std::vector<std::string> results = RunResultFiles(
+        ProjectFileName, DataForm.EOutFileName, static_cast<int>(ListaPorte.size()), DeembedOn, standardPorts,
+        DataForm.CkSaveMatrix, AsymptoticFileReplaced(ProjectFileName, keepsTail));
     if (const std::string fault = SaveTargetFault(ProjectFileName, results); !fault.empty()) {
       Beep();
+      // The desktop's boxes are not logged: the log keeps this refusal, as it keeps the run's own.
+      if (!IsUnattended() && !RunDialogsHeld()) LogAdd("Error: " + fault);
       MessageDlg(fault, mtError, {mbOK}, 0);
       host.HideProgress();
       return TComputationOutcome::Refused;
