@@ -293,6 +293,11 @@ void RemoveStaleAsymptoticFile(const std::string& name, bool resultsPlaced, bool
                                TResultReplacement& replacement) {
   const std::string mp = ChangeFileExt(name, ".~mp");
   if (!(resultsPlaced || saveAs) || !FileExists(mp)) return;
+  // A file made read-only is kept, as the save keeps every read-only file it would replace.
+  if (IsReadOnlyFile(mp)) {
+    NoteSideFileFault("the asymptotic information " + mp + " of an earlier run is read-only and was kept");
+    return;
+  }
   if (const int code = replacement.Remove(mp); code != 0) {
     NoteSideFileFault("the asymptotic information " + mp +
                       " of an earlier run could not be removed: " + IOErrorMessage(code));

@@ -7,8 +7,10 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "layout/shape.h"
@@ -214,8 +216,8 @@ std::string OutputNameFault(const std::string& projectFile, const std::string& o
 }
 
 std::vector<std::string> RunResultFiles(const std::string& projectFile, const std::string& out, int ports,
-                                        bool deembed, const std::array<int, 4>& standardPorts,
-                                        bool currents) {
+                                        bool deembed, const std::array<int, 4>& standardPorts, bool currents,
+                                        bool asymptotic) {
   const std::string folder = ExtractFilePath(projectFile);
   const std::string base = ChangeFileExt(ExtractFileName(projectFile), "");
   std::vector<std::string> names = {RawResultsFileName(folder, out, ports)};
@@ -227,7 +229,14 @@ std::vector<std::string> RunResultFiles(const std::string& projectFile, const st
         names.push_back(ReadStandardFileName(folder, "Y" + base, side, n));
   }
   if (currents) names.push_back(ChangeFileExt(projectFile, ".dat"));
+  if (asymptotic) names.push_back(ChangeFileExt(projectFile, ".~mp"));
   return names;
+}
+
+bool AsymptoticFileReplaced(const std::string& projectFile, bool keeps) {
+  std::error_code ec;
+  return keeps || std::filesystem::symlink_status(ChangeFileExt(projectFile, ".~mp"), ec).type() !=
+                      std::filesystem::file_type::not_found;
 }
 
 std::string SaveTargetFault(const std::string& projectFile, const std::vector<std::string>& resultFiles) {
