@@ -163,6 +163,10 @@ bool TFmEditShape::New1Click(TProjectServices& services) {
   ProjectResults.ResultsAvailable = false;
   // Nor does its save count the previous project's frequencies as its own results.
   ResultFrequencyCount = 0;
+  // Nor do the charts made again show them, or offer its de-embedding: the new project has
+  // computed nothing and has no port on any wall.
+  MarkResultsStale(StaleResults);
+  SideHasPorts = {};
   services.ResetProjectWindows();
   services.ClearDescription();
   FmEditShape.DropReferenceBitmap();
