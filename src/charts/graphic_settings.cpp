@@ -90,6 +90,8 @@ private:
     return value;
   }
   int Whole(const std::string& key, Block block) const { return Index(key, block, int_, INT32_MAX); }
+  // A port of a trace; a chart of a project without ports has none to choose and is written -1.
+  int Port(const std::string& key, Block block) const { return int_ == -1 ? -1 : Whole(key, block); }
   double Finite(const std::string& key, Block block) const {
     if (!std::isfinite(real_)) Fail(NotFound(key, block));
     return real_;
@@ -159,12 +161,12 @@ private:
     Expect("//INDEXTRACE=", b);
     if (int_ < 0 || int_ >= limits_.SourceEntries) Fail(kUnlinkedSource);
     t.IndexTrace = int_;
-    Expect("//FROMPORT=", b), t.FromPort = Whole("//FROMPORT=", b);
-    Expect("//TOPORT=", b), t.ToPort = Whole("//TOPORT=", b);
+    Expect("//FROMPORT=", b), t.FromPort = Port("//FROMPORT=", b);
+    Expect("//TOPORT=", b), t.ToPort = Port("//TOPORT=", b);
     Next();
     if (b == Block::XY && key_ == "//FROMPORTB=") {
-      t.FromPortB = Whole("//FROMPORTB=", b);
-      Expect("//TOPORTB=", b), t.ToPortB = Whole("//TOPORTB=", b);
+      t.FromPortB = Port("//FROMPORTB=", b);
+      Expect("//TOPORTB=", b), t.ToPortB = Port("//TOPORTB=", b);
       Next();
     }
     if (version_ >= 7) {
@@ -338,6 +340,11 @@ int ClampedPort(int value, int count) {
   return count > 0 ? std::min(value, count - 1) : -1;
 }
 
+// A trace saved without a port to choose takes the first port of a project that has some.
+int ChosenPort(int value, int count) {
+  return count > 0 ? std::clamp(value, 0, count - 1) : -1;
+}
+
 void ApplyTrace(const TGosTrace& t, int j, TPlotForm1& f) {
   if (j > 0)
     f.AddTrace1Click(false); // appends the trace and selects it
@@ -348,10 +355,10 @@ void ApplyTrace(const TGosTrace& t, int j, TPlotForm1& f) {
     f.CDataSource = *t.IndexTrace;
     f.CDataSourceChange();
   }
-  if (t.FromPort) f.ComboPort2 = ClampedPort(*t.FromPort, f.PortCount);
-  if (t.ToPort) f.ComboPort1 = ClampedPort(*t.ToPort, f.PortCount);
-  if (t.FromPortB) f.ComboPort2b = ClampedPort(*t.FromPortB, f.PortCount);
-  if (t.ToPortB) f.ComboPort1b = ClampedPort(*t.ToPortB, f.PortCount);
+  if (t.FromPort) f.ComboPort2 = ChosenPort(*t.FromPort, f.PortCount);
+  if (t.ToPort) f.ComboPort1 = ChosenPort(*t.ToPort, f.PortCount);
+  if (t.FromPortB) f.ComboPort2b = ChosenPort(*t.FromPortB, f.PortCount);
+  if (t.ToPortB) f.ComboPort1b = ChosenPort(*t.ToPortB, f.PortCount);
   Set(f.EAngle, t.Ang);
   Set(f.EVoltage, t.Voltage);
   Set(f.EDistance, t.Distance);

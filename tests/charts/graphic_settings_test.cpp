@@ -367,6 +367,39 @@ TEST(GraphicSettingsReader, NoFrequencyChoiceReadsBackButANegativeIndexIsRefused
   }
 }
 
+// A chart of a project without ports has no port to choose: its trace is written with -1 for
+// every port, read back as it was written; a port below -1 is still refused.
+TEST(GraphicSettingsReader, APortlessTraceReadsBackAndAPortBelowMinusOneIsRefused) {
+  TPlotForm1 form;
+  form.InitializeListOfPorts(0);
+  TGraphicSettings portless;
+  portless.XYPlots.push_back(SettingsOfPlot(form, "Graph 1"));
+  const std::string text = GraphicSettingsText(portless);
+  for (const char* key : {"//FROMPORT=", "//TOPORT=", "//FROMPORTB=", "//TOPORTB="})
+    ASSERT_NE(text.find(std::string("\r\n") + key + "-1\r\n"), std::string::npos) << key;
+  PascalTextReader file = PascalTextReader::FromString(text);
+  TGraphicSettings into;
+  ASSERT_TRUE(ReadGraphicSettings(file, TGosLimits{}, into));
+  ASSERT_EQ(into.XYPlots.size(), 1u);
+  ASSERT_EQ(into.XYPlots[0].Traces.size(), 1u);
+  const TGosTrace& t = into.XYPlots[0].Traces[0];
+  EXPECT_EQ(t.FromPort, -1);
+  EXPECT_EQ(t.ToPort, -1);
+  EXPECT_EQ(t.FromPortB, -1);
+  EXPECT_EQ(t.ToPortB, -1);
+
+  std::vector<std::string> lines = Lines(text);
+  for (const char* key : {"//TOPORT=", "//TOPORTB="}) {
+    std::vector<std::string> damaged = lines;
+    const auto at = std::find_if(damaged.begin(), damaged.end(),
+                                 [&](const std::string& l) { return l.rfind(key, 0) == 0; });
+    ASSERT_NE(at, damaged.end());
+    *at = std::string(key) + "-2";
+    PascalTextReader bad = PascalTextReader::FromString(Joined(damaged));
+    EXPECT_THROW(ReadGraphicSettings(bad, TGosLimits{}, into), GraphFormat_read_exception) << key;
+  }
+}
+
 TEST(GraphicSettingsReader, VersionsDecideWhatIsReadAndWhatIsIgnored) {
   TGraphicSettings into;
   for (int version : {4, 9}) {
