@@ -340,11 +340,6 @@ int ClampedPort(int value, int count) {
   return count > 0 ? std::min(value, count - 1) : -1;
 }
 
-// A trace saved without a port to choose takes the first port of a project that has some.
-int ChosenPort(int value, int count) {
-  return count > 0 ? std::clamp(value, 0, count - 1) : -1;
-}
-
 void ApplyTrace(const TGosTrace& t, int j, TPlotForm1& f) {
   if (j > 0)
     f.AddTrace1Click(false); // appends the trace and selects it
@@ -355,10 +350,10 @@ void ApplyTrace(const TGosTrace& t, int j, TPlotForm1& f) {
     f.CDataSource = *t.IndexTrace;
     f.CDataSourceChange();
   }
-  if (t.FromPort) f.ComboPort2 = ChosenPort(*t.FromPort, f.PortCount);
-  if (t.ToPort) f.ComboPort1 = ChosenPort(*t.ToPort, f.PortCount);
-  if (t.FromPortB) f.ComboPort2b = ChosenPort(*t.FromPortB, f.PortCount);
-  if (t.ToPortB) f.ComboPort1b = ChosenPort(*t.ToPortB, f.PortCount);
+  if (t.FromPort) f.ComboPort2 = ClampedPort(*t.FromPort, f.PortCount);
+  if (t.ToPort) f.ComboPort1 = ClampedPort(*t.ToPort, f.PortCount);
+  if (t.FromPortB) f.ComboPort2b = ClampedPort(*t.FromPortB, f.PortCount);
+  if (t.ToPortB) f.ComboPort1b = ClampedPort(*t.ToPortB, f.PortCount);
   Set(f.EAngle, t.Ang);
   Set(f.EVoltage, t.Voltage);
   Set(f.EDistance, t.Distance);

@@ -233,10 +233,11 @@ TEST_F(GraphicSettingsTest, HandEditedValuesAreReadAsTheFormatMeansThem) {
     ASSERT_NE(at, std::string::npos) << from;
     text.replace(at, from.size(), to);
   };
-  replace("//MINX= 1.50000000000000E+0000", "//MINX=5");               // a whole number is a real too
-  replace("//SHOWLEGEND=YES", "//SHOWLEGEND=yes");                     // only "YES" means yes
-  replace("//NUMSmithPLOTS=", "//numsmithplots=");                     // keys are read upper-cased
-  replace("//FROMPORT=0\r\n//TOPORT=1", "//FROMPORT=7\r\n//TOPORT=1"); // clamped to the last port
+  replace("//MINX= 1.50000000000000E+0000", "//MINX=5"); // a whole number is a real too
+  replace("//SHOWLEGEND=YES", "//SHOWLEGEND=yes");       // only "YES" means yes
+  replace("//NUMSmithPLOTS=", "//numsmithplots=");       // keys are read upper-cased
+  // Clamped to the last port; a trace saved without a port to choose takes the first.
+  replace("//FROMPORT=0\r\n//TOPORT=1", "//FROMPORT=7\r\n//TOPORT=-1");
   {
     std::ofstream out(dir / "h.gos", std::ios::binary);
     out << text;
@@ -251,6 +252,7 @@ TEST_F(GraphicSettingsTest, HandEditedValuesAreReadAsTheFormatMeansThem) {
   EXPECT_DOUBLE_EQ(f.BottomAxis.Min, 5);
   EXPECT_FALSE(f.showLegend);
   EXPECT_EQ(f.SettingToTrace[0].FPort, 1);
+  EXPECT_EQ(f.SettingToTrace[0].TPort, 0);
   EXPECT_EQ(second.List(TDocumentKind::SmithPlot).size(), 1u);
 }
 
