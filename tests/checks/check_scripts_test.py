@@ -195,6 +195,7 @@ class CheckDoors(unittest.TestCase):
             #define SQUARE(x) ((x) * (x))
             int Four() { return SQUARE(2); }
             bool Read() { return ResultsValid(); }
+            int Thousand() { return 1'000 + 'a'; }
             """,
         "tests/support/a_test.cpp": '#include "run_verdict.h"\n',
     }
@@ -251,10 +252,47 @@ class CheckDoors(unittest.TestCase):
             ("bench/p.cpp", '#include "run_verdict.h"\n', "bench/p.cpp:1: includes run_verdict.h"),
             ("src/solver/q.inc", "class TSimulationRun {};\n", "src/solver/q.inc:1: defines TSimulationRun"),
             ("src/solver/r.ipp", "#define VERDICT TRunVerdict\n", "src/solver/r.ipp:1: a macro that names TRunVerdict"),
+            # Read as the lexer reads it: a digit separator starts no character literal.
+            ("src/charts/t.cpp", self.KEY + "template struct TKey<1'0, &TRunVerdict::SetResultsValid>;\n",
+             "src/charts/t.cpp:4: names TRunVerdict"),
+            # The tests' verdict included by a directive spelled as the preprocessor reads it.
+            ("src/charts/u.cpp", '%:include "../../tests/support/run_verdict.h"\n',
+             "src/charts/u.cpp:1: includes ../../tests/support/run_verdict.h"),
+            ("src/charts/v.cpp", '#include \\\n"../../tests/support/run_verdict.h"\n',
+             "src/charts/v.cpp:1: includes ../../tests/support/run_verdict.h"),
+            ("src/charts/w.cpp", '#define VERDICT "../../tests/support/run_verdict.h"\n#include VERDICT\n',
+             "src/charts/w.cpp:1: defines a macro that names ../../tests/support/run_verdict.h"),
+            # A macro given a word of the door's body, defined before the body is read.
+            ("src/charts/x.cpp", "#define valid valid); friend void Open(bool v) { SetResultsValid(v); } "
+                                 'static void Spare(bool spare\n#include "layout/state.h"\n',
+             "src/charts/x.cpp:1: a macro named valid"),
+            ("src/charts/y.cpp", "#define SetResultsValid(v) Open(v)\n", "src/charts/y.cpp:1: a macro named SetResultsValid"),
         ]
         for path, text, fault in cases:
             with self.subTest(path):
                 code, out = self.check({path: text})
+                self.assertEqual(code, 1, out)
+                self.assertIn(fault, out)
+
+    KEY = "template <int N, auto F> struct TKey {\n  friend void Open(bool v) { F(v); }\n};\n"
+
+    def test_every_file_the_compiler_reads_is_read(self):
+        instantiation = self.KEY + "template struct TKey<10, &TRunVerdict::SetResultsValid>;\n"
+        cases = [
+            # A folder by its whole name: tests/datasheets is not tests/data.
+            ({"tests/datasheets/door_key.h": instantiation, "src/charts/a.cpp": '#include "../../tests/datasheets/door_key.h"\n'},
+             "tests/datasheets/door_key.h:4: names TRunVerdict"),
+            # Whatever its name ends with, a file a source includes.
+            ({"src/charts/plant_key.txt": instantiation, "src/charts/b.cpp": '#include "plant_key.txt"\n'},
+             "src/charts/plant_key.txt:4: names TRunVerdict"),
+            ({"tests/data/key.txt": instantiation, "src/charts/c.cpp": '#include "../../tests/data/key.txt"\n'},
+             "tests/data/key.txt:4: names TRunVerdict"),
+            # A NUL byte in a comment.
+            ({"src/charts/d.h": "// \0\n" + instantiation}, "src/charts/d.h:5: names TRunVerdict"),
+        ]
+        for files, fault in cases:
+            with self.subTest(fault):
+                code, out = self.check(files)
                 self.assertEqual(code, 1, out)
                 self.assertIn(fault, out)
 
