@@ -45,7 +45,8 @@ def layers_tree(root, planted):
     generator expression and through an ALIAS target; a link whose library a generator expression
     builds or looks up; includes spelled as the preprocessor reads them (`#/**/include`,
     `%:include`, a directive split by a backslash-newline); a later folder's source added to an
-    earlier library, and an object library's objects taken as sources. Both trees link mid through its
+    earlier library, and an object library's objects taken as sources; a link through an IMPORTED
+    target; a later folder's function declared by hand and called. Both trees link mid through its
     ALIAS target from high, as the order allows."""
     top = ("target_link_libraries(quelmar_low PRIVATE quelmar_high)\n"
            "            target_link_libraries(quelmar_mid PRIVATE $<$<BOOL:1>:quelmar_high>)\n"
@@ -53,7 +54,10 @@ def layers_tree(root, planted):
            "            target_link_libraries(quelmar_low PUBLIC quelmar::mid)\n"
            "            target_link_libraries(quelmar_mid PRIVATE quelmar_$<LOWER_CASE:HIGH>)\n"
            "            set_target_properties(quelmar_high PROPERTIES QUELMAR_NAME quelmar_high)\n"
-           "            target_link_libraries(quelmar_low PRIVATE $<TARGET_PROPERTY:quelmar_high,QUELMAR_NAME>)")
+           "            target_link_libraries(quelmar_low PRIVATE $<TARGET_PROPERTY:quelmar_high,QUELMAR_NAME>)\n"
+           "            add_library(later_imported INTERFACE IMPORTED)\n"
+           "            set_target_properties(later_imported PROPERTIES INTERFACE_LINK_LIBRARIES quelmar_high)\n"
+           "            target_link_libraries(quelmar_mid PRIVATE later_imported)")
     files = {
         "CMakeLists.txt": """\
             cmake_minimum_required(VERSION 3.25)
@@ -98,7 +102,9 @@ def layers_tree(root, planted):
         files["src/low/spellings.h"] = ('#/**/include "high/high.h"\n%:include "high/high.h"\n'
                                         '#include \\\n"high/high.h"\n# /* a comment\n over two lines */ include "high/high.h"\n')
         files["src/low/version.cpp"] = '#include "high_version.h"\nint Version() { return 1; }\n'
-        files["src/low/CMakeLists.txt"] += ("target_sources(quelmar_low PRIVATE version.cpp)\n"
+        # A later folder's function declared by hand and called: no include, no link of its own.
+        files["src/low/hand.cpp"] = "int High();\nint HandMade() { return High(); }\n"
+        files["src/low/CMakeLists.txt"] += ("target_sources(quelmar_low PRIVATE version.cpp hand.cpp)\n"
                                             "target_include_directories(quelmar_low PRIVATE ${CMAKE_BINARY_DIR}/src/high/generated)\n")
     write(root, files)
 
@@ -155,6 +161,10 @@ class CheckLayers(unittest.TestCase):
             ("a library's name built by a generator expression",
              "CMakeLists.txt:13: links through the generator expression $<LOWER_CASE:HIGH>",
              "quelmar_mid links through the generator expression $<LOWER_CASE:HIGH>"),
+            ("a link through an IMPORTED target", None,
+             "quelmar_mid links quelmar_high (through later_imported), but high comes after mid"),
+            ("a later folder's function declared by hand", None,
+             "libquelmar_low.a(hand.cpp.o): uses High(), defined in quelmar_high, but high comes after low"),
             ("a library's name read from a property",
              "CMakeLists.txt:15: links through the generator expression $<TARGET_PROPERTY:quelmar_high,QUELMAR_NAME>",
              "quelmar_low links through the generator expression $<TARGET_PROPERTY:quelmar_high,QUELMAR_NAME>"),
