@@ -33,9 +33,14 @@ function(quelmar_write_links)
       list(APPEND named ${words})
     endforeach()
     # An IMPORTED target (BUILDSYSTEM_TARGETS lists none) passes on the links of its
-    # INTERFACE_LINK_LIBRARIES to whatever links it: type IMPORTED, no sources.
+    # INTERFACE_LINK_LIBRARIES to whatever links it: type IMPORTED, no sources. Only those seen
+    # from here: one local to a folder's own directory is linked from there only, and a folder's
+    # CMakeLists.txt that names a later folder's library fails the check of the sources already.
     get_property(imported DIRECTORY ${folder} PROPERTY IMPORTED_TARGETS)
     foreach(target IN LISTS imported)
+      if(NOT TARGET ${target})
+        continue()
+      endif()
       get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
       if(NOT links)
         set(links "")
