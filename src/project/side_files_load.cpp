@@ -51,15 +51,13 @@ bool RebuildStoredResults(TComputationHost& host) {
 
 namespace {
 
-// After the stored results are rebuilt: the frequencies of the project's sweep (its own list,
-// when it has one) that hold none (a run an error ended, or a frequency whose solve failed) are
-// named, as the run named them; those the rebuild left out (NoteFrequenciesNotComputed) it has
-// named already. The store keeps them all for the exports.
+// After the stored results are rebuilt: the frequencies of the project's sweep (the one a run
+// would walk, ProgramSweep) that hold none (a run an error ended, or a frequency whose solve
+// failed) are named, as the run named them; those the rebuild left out
+// (NoteFrequenciesNotComputed) it has named already. The store keeps them all for the exports.
 void ReportFrequenciesNotComputed() {
-  const std::vector<double> sweep =
-      DataForm.CbUseFreqList
-          ? UserFrequencyList
-          : TSweepSequence::Even(FrequencyPlan).Frequencies(std::min(NStep, kMaxRunFrequencies));
+  const TSweepSequence project = ProgramSweep();
+  const std::vector<double> sweep = project.Frequencies(std::min(project.Passes(), kMaxRunFrequencies));
   const TFrequencySet stored(FrequencyList), leftOut(FrequenciesNotComputed());
   std::vector<double> missing, notInFiles;
   for (const double f : sweep) {
