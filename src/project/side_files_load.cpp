@@ -57,9 +57,8 @@ bool RebuildStoredResults(TComputationHost& host) {
 }
 
 std::vector<double> SweepFrequencies() {
-  return DataForm.CbUseFreqList
-             ? UserFrequencyList
-             : TSweepSequence::Even(FrequencyPlan).Frequencies(std::min(NStep, kMaxRunFrequencies));
+  const TSweepSequence project = ProgramSweep();
+  return project.Frequencies(std::min(project.Passes(), kMaxRunFrequencies));
 }
 
 std::vector<double> SweepFrequenciesNotStored() {
@@ -73,10 +72,10 @@ std::vector<double> SweepFrequenciesNotStored() {
 
 namespace {
 
-// After the stored results are rebuilt: the frequencies of the project's sweep (its own list,
-// when it has one) that hold none (a run an error ended, or a frequency whose solve failed) are
-// named, as the run named them; those the rebuild left out (NoteFrequenciesNotComputed) it has
-// named already. The store keeps them all for the exports.
+// After the stored results are rebuilt: the frequencies of the project's sweep (the one a run
+// would walk, ProgramSweep) that hold none (a run an error ended, or a frequency whose solve
+// failed) are named, as the run named them; those the rebuild left out
+// (NoteFrequenciesNotComputed) it has named already. The store keeps them all for the exports.
 void ReportFrequenciesNotComputed() {
   const std::vector<double> sweep = SweepFrequencies();
   const TFrequencySet stored(FrequencyList), leftOut(FrequenciesNotComputed());

@@ -472,7 +472,7 @@ TEST_F(SimulationDriverTest, FrequenciesAdvanceByRepeatedAdditionAndStoredOnesAr
     fp.NStep = 5;
     fp.UserFrequencyList = {5.0, 7.0};
   });
-  const TSweepSequence sweep(FrequencyPlan);
+  const TSweepSequence sweep(FrequencyPlan, true);
   EXPECT_EQ(sweep.After(5.0, 1), 7.0);
   EXPECT_EQ(sweep.After(7.0, 2), 7.25);
   EXPECT_EQ(sweep.After(7.25, 3), 7.5);
