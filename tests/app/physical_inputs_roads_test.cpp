@@ -1,7 +1,7 @@
 // Inputs no physical structure has, judged the same on every road (the desktop's computation
 // command, "/R", a batch, an automation host) on real project files: a layer that would hand out
-// power and a frequency beyond the highest any run computes are refused before the run, naming the
-// value; a de-embedding through an admittance beyond what its conversions hold is not exported;
+// power and a frequency beyond the highest or below the lowest any run computes are refused before the run,
+// naming the value; a de-embedding through an admittance beyond what its conversions hold is not exported;
 // and a line whose ends lie on the walls by the wall tolerance only is computed as the line typed
 // from wall to wall.
 #include <algorithm>
@@ -136,6 +136,11 @@ TEST_F(PhysicalInputsRoads, ValuesNoPhysicalStructureHasAreRefusedBeforeTheRunOn
        {{0, "FMIN=", "FMIN= 1e6"}, {0, "FMAX=", "FMAX= 1e6"}},
        "the start frequency must not be above 100000 GHz, 100 THz (FMIN = 1000000)",
        1e15},
+      // "/R" computed it; the host's 0.5 Hz was refused.
+      {"0.5 Hz",
+       {{0, "FMIN=", "FMIN= 5e-10"}, {0, "FMAX=", "FMAX= 5e-10"}},
+       "the start frequency must not be below 1 Hz (FMIN = 5E-10)",
+       0.5},
       // Line 3: the box along x, 9.5 mm, with the 10 mm line; line 2: the unit, mil.
       {"a line 0.5 mm longer than its box, in mil",
        {{2, "", " 2.54000000000000E-0005"}, {3, "", " 9.50000000000000E-0003"}},
@@ -188,7 +193,7 @@ TEST_F(PhysicalInputsRoads, ValuesNoPhysicalStructureHasAreRefusedBeforeTheRunOn
       TOrlix server(project);
       std::istringstream load(text);
       ASSERT_EQ(server.Load(load), S_OK);
-      if (c.hostHz > MaxFrequencyGHz * 1e9) {
+      if (c.hostHz > MaxFrequencyGHz * 1e9 || c.hostHz < MinFrequencyGHz * 1e9) {
         EXPECT_EQ(server.SetFrequencies(1, {c.hostHz}), E_INVALIDARG);
         continue;
       }
@@ -197,6 +202,24 @@ TEST_F(PhysicalInputsRoads, ValuesNoPhysicalStructureHasAreRefusedBeforeTheRunOn
       EXPECT_EQ(server.Simulate(&log), E_FAIL);
       EXPECT_NE(log.text.find(c.reason), std::string::npos) << log.text;
     }
+  }
+}
+
+// A listed frequency whose "/F=" line holds no number refuses the run naming that line: its
+// refusal said "must be a positive number of GHz (0)", a value no line of the file holds.
+TEST_F(PhysicalInputsRoads, AFrequencyLineWithoutANumberIsNamed) {
+  for (const char* value : {"NaN", "inf", "abc", "1e400"}) {
+    SCOPED_TRACE(value);
+    const std::string text = Edited(
+        {{0, "//Options=",
+          std::string("/F= 1\r\n/F= ") + value + "\r\n/F= 3\r\n//USELISTOFFREQ=\r\n//Options= 2097680"}});
+    FmEvents.Memo1.Lines.Clear();
+    EXPECT_NE(FrameRunCommandLine({Write("list", text), "/R"}), 0);
+    EXPECT_NE(
+        Log().find("Unable to start computation: frequency 2 of the list is not a finite number (\"/F=\" "
+                   "line 2 of the project)"),
+        std::string::npos)
+        << Log();
   }
 }
 
