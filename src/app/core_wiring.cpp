@@ -44,6 +44,7 @@
 #include "project/computation_command.h"
 #include "project/deembed_standards.h"
 #include "project/export_environment.h"
+#include "project/layer_stack.h"
 #include "project/preferences.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
@@ -138,6 +139,8 @@ private:
 class SubstrateWindowEnvironment : public TRunEnvironment {
 public:
   std::string EOutFileName() const override { return DataForm.EOutFileName; }
+  std::string LengthUnitName() const override { return quelmar::LengthUnitName(); }
+  double MetresPerLengthUnit() const override { return LengthUnit; }
   bool CbUseFreqListChecked() const override { return DataForm.CbUseFreqList; }
   bool SaveMatrixChecked() const override { return DataForm.CkSaveMatrix; }
   void UpdateAcousticMaterials(double fGHz) override { FmDataBrowser.UpdateAcousticMaterials(fGHz); }

@@ -106,7 +106,8 @@ inline constexpr std::int32_t ServerSaveCapability = SM_Frequency | SM_Geometry 
 // Physical ranges of the host's arguments; a value outside them is refused with E_INVALIDARG
 // before anything changes. The highest frequency is the one every run keeps to, and no shielded
 // planar structure comes near a kilometre (its box modes alone would outgrow any run).
-inline constexpr double MinFrequencyHz = 1; // other than 0, which stands for the lowest one
+// Other than 0, which stands for the lowest one.
+inline constexpr double MinFrequencyHz = MinFrequencyGHz * 1e9;
 inline constexpr double MaxFrequencyHz = MaxFrequencyGHz * 1e9;
 inline constexpr double MaxStructureLength = 1000.0; // [m] enclosure sides and thicknesses
 // [m] the narrowest enclosure side a project file holds (its reader refuses a narrower box as

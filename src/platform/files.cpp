@@ -246,7 +246,10 @@ std::string IOErrorMessage(int code) {
 }
 
 std::string WriteErrorText(const std::string& path, int code) {
-  return code == IoCode::kNotRegularFile ? path + " is not a regular file" : IOErrorMessage(code);
+  if (code == IoCode::kNotRegularFile) return path + " is not a regular file";
+  // Named as the checks before a run name it, not by the bare code every refusal shares.
+  if (code == IoCode::kAccessDenied && IsReadOnlyFile(path)) return path + " is read-only";
+  return IOErrorMessage(code);
 }
 
 int ReplaceableNameAt(int dirFd, const std::string& name) {

@@ -42,7 +42,8 @@ int IOResultFromErrno(int err, bool writing = false);
 // Message text of an I/O result code; codes without a text give "Unexpected error (<code>)".
 std::string IOErrorMessage(int code);
 // Why a write of `path` failed with `code`, for a message that names no file otherwise:
-// "<path> is not a regular file" for kNotRegularFile, else IOErrorMessage(code).
+// "<path> is not a regular file" for kNotRegularFile, "<path> is read-only" for a read-only file
+// refused with kAccessDenied, else IOErrorMessage(code).
 std::string WriteErrorText(const std::string& path, int code);
 
 // Whether a writer may put a new file at `path`: 0 when nothing stands there, a regular file or

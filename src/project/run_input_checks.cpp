@@ -99,6 +99,11 @@ std::string SpacingFault(bool ownFrequencyList) {
   return fault + " (NSTEP = " + IntToStr(most) + " at most)";
 }
 
+// "must not be below 1 Hz", the bound every road keeps to.
+std::string BelowBound() {
+  return "must not be below " + FloatToStr(MinFrequencyGHz * 1e9) + " Hz";
+}
+
 std::string SweepFault(bool ownFrequencyList) {
   if (!Positive(FMinGHz))
     return kRefused + "the start frequency must be a positive number of GHz (FMIN = " + FloatToStr(FMinGHz) +
@@ -109,9 +114,15 @@ std::string SweepFault(bool ownFrequencyList) {
   if (ownFrequencyList) {
     for (std::size_t k = 0; k < UserFrequencyList.size(); ++k) {
       const std::string which = "frequency " + IntToStr(static_cast<std::int64_t>(k + 1)) + " of the list ";
+      // Only a project's "/F=" line holds one that is no number: the line is named.
+      if (!std::isfinite(UserFrequencyList[k]))
+        return kRefused + which + "is not a finite number (\"/F=\" line " +
+               IntToStr(static_cast<std::int64_t>(k + 1)) + " of the project)";
       if (!Positive(UserFrequencyList[k]))
         return kRefused + which + "must be a positive number of GHz (" + FloatToStr(UserFrequencyList[k]) +
                ")";
+      if (UserFrequencyList[k] < MinFrequencyGHz)
+        return kRefused + which + BelowBound() + " (" + FloatToStr(UserFrequencyList[k]) + " GHz)";
       if (UserFrequencyList[k] > MaxFrequencyGHz)
         return kRefused + which + AboveBound() + " (" + FloatToStr(UserFrequencyList[k]) + " GHz)";
     }
@@ -122,6 +133,10 @@ std::string SweepFault(bool ownFrequencyList) {
     return kRefused + "the start frequency " + AboveBound() + " (FMIN = " + FloatToStr(FMinGHz) + ")";
   if (FMaxGHz > MaxFrequencyGHz)
     return kRefused + "the stop frequency " + AboveBound() + " (FMAX = " + FloatToStr(FMaxGHz) + ")";
+  if (FMinGHz < MinFrequencyGHz)
+    return kRefused + "the start frequency " + BelowBound() + " (FMIN = " + FloatToStr(FMinGHz) + ")";
+  if (FMaxGHz < MinFrequencyGHz)
+    return kRefused + "the stop frequency " + BelowBound() + " (FMAX = " + FloatToStr(FMaxGHz) + ")";
   if (NStep < 1)
     return kRefused + "the number of frequency points must be at least 1 (NSTEP = " + IntToStr(NStep) + ")";
   // The sweep steps by (FMAX - FMIN) / (NSTEP - 1): a stop below the start would run downwards.

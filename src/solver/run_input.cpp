@@ -84,6 +84,8 @@ TRunInput ProgramRunInput() {
   in.BoxDimZ = BoxDimZ;
   in.StdLength = StdLength;
   in.DeEmbDistance = DeEmbDistance;
+  in.LengthUnitName = env.LengthUnitName();
+  in.MetresPerLengthUnit = env.MetresPerLengthUnit();
   in.NumConductorLevels = ConductorLevelsOf(ListaOggetti, in.stack.NSubs);
   in.Mode25D = Mode25D;
   in.SenseLayerOn = SenseLayerOn;

@@ -274,6 +274,11 @@ void TRunReports::DeembeddedExport(const std::string& folder, const std::string&
     LogAdd("Unable to export de-embedded results; try by selecting \"Export\" from the plot window");
 }
 
+void TRunReports::DeembeddingWarning(const std::string& line) {
+  LogAddOnce(line);
+  HostLog(line);
+}
+
 void TRunReports::DeembeddedNotExported(const std::string& file) {
   LogAdd("The de-embedded results have not been exported in " + file);
 }

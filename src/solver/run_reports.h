@@ -172,6 +172,9 @@ public:
   // caution: how far off the exported results may be and why (the standards' loss), said with them.
   void DeembeddedExport(const std::string& folder, const std::string& out, int ports, bool exported,
                         const std::string& caution = {});
+  // A caution on the de-embedded results (how far off they may be, where and why): the message log
+  // once (a rebuild of the saved results judges them again) and the host's log.
+  void DeembeddingWarning(const std::string& line);
   // The de-embedding failed its checks (the log has said why): nothing was exported in `file`.
   void DeembeddedNotExported(const std::string& file);
   // passCounter is the run's pass counter k; sideUsable tells per side (left, right, top,

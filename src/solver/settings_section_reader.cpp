@@ -30,8 +30,8 @@ struct KeyLine {
   int status = 0; // of the number's reading: 0 when the value is a number
 };
 
-// A distance whose text is no number at all is not a number: 0 would be a plane at its wall, a
-// computable value the file does not hold, and the run refuses it instead.
+// A distance (or a listed frequency) whose text is no number at all is not a number: 0 would be a
+// plane at its wall, a value the file does not hold, and the run refuses it naming the line.
 double DistanceOf(const KeyLine& l) {
   return l.status != 0 && std::isfinite(l.real) ? std::numeric_limits<double>::quiet_NaN() : l.real;
 }
@@ -167,7 +167,8 @@ const KeyHandler KeyHandlers[] = {
     {"NSTEP=", [](SectionReader& r, const KeyLine& l) { r.v.run.plan.NStep = l.integer; }},
     {"MMAX=", [](SectionReader& r, const KeyLine& l) { r.v.run.modes.MMax = l.integer; }},
     {"/MMAXAPP=", [](SectionReader& r, const KeyLine& l) { r.v.run.modes.MMaxApp = l.integer; }},
-    {"/F=", [](SectionReader& r, const KeyLine& l) { r.v.run.plan.UserFrequencyList.push_back(l.real); }},
+    {"/F=",
+     [](SectionReader& r, const KeyLine& l) { r.v.run.plan.UserFrequencyList.push_back(DistanceOf(l)); }},
     {"NSUBS=", [](SectionReader& r, const KeyLine& l) { r.v.stack.NSubs = l.integer; }},
     {"//VIEWOPTIONS=", [](SectionReader& r, const KeyLine& l) { r.ApplyViewOptions(l.integer); }},
     {"//AUTORESIZE=", [](SectionReader& r, const KeyLine&) { r.v.AutoResize = true; }},

@@ -47,8 +47,16 @@ double PlaneDistance(const TRunInput& input, int side) {
   return d > 1e-9 ? d : 0.0;
 }
 
-std::string LengthText(double metres) {
-  return FloatToStrF(metres, FloatFormat::General, 8, 0) + " m";
+// The end of a refusal's line: what explains it (": " and the reason, when there is one), then that
+// nothing is exported.
+std::string NotExportedBecause(const std::string& reason) {
+  return (reason.empty() ? ": " : reason + "; ") + "no de-embedded results are exported";
+}
+
+// In the unit the user types lengths in.
+std::string LengthText(const TRunInput& input, double metres) {
+  return FloatToStrF(metres / input.MetresPerLengthUnit, FloatFormat::General, 8, 0) + " " +
+         input.LengthUnitName;
 }
 
 } // namespace
@@ -174,8 +182,8 @@ bool TSimulationRun::DeembeddingHolds() {
     const int a = 2 * pair, b = a + 1;
     fail(std::string("the reference planes of the ") + kSideWords[a] + " and " + kSideWords[b] + " sides " +
              (IsEqualRel(planes->a + planes->b, planes->side) ? "meet" : "cross"),
-         " (" + LengthText(planes->a) + " and " + LengthText(planes->b) +
-             " from their walls, the box being " + LengthText(planes->side) +
+         " (" + LengthText(input_, planes->a) + " and " + LengthText(input_, planes->b) +
+             " from their walls, the box being " + LengthText(input_, planes->side) +
              (pair == 0 ? " wide" : " deep") +
              "): no structure is left between them; no de-embedded results are exported");
   }
@@ -185,8 +193,8 @@ bool TSimulationRun::DeembeddingHolds() {
     fail(std::string("the reference plane of the ") + kSideWords[side] +
              " side passes over the line of port " + std::to_string(line->port) + " on the " +
              kSideWords[line->wall] + " side",
-         " (the plane " + LengthText(line->plane) + " from its wall, the line " + LengthText(line->reach) +
-             " from it): the " + kSideWords[side] +
+         " (the plane " + LengthText(input_, line->plane) + " from its wall, the line " +
+             LengthText(input_, line->reach) + " from it): the " + kSideWords[side] +
              " standard would take the junction off as a uniform line; no de-embedded results are exported");
   }
   if (!holds) return false;
@@ -276,12 +284,14 @@ bool TSimulationRun::DeembeddingHolds() {
   }
   if (!failed.empty()) {
     fail("the de-embedded results could not be computed at " + FrequenciesText(failed),
-         " (a matrix of their de-embedding cannot be inverted): no de-embedded results are exported");
+         " (a matrix of their de-embedding cannot be inverted)" +
+             NotExportedBecause(LossyFeedsReason(failed)));
     return false;
   }
   if (!active.empty()) {
     fail("the de-embedded results are not passive at " + FrequenciesText(active),
-         " (largest singular value of S " + ValueText(worst) + "): no de-embedded results are exported");
+         " (largest singular value of S " + ValueText(worst) + ")" +
+             NotExportedBecause(LossyFeedsReason(active)));
     return false;
   }
   // With z0 |Y| large S is -I to the last digits and its singular values show nothing: a port's
@@ -298,7 +308,7 @@ bool TSimulationRun::DeembeddingHolds() {
   if (active.empty()) return true;
   fail("the de-embedded results are not passive at " + FrequenciesText(active),
        " (the conductance of port " + std::to_string(worstPort->port + 1) + " is " +
-           ValueText(worstPort->siemens) + " S): no de-embedded results are exported");
+           ValueText(worstPort->siemens) + " S)" + NotExportedBecause(LossyFeedsReason(active)));
   return false;
 }
 

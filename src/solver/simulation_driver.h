@@ -126,7 +126,10 @@ public:
   virtual ~TRunEnvironment() = default;
   virtual bool CbUseFreqListChecked() const { return false; } // "Define a Frequency List"
   virtual std::string EOutFileName() const { return "Y"; }    // base of the Touchstone names
-  virtual void HideMainWindow() {}                            // may throw; ignored
+  // The unit the user types lengths in, which the run's messages give lengths in.
+  virtual std::string LengthUnitName() const { return "m"; }
+  virtual double MetresPerLengthUnit() const { return 1; }
+  virtual void HideMainWindow() {} // may throw; ignored
   // The run computes the even sweep although the program's frequency list holds frequencies: the
   // list describes no sweep that is run and is emptied.
   virtual void DropUserFrequencyList();
@@ -287,6 +290,9 @@ struct TRunInput {
   std::array<double, 4> StdLength{}; // [m] per side: its standard's length
   // [m] per side: its reference plane's distance from its wall (not above 1e-9: none).
   std::array<double, 4> DeEmbDistance{};
+  // The unit the user types lengths in (TRunEnvironment): the run's messages give lengths in it.
+  std::string LengthUnitName = "m";
+  double MetresPerLengthUnit = 1;
   // The conductor levels the structure occupies (ConductorLevelsOf of its shapes and the stack),
   // and whether planar levels alternate with via levels (2.5D).
   int NumConductorLevels = 1;

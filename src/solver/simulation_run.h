@@ -276,14 +276,20 @@ private:
   // at the stored frequencies (those in `only` when given) where the expected error passes
   // `threshold`. LossyStandardReason: why a standard that is not passive at `fGHz` fails, when its
   // loss explains it (else empty). StandardsLosingTooMuch: each side whose expected error reaches
-  // DeembeddingErrorLimit. LogStandardLossCaution: logs a warning per side past
+  // DeembeddingErrorLimit. LogStandardLossCaution: warns per side past
   // DeembeddingErrorBudget and returns what the export is to say of it (empty when nothing).
   TStandardLoss StandardLoss(int side, double threshold, const TFrequencySet* only = nullptr) const;
   std::string StandardLossText(int side, const TStandardLoss& loss) const;
+  // Vertical currents in a side's standard: a via the wall's conductors carry into the feed. Its
+  // loss is then the via's short, which no plane nearer the wall or smaller box mends.
+  bool ViaInFeed(int side) const;
   std::string StandardLossAdvice(int side) const;
   std::string LossyStandardReason(int side, const std::vector<double>& fGHz) const;
+  // Why de-embedded results that fail at `fGHz` fail, when their standards' loss explains it: ": "
+  // and each such side's loss with the plane that loses less; else empty.
+  std::string LossyFeedsReason(const std::vector<double>& fGHz) const;
   std::vector<TSideFailure> StandardsLosingTooMuch() const;
-  std::string LogStandardLossCaution() const;
+  std::string LogStandardLossCaution();
   void Finish(bool rawWritten);
   void ReleaseStorage();
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "netdata/deembedding_loss.h"
-#include "platform/message_log.h"
 #include "platform/number_text.h"
 #include "solver/simulation_run.h"
 
@@ -67,10 +66,19 @@ std::string TSimulationRun::StandardLossText(int side, const TStandardLoss& loss
          "), which amplifies every error of the standard up to " + FoldText(loss.worstNepers);
 }
 
+bool TSimulationRun::ViaInFeed(int side) const {
+  return std_[static_cast<std::size_t>(side)].s.numY > 0;
+}
+
 std::string TSimulationRun::StandardLossAdvice(int side) const {
-  return input_.DeEmbDistance[static_cast<std::size_t>(side)] > 1e-9
-             ? "a reference plane nearer the wall loses less"
-             : "a smaller calibration box loses less";
+  const bool plane = input_.DeEmbDistance[static_cast<std::size_t>(side)] > 1e-9;
+  if (ViaInFeed(side))
+    return std::string("a via stands in the feed between the wall and ") +
+           (plane ? "the reference plane" : "the middle of the standard") +
+           ", and the standard takes it for part of the uniform line it removes; move " +
+           (plane ? "the reference plane" : "the middle of the standard (a calibration box)") +
+           " past the via, or the via beyond it";
+  return plane ? "a reference plane nearer the wall loses less" : "a smaller calibration box loses less";
 }
 
 std::string TSimulationRun::LossyStandardReason(int side, const std::vector<double>& fGHz) const {
@@ -80,11 +88,28 @@ std::string TSimulationRun::LossyStandardReason(int side, const std::vector<doub
   return StandardLossText(side, loss) + "; " + StandardLossAdvice(side);
 }
 
+std::string TSimulationRun::LossyFeedsReason(const std::vector<double>& fGHz) const {
+  std::string all;
+  for (int side = 0; side < 4; ++side)
+    if (const std::string reason = LossyStandardReason(side, fGHz); !reason.empty())
+      all += std::string(": the de-embedding standard of the ") + kSideWords[side] +
+             " side loses much: " + reason;
+  return all;
+}
+
 std::vector<TSideFailure> TSimulationRun::StandardsLosingTooMuch() const {
   std::vector<TSideFailure> failures;
   for (int side = 0; side < 4; ++side) {
     const TStandardLoss loss = StandardLoss(side, DeembeddingErrorLimit);
     if (loss.frequencies.empty()) continue;
+    // Not the line's own loss: a via shorts the standard's line.
+    if (ViaInFeed(side)) {
+      failures.push_back({std::string("a via stands in the feed of the ") + kSideWords[side] +
+                              " side, which its de-embedding standard takes for line",
+                          " (its line seems to attenuate by up to " + DecibelText(loss.worstNepers) +
+                              "): " + StandardLossAdvice(side) + "; no de-embedded results are exported"});
+      continue;
+    }
     failures.push_back({std::string("the de-embedding standard of the ") + kSideWords[side] +
                             " side loses too much at " + FrequenciesText(loss.frequencies),
                         ": " + StandardLossText(side, loss) +
@@ -95,17 +120,17 @@ std::vector<TSideFailure> TSimulationRun::StandardsLosingTooMuch() const {
   return failures;
 }
 
-std::string TSimulationRun::LogStandardLossCaution() const {
+std::string TSimulationRun::LogStandardLossCaution() {
   std::vector<double> all;
   double worst = 0;
   for (int side = 0; side < 4; ++side) {
     const TStandardLoss loss = StandardLoss(side, DeembeddingErrorBudget);
     if (loss.frequencies.empty()) continue;
-    // Once: "/R" rebuilds the results it saved and judges them again.
-    LogAddOnce(std::string("Warning: the de-embedding standard of the ") + kSideWords[side] +
-               " side: " + StandardLossText(side, loss) + ", and the de-embedded results at " +
-               FrequenciesText(loss.frequencies) + " may be off by up to about " +
-               ErrorText(loss.worstNepers) + " in S; " + StandardLossAdvice(side));
+    reports_.DeembeddingWarning(std::string("Warning: the de-embedding standard of the ") + kSideWords[side] +
+                                " side: " + StandardLossText(side, loss) +
+                                ", and the de-embedded results at " + FrequenciesText(loss.frequencies) +
+                                " may be off by up to about " + ErrorText(loss.worstNepers) + " in S; " +
+                                StandardLossAdvice(side));
     all.insert(all.end(), loss.frequencies.begin(), loss.frequencies.end());
     worst = std::max(worst, loss.worstNepers);
   }

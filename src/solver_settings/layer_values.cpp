@@ -21,11 +21,22 @@ bool Finite(const Complesso& v) {
   return std::isfinite(v.Re) && std::isfinite(v.Im);
 }
 
-// "the relative permittivity of layer 2 is 0", or empty.
-std::string ValueFault(const char* quantity, int layer, int nSubs, bool zero, bool finite) {
-  if (finite && !zero) return {};
-  return std::string("the relative ") + quantity + " of " + LayerWords(layer, nSubs) +
-         (finite ? " is 0" : " is not a number");
+// The smallest magnitude of a relative permittivity or permeability the stack is computed with. A
+// layer's immittances go as 1/eps and 1/mu times the wavenumbers of the box's modes, and their
+// products overflow from far below any material on: mu 1e-300 ended the sweep in a bare
+// "Numerical Error".
+constexpr double kSmallestRelativeValue = 1e-100;
+
+// "the relative permittivity of layer 2 is 0", or empty. `magnitude`: of the value, or of its
+// lossless part only (0 when it has losses).
+std::string ValueFault(const char* quantity, int layer, int nSubs, double value, double magnitude,
+                       bool finite) {
+  const std::string which = std::string("the relative ") + quantity + " of " + LayerWords(layer, nSubs);
+  if (!finite) return which + " is not a number";
+  if (magnitude == 0 && value == 0) return which + " is 0";
+  if (magnitude > 0 && magnitude < kSmallestRelativeValue)
+    return which + " is " + FloatToStr(value) + ", nearer 0 than " + FloatToStr(kSmallestRelativeValue);
+  return {};
 }
 
 const char* const kUndefinedWhy = "the fields of the layered stack are undefined for it";
@@ -54,8 +65,10 @@ std::string UndefinedLayerValue(const TFrequencyState& s) {
     if (!LayerEntersModel(i, s.nSubs, s.walls)) continue;
     const Complesso eps = s.epsLayer[static_cast<std::size_t>(i)];
     const Complesso mu = s.muLayer[static_cast<std::size_t>(i)];
-    std::string fault = ValueFault("permittivity", i, s.nSubs, eps == ComplexZero, Finite(eps));
-    if (fault.empty()) fault = ValueFault("permeability", i, s.nSubs, mu == ComplexZero, Finite(mu));
+    std::string fault =
+        ValueFault("permittivity", i, s.nSubs, eps.Re, std::hypot(eps.Re, eps.Im), Finite(eps));
+    if (fault.empty())
+      fault = ValueFault("permeability", i, s.nSubs, mu.Re, std::hypot(mu.Re, mu.Im), Finite(mu));
     if (!fault.empty()) return fault;
   }
   return {};
@@ -70,12 +83,12 @@ std::string ConstantUndefinedLayerValue(const TLayerStack& stack, const TEnclosu
       const double eps = stack.EpsLayer[l].Re;
       const bool lossless = stack.SigmaExpr[l].empty() && stack.SigmaLayer[l] == 0;
       std::string fault =
-          ValueFault("permittivity", i, stack.NSubs, eps == 0 && lossless, std::isfinite(eps));
+          ValueFault("permittivity", i, stack.NSubs, eps, lossless ? std::fabs(eps) : -1, std::isfinite(eps));
       if (!fault.empty()) return fault;
     }
     if (stack.MuExpr[l].empty()) {
       const double mu = stack.MuLayer[l].Re;
-      std::string fault = ValueFault("permeability", i, stack.NSubs, mu == 0, std::isfinite(mu));
+      std::string fault = ValueFault("permeability", i, stack.NSubs, mu, std::fabs(mu), std::isfinite(mu));
       if (!fault.empty()) return fault;
     }
   }

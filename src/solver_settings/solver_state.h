@@ -39,6 +39,9 @@ struct TFrequencyPlan {
 // frequency list, a host's frequencies): above 100 THz no planar circuit is a microwave circuit
 // any more, and cells sized for a microwave layout cannot resolve its wavelength.
 inline constexpr double MaxFrequencyGHz = 1e5;
+// [GHz] The lowest, 1 Hz, on every road alike: below it no cell size or mode count follows from a
+// wavelength, and a host's frequencies in Hz would round to 0 GHz.
+inline constexpr double MinFrequencyGHz = 1e-9;
 // [GHz] between two points of the even sweep: (FMaxGHz - FMinGHz) / (NStep - 1) when NStep >= 2,
 // else 0.
 double SweepStepGHz(const TFrequencyPlan& plan);

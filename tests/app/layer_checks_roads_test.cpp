@@ -63,7 +63,7 @@ protected:
 };
 
 // The via example's seven layers: its upper substrate is the stack's layer 4 and the substrate
-// window's "Layer 2". A value of it that has no expression value, is 0 or is negative is named so
+// window's "Layer 2". A value of it that has no expression value, is 0 (or nearly) or is negative is named so
 // whichever check meets it (the expression's failure named it "layer 4", the zero "layer 2").
 TEST_F(LayerChecksRoads, EveryMessageNamesALayerAsTheSubstrateWindowDoes) {
   struct Case {
@@ -77,6 +77,10 @@ TEST_F(LayerChecksRoads, EveryMessageNamesALayerAsTheSubstrateWindowDoes) {
        {{"eps4=", "eps4= 10.2+0*ln(3.5e9-f)"}},
        "the permittivity of layer 2 (\" 10.2+0*ln(3.5e9-f)\") cannot be evaluated at 4 GHz"},
       {"zero", {{"mu4=", "mu4= 0"}}, "the relative permeability of layer 2 is 0"},
+      // Refused before the run: its sweep ended in a "Numerical Error" that named no layer.
+      {"nearly zero",
+       {{"mu4=", "mu4= 1e-300"}},
+       "the relative permeability of layer 2 is 1E-300, nearer 0 than 1E-100"},
       {"negative thickness",
        {{"h4=", "h4= -1.00000000000000E-0003"}},
        "the thickness of layer 2 must not be negative"},

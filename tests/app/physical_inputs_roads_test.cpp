@@ -1,9 +1,10 @@
 // Inputs no physical structure has, judged the same on every road (the desktop's computation
 // command, "/R", a batch, an automation host, a script) on real project files: a layer that would
-// hand out power, a frequency beyond the highest any run computes and frequencies closer than the
-// store tells apart are refused before the run, naming the value; a de-embedding through an admittance beyond
-// what its conversions hold is not exported; and a line whose ends lie on the walls by the wall tolerance
-// only is computed as the line typed from wall to wall.
+// hand out power, a frequency beyond the highest or below the lowest any run computes and
+// frequencies closer than the store tells apart are refused before the run, naming the value; a
+// de-embedding through an admittance beyond what its conversions hold is not exported; and a line
+// whose ends lie on the walls by the wall tolerance only is computed as the line typed from wall to
+// wall.
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -143,6 +144,12 @@ TEST_F(PhysicalInputsRoads, ValuesNoPhysicalStructureHasAreRefusedBeforeTheRunOn
        "the start frequency must not be above 100000 GHz, 100 THz (FMIN = 1000000)",
        {1e15},
        ""},
+      // "/R" computed it; the host's 0.5 Hz was refused.
+      {"0.5 Hz",
+       {{0, "FMIN=", "FMIN= 5e-10"}, {0, "FMAX=", "FMAX= 5e-10"}},
+       "the start frequency must not be below 1 Hz (FMIN = 5E-10)",
+       {0.5},
+       ""},
       // Line 3: the box along x, 9.5 mm, with the 10 mm line; line 2: the unit, mil.
       {"a line 0.5 mm longer than its box, in mil",
        {{2, "", " 2.54000000000000E-0005"}, {3, "", " 9.50000000000000E-0003"}},
@@ -227,7 +234,7 @@ TEST_F(PhysicalInputsRoads, ValuesNoPhysicalStructureHasAreRefusedBeforeTheRunOn
       std::istringstream load(text);
       ASSERT_EQ(server.Load(load), S_OK);
       const auto count = static_cast<std::int32_t>(c.hostHz.size());
-      if (c.hostHz[0] > MaxFrequencyGHz * 1e9) {
+      if (c.hostHz[0] > MaxFrequencyGHz * 1e9 || c.hostHz[0] < MinFrequencyGHz * 1e9) {
         EXPECT_EQ(server.SetFrequencies(count, c.hostHz), E_INVALIDARG);
         continue;
       }
@@ -237,6 +244,24 @@ TEST_F(PhysicalInputsRoads, ValuesNoPhysicalStructureHasAreRefusedBeforeTheRunOn
       const std::string& reason = c.hostReason.empty() ? c.reason : c.hostReason;
       EXPECT_NE(log.text.find(reason), std::string::npos) << log.text;
     }
+  }
+}
+
+// A listed frequency whose "/F=" line holds no number refuses the run naming that line: its
+// refusal said "must be a positive number of GHz (0)", a value no line of the file holds.
+TEST_F(PhysicalInputsRoads, AFrequencyLineWithoutANumberIsNamed) {
+  for (const char* value : {"NaN", "inf", "abc", "1e400"}) {
+    SCOPED_TRACE(value);
+    const std::string text = Edited(
+        {{0, "//Options=",
+          std::string("/F= 1\r\n/F= ") + value + "\r\n/F= 3\r\n//USELISTOFFREQ=\r\n//Options= 2097680"}});
+    FmEvents.Memo1.Lines.Clear();
+    EXPECT_NE(FrameRunCommandLine({Write("list", text), "/R"}), 0);
+    EXPECT_NE(
+        Log().find("Unable to start computation: frequency 2 of the list is not a finite number (\"/F=\" "
+                   "line 2 of the project)"),
+        std::string::npos)
+        << Log();
   }
 }
 

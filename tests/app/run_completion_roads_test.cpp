@@ -212,6 +212,148 @@ TEST_F(RunCompletionRoads, EveryRoadTellsTheVerdictOfTheUnattendedRun) {
   }
 }
 
+// The lines of `lines` that start with `head`, in order.
+std::vector<std::string> LinesStarting(const std::vector<std::string>& lines, const std::string& head) {
+  std::vector<std::string> found;
+  for (const std::string& l : lines)
+    if (l.rfind(head, 0) == 0) found.push_back(l);
+  return found;
+}
+
+// De-embedded results exported with a caution (feeds that lose much on a conducting substrate) are
+// a success on every road, and every road says how far off they may be: "/R" and the desktop log
+// a warning per side, and the automation host's log holds the same lines before its "Done". The
+// host heard none of them: its log ended "Done" while the export's file ended with the caution.
+TEST_F(RunCompletionRoads, EveryRoadHearsTheDeembeddingsCaution) {
+  const std::string head = "Warning: the de-embedding standard of the ";
+  // Line 93: the substrate's conductivity, 30 S/m; lines 120 and 121: the planes, whose feeds lose
+  // 13.3 and 20.6 dB at 6 GHz.
+  const struct {
+    const char* name;
+    const char* left;
+    const char* right;
+  } cases[] = {{"2 mm", "/DEMBL= 2.00000000000000E-0003", "/DEMBR= 2.00000000000000E-0003"},
+               {"3 mm", "/DEMBL= 3.00000000000000E-0003", "/DEMBR= 3.00000000000000E-0003"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text =
+        EditedExample({{92, "sigma2= 3.00000000000000E+0001"}, {119, c.left}, {120, c.right}});
+    const std::string folder = c.name;
+    FmEvents.Memo1.Lines.Clear();
+    ASSERT_EQ(FrameRunCommandLine({Place(folder + " R", text), "/R"}), 0);
+    const std::vector<std::string> warned = LinesStarting(FmEvents.Memo1.Lines.All(), head);
+    ASSERT_FALSE(warned.empty());
+    EXPECT_TRUE(Contains(warned, "may be off by up to about")) << warned.front();
+
+    ASSERT_EQ(FrameRunCommandLine({Place(folder + " desktop", text)}), 0);
+    FmEvents.Memo1.Lines.Clear();
+    EXPECT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+    EXPECT_EQ(LinesStarting(FmEvents.Memo1.Lines.All(), head), warned);
+
+    TOpenProject project;
+    TOrlix server(project);
+    std::istringstream bytes(text);
+    ASSERT_EQ(server.Load(bytes), S_OK);
+    const std::vector<double> hz = SweepHz(1, 6, 6);
+    ASSERT_EQ(server.SetFrequencies(static_cast<std::int32_t>(hz.size()), hz), S_OK);
+    LoggingDialog dialog;
+    EXPECT_EQ(server.Simulate(&dialog), S_OK);
+    EXPECT_EQ(LinesStarting(dialog.Lines, head), warned);
+    const auto done = std::find(dialog.Lines.begin(), dialog.Lines.end(), "Done");
+    ASSERT_NE(done, dialog.Lines.end());
+    EXPECT_TRUE(LinesStarting(std::vector<std::string>(done, dialog.Lines.end()), head).empty());
+    EmbeddedMode = false;
+    EditFrequencyPlan([](TFrequencyPlan& fp) { fp.UserFrequencyList.clear(); });
+  }
+}
+
+// The example with a via to ground (a 0.6 mm square through the substrate, under the strip)
+// against the left wall, inside the left feed: the example's own block of the strip (file lines 9
+// to 55), resized, without its ports and on the substrate's layer.
+std::string ExampleWithViaInLeftFeed() {
+  std::vector<std::string> lines;
+  std::istringstream in(EditedExample({{7, "2"}}));
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line.substr(0, line.size() - 1));
+  std::vector<std::string> via(lines.begin() + 8, lines.begin() + 55);
+  via[3] = via[4] = " 6.00000000000000E-0004";
+  via[31] = via[32] = "-1"; // no left or right port
+  via[38] = "2";
+  lines.insert(lines.begin() + 55, via.begin(), via.end());
+  std::string text;
+  for (const std::string& line : lines)
+    text += line + "\r\n";
+  return text;
+}
+
+// A refused de-embedding names the cause the run can see, and what mends it. Feeds that lose
+// less than the refusal's bound but enough to make the de-embedded results hand out power (60 and
+// 75 S/m) were refused only as "not passive": the refusal names their loss and the plane that loses
+// less, as the refusal of feeds that lose too much does. A via inside the feed was refused as a
+// line losing 50.9 dB, with a plane nearer the wall or a smaller box for remedy, neither of which
+// helps: the refusal names the via and the plane to move past it.
+TEST_F(RunCompletionRoads, ARefusedDeembeddingNamesItsCause) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string head; // of the log's line that refuses
+    std::vector<std::string> said, unsaid;
+  } cases[] = {
+      {"60 S/m",
+       EditedExample({{92, "sigma2= 6.00000000000000E+0001"}}),
+       "Error: the de-embedded results are not passive at ",
+       {"the de-embedding standard of the left side loses much: its line attenuates by up to ",
+        "; a reference plane nearer the wall loses less; no de-embedded results are exported"},
+       {}},
+      {"75 S/m",
+       EditedExample({{92, "sigma2= 7.50000000000000E+0001"}}),
+       "Error: the de-embedded results are not passive at ",
+       {"the de-embedding standard of the left side loses much: its line attenuates by up to ",
+        "; a reference plane nearer the wall loses less; no de-embedded results are exported"},
+       {}},
+      {"via",
+       ExampleWithViaInLeftFeed(),
+       "Error: a via stands in the feed of the left side",
+       {"move the reference plane past the via, or the via beyond it; no de-embedded results are exported"},
+       {"loses less"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FmEvents.Memo1.Lines.Clear();
+    EXPECT_EQ(FrameRunCommandLine({Place(std::string(c.name).substr(0, 3), c.text), "/R"}), 1);
+    const std::vector<std::string> refused = LinesStarting(FmEvents.Memo1.Lines.All(), c.head);
+    ASSERT_EQ(refused.size(), 1u) << FmEvents.Memo1.Lines.All().back();
+    for (const std::string& part : c.said)
+      EXPECT_TRUE(Contains(refused, part)) << refused.front();
+    for (const std::string& part : c.unsaid)
+      EXPECT_FALSE(Contains(refused, part)) << refused.front();
+  }
+}
+
+// A refusal gives its lengths in the unit the project is typed in (line 2: metres per unit), as the
+// user reads them in the windows; it gave them in metres.
+TEST_F(RunCompletionRoads, ARefusalGivesLengthsInTheProjectsUnit) {
+  const struct {
+    const char* unit;
+    const char* metres;
+    std::string said;
+  } cases[] = {
+      {"mm", " 1.00000000000000E-0003", "(5 mm and 5 mm from their walls, the box being 10 mm wide)"},
+      {"mil", " 2.54000000000000E-0005",
+       "(196.85039 mil and 196.85039 mil from their walls, the box being 393.70079 mil wide)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.unit);
+    FmEvents.Memo1.Lines.Clear();
+    const std::string text = EditedExample(
+        {{1, c.metres}, {119, "/DEMBL= 5.00000000000000E-0003"}, {120, "/DEMBR= 5.00000000000000E-0003"}});
+    EXPECT_EQ(FrameRunCommandLine({Place(c.unit, text), "/R"}), 1);
+    EXPECT_TRUE(Says(FmEvents.Memo1.Lines.All(),
+                     "Error: the reference planes of the left and right sides meet", c.said))
+        << FmEvents.Memo1.Lines.All().back();
+  }
+}
+
 // Tools > Export Results in Touchstone Format after a run that lacks something: the file and the
 // log say what the file holds. The de-embedding refused, the chart draws and exports the raw
 // results, with its box unticked, and said nothing; a sweep cut short exported the frequencies it

@@ -308,6 +308,9 @@ std::string CheckReadOnlyFilesAreKept(const std::string& dir) {
       (void)ReadFileBytes(path, bytes);
       if (c.kept && (code != IoCode::kAccessDenied || bytes != "old" || (st.st_mode & 07777) != c.mode))
         wrong += what + "code " + std::to_string(code) + ", '" + bytes + "'\n";
+      // Said as the run's checks say it ("Access denied" said it apart).
+      if (c.kept && WriteErrorText(path, code) != path + " is read-only")
+        wrong += what + "said '" + WriteErrorText(path, code) + "'\n";
       if (!c.kept && (code != 0 || bytes.find("new") == std::string::npos))
         wrong += what + "code " + std::to_string(code) + ", '" + bytes + "'\n";
       std::size_t entries = 0;
