@@ -3,7 +3,8 @@
 # top-level CMakeLists.txt): scripts/check-layers --build holds them to the subsystem order.
 # One line per target: name, folder (relative to the source root), type, links, sources; tab
 # separated, lists separated by ";". An ALIAS target that a link names (BUILDSYSTEM_TARGETS lists
-# none) gets a line of its own: name, empty folder, ALIAS, the target it stands for.
+# none) gets a line of its own: name, empty folder, ALIAS, the target it stands for; so does every
+# IMPORTED target: name, folder, IMPORTED, its INTERFACE_LINK_LIBRARIES.
 function(quelmar_write_links)
   set(lines "")
   set(named "")
@@ -30,6 +31,21 @@ function(quelmar_write_links)
       string(APPEND lines "${target}\t${home}\t${type}\t${links}\t${sources}\n")
       string(REGEX MATCHALL "[A-Za-z0-9_.+-]+(::[A-Za-z0-9_.+-]+)*" words "${links}")
       list(APPEND named ${words})
+    endforeach()
+    # An IMPORTED target (BUILDSYSTEM_TARGETS lists none) passes on the links of its
+    # INTERFACE_LINK_LIBRARIES to whatever links it: type IMPORTED, no sources. Only those seen
+    # from here: one local to a folder's own directory is linked from there only, and a folder's
+    # CMakeLists.txt that names a later folder's library fails the check of the sources already.
+    get_property(imported DIRECTORY ${folder} PROPERTY IMPORTED_TARGETS)
+    foreach(target IN LISTS imported)
+      if(NOT TARGET ${target})
+        continue()
+      endif()
+      get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+      if(NOT links)
+        set(links "")
+      endif()
+      string(APPEND lines "${target}\t${home}\tIMPORTED\t${links}\t\n")
     endforeach()
   endwhile()
   list(REMOVE_DUPLICATES named)

@@ -1,14 +1,17 @@
 #!/usr/bin/python3
 """De-embedding through the lines of a conducting substrate, end to end through "/R".
 
-The same 6 mm of microstrip (examples/microstrip_through.kvx, 0.6 mm on 0.635 mm of eps 10.2) is
-computed four ways: a 6 mm box with its planes at the walls, and 8, 10 and 14 mm boxes with
-planes 1, 2 and 4 mm from them. With a substrate of 10 or 30 S/m the lines lose up to 26 dB
-between wall and plane, which multiplies every error of a standard up to 370-fold: at every
-frequency the de-embedded S of the runs that do not warn there must agree within 0.03, and a
-warning names the side, its loss and the frequencies; the export's line and its file say it too.
+The same 6 mm of microstrip (examples/microstrip_through.kvx, 0.6 mm on 0.635 mm of eps 10.2, in
+a box 8 mm wide) is computed four ways: a 6 mm box with its planes at the walls, and 8, 10 and
+14 mm boxes with planes 1, 2 and 4 mm from them. With a substrate of 10 to 30 S/m the lines lose
+up to 26 dB between wall and plane, which multiplies every error of a standard up to 370-fold: at
+every frequency the de-embedded S of the runs that do not warn there must agree within 0.03, and
+a warning names the side, its loss and the frequencies; the export's line and its file say it
+too. So also in boxes 12 and 16 mm wide and with a strip of 1.2 mm, where the box's own modes
+carry more of the coupling past the line (the same line lossless differs by up to 0.024 there).
 At 100 S/m 4 mm of line lose 33 dB: the de-embedding is refused (non-zero exit, nothing
-de-embedded written), the raw results kept. Lossless, nothing warns and the four agree within 0.01.
+de-embedded written), the raw results kept. Lossless, nothing warns and the four agree within 0.01
+in the 8 mm box.
 
 usage: check_lossy_deembedding.py <quelmar-run> <examples folder> <work folder>
 """
@@ -29,12 +32,20 @@ def real(value):
     return " %sE%s%04d" % (mantissa, "-" if e < 0 else "+", abs(e))
 
 
-def make_project(examples, folder, box_mm, plane_mm, sigma):
+# The box across the line and the strip's width [mm]: the example's, and those beside it where the
+# box's modes couple more.
+GEOMETRIES = [(8, 0.6), (16, 0.6), (12, 0.6), (8, 1.2), (16, 1.2)]
+
+
+def make_project(examples, folder, box_mm, plane_mm, sigma, across_mm=8, strip_mm=0.6):
     with open(os.path.join(examples, "microstrip_through.kvx"), "rb") as f:
         lines = f.read().decode("latin-1").split("\r\n")
     lines[2] = real(box_mm * 1e-3)  # the box along x
+    lines[3] = real(across_mm * 1e-3)  # and across the line
     shape = lines.index("Rectangle")
+    lines[shape + 2] = real((across_mm - strip_mm) / 2 * 1e-3)  # the line in the middle
     lines[shape + 3] = real(box_mm * 1e-3)  # the line's length: wall to wall
+    lines[shape + 4] = real(strip_mm * 1e-3)
     for i, line in enumerate(lines):
         if line.startswith("sigma2="):
             lines[i] = "sigma2=" + real(sigma)
@@ -82,13 +93,13 @@ def warned_frequencies(log):
     return found
 
 
-def check_four(program, examples, work, sigma, failures):
+def check_four(program, examples, work, sigma, failures, across=8, strip=0.6):
     runs = []
     for box, plane in CASES:
-        folder = os.path.join(work, "s%g_b%d" % (sigma, box))
-        make_project(examples, folder, box, plane, sigma)
+        folder = os.path.join(work, "w%g_s%g_c%g_b%d" % (across, strip, sigma, box))
+        make_project(examples, folder, box, plane, sigma, across, strip)
         rc, log = run(program, folder)
-        name = "%g S/m, %d mm box, planes at %d mm" % (sigma, box, plane)
+        name = "%g S/m, %g mm strip, box %d by %g mm, planes at %d mm" % (sigma, strip, box, across, plane)
         deemb = os.path.join(folder, "DeembYp.y2p")
         if rc != 0 or not os.path.exists(deemb):
             failures.append("%s: exit %d, de-embedded file %s\n%s" % (name, rc, os.path.exists(deemb), log))
@@ -105,7 +116,7 @@ def check_four(program, examples, work, sigma, failures):
         runs.append((name, {f: s_of(y) for f, y in read_y(deemb).items()}, warned))
     if len(runs) != len(CASES):
         return
-    budget = 0.01 if sigma == 0 else 0.03
+    budget = 0.01 if sigma == 0 and (across, strip) == GEOMETRIES[0] else 0.03
     for f in sorted(runs[0][1]):
         quiet = [(name, s[f]) for name, s, warned in runs if f not in warned]
         for i in range(len(quiet)):
@@ -117,7 +128,7 @@ def check_four(program, examples, work, sigma, failures):
 
 
 def check_refused(program, examples, work, failures):
-    folder = os.path.join(work, "s100_b14")
+    folder = os.path.join(work, "w8_s0.6_c100_b14")
     make_project(examples, folder, 14, 4, 100)
     rc, log = run(program, folder)
     if rc == 0 or os.path.exists(os.path.join(folder, "DeembYp.y2p")):
@@ -133,8 +144,11 @@ def main(program, examples, work):
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     failures = []
-    for sigma in (0, 10, 30):
+    for sigma in (0, 10, 20, 30):
         check_four(program, examples, work, sigma, failures)
+    for across, strip in GEOMETRIES[1:]:
+        for sigma in (0, 10, 20):
+            check_four(program, examples, work, sigma, failures, across, strip)
     check_refused(program, examples, work, failures)
     for failure in failures:
         print("FAIL: " + failure)

@@ -15,7 +15,6 @@
 #include "netdata/network_store.h"
 #include "netdata/source_choice.h"
 #include "netdata/touchstone_export.h"
-#include "numerics/geometry.h"
 #include "platform/number_text.h"
 #include "project/computation_command.h"
 #include "project/mesh_options.h"
@@ -324,17 +323,6 @@ std::optional<std::vector<std::complex<double>>> PortBlock(const MatrixList& sou
   return y;
 }
 
-// FrequencyIndexExists on the store's ascending list by bisection: the last entry equal to f.
-bool StoredIndexOf(double f, int& index) {
-  const std::vector<double>& list = FrequencyList;
-  size_t i = static_cast<size_t>(std::upper_bound(list.begin(), list.end(), f) - list.begin());
-  while (i < list.size() && IsEqualRel(list[i], f))
-    ++i;
-  if (i == 0 || !IsEqualRel(list[i - 1], f)) return false;
-  index = static_cast<int>(i - 1);
-  return true;
-}
-
 } // namespace
 
 std::optional<std::vector<std::complex<double>>> TOpenProject::YMatrix(int frequencyIndex) const {
@@ -365,14 +353,13 @@ std::optional<std::vector<std::complex<double>>> TOpenProject::AllYMatrices(int 
   if (count < 0 || static_cast<size_t>(count) > UserFrequencyList.size()) return std::nullopt;
   const MatrixList& source = HostSource();
   const int n = PortCount();
-  const bool ascending = std::is_sorted(FrequencyList.begin(), FrequencyList.end());
   std::vector<std::complex<double>> all;
   all.reserve(static_cast<size_t>(count) * static_cast<size_t>(std::max(n, 0)) *
               static_cast<size_t>(std::max(n, 0)));
   for (int k = 0; k < count; ++k) {
     const double f = UserFrequencyList[static_cast<size_t>(k)];
     int index = 0;
-    if (!(ascending ? StoredIndexOf(f, index) : FrequencyIndexExists(f, index))) return std::nullopt;
+    if (!FrequencyIndexExists(f, index)) return std::nullopt;
     const auto y = PortBlock(source, index, n);
     if (!y) return std::nullopt;
     all.insert(all.end(), y->begin(), y->end());

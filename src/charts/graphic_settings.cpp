@@ -90,6 +90,8 @@ private:
     return value;
   }
   int Whole(const std::string& key, Block block) const { return Index(key, block, int_, INT32_MAX); }
+  // A port of a trace; a chart of a project without ports has none to choose and is written -1.
+  int Port(const std::string& key, Block block) const { return int_ == -1 ? -1 : Whole(key, block); }
   double Finite(const std::string& key, Block block) const {
     if (!std::isfinite(real_)) Fail(NotFound(key, block));
     return real_;
@@ -159,12 +161,12 @@ private:
     Expect("//INDEXTRACE=", b);
     if (int_ < 0 || int_ >= limits_.SourceEntries) Fail(kUnlinkedSource);
     t.IndexTrace = int_;
-    Expect("//FROMPORT=", b), t.FromPort = Whole("//FROMPORT=", b);
-    Expect("//TOPORT=", b), t.ToPort = Whole("//TOPORT=", b);
+    Expect("//FROMPORT=", b), t.FromPort = Port("//FROMPORT=", b);
+    Expect("//TOPORT=", b), t.ToPort = Port("//TOPORT=", b);
     Next();
     if (b == Block::XY && key_ == "//FROMPORTB=") {
-      t.FromPortB = Whole("//FROMPORTB=", b);
-      Expect("//TOPORTB=", b), t.ToPortB = Whole("//TOPORTB=", b);
+      t.FromPortB = Port("//FROMPORTB=", b);
+      Expect("//TOPORTB=", b), t.ToPortB = Port("//TOPORTB=", b);
       Next();
     }
     if (version_ >= 7) {

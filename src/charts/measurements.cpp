@@ -54,8 +54,10 @@ double PartValue(const Complesso& c, int part, bool dB) {
 
 std::string QuantityCaption(const TIndexSetup& s, const std::string& customName) {
   if (s.timedomain) return {};
-  // Element "to, from" as in S21: the wave out of port 2 for a wave into port 1.
-  const std::string element = std::to_string(s.TPort + 1) + std::to_string(s.FPort + 1);
+  // Element "to, from" as in S21: the wave out of port 2 for a wave into port 1. A project
+  // without ports has no port to name (its chart's choices are -1): the quantity alone, "|S|".
+  const auto port = [](int p) { return p < 0 ? std::string() : std::to_string(p + 1); };
+  const std::string element = s.TPort < 0 || s.FPort < 0 ? std::string() : port(s.TPort) + port(s.FPort);
   std::string name, unit;
   switch (s.TMatrix) {
   case MeasY:
@@ -80,10 +82,10 @@ std::string QuantityCaption(const TIndexSetup& s, const std::string& customName)
     break;
   }
   case MeasQ:
-    name = "Q" + std::to_string(s.TPort + 1);
+    name = "Q" + port(s.TPort);
     break;
   case MeasGroupDelay:
-    name = "Group delay " + element;
+    name = element.empty() ? "Group delay" : "Group delay " + element;
     break;
   case MeasPhaseDifference:
     name = "Phase difference", unit = "deg";
@@ -92,7 +94,7 @@ std::string QuantityCaption(const TIndexSetup& s, const std::string& customName)
     name = "Losses";
     break;
   case MeasVSWR:
-    name = "VSWR" + std::to_string(s.TPort + 1);
+    name = "VSWR" + port(s.TPort);
     break;
   case MeasAntenna:
     name = "Far field";

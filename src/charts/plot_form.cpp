@@ -372,9 +372,10 @@ void TPlotForm1::InitializeListOfPorts(int numPorts) {
     s.kBeta = EvaluateExpression(EBeta);
   }
   s.source = 0;
+  // Without ports there is none to start on (-1, as the panel's empty port lists give).
   if (std::min({s.FPort, s.TPort, s.FPortb, s.TPortb}) < 0 ||
       std::max({s.FPort, s.TPort, s.FPortb, s.TPortb}) >= numPorts)
-    s.FPort = s.TPort = s.FPortb = s.TPortb = 0;
+    s.FPort = s.TPort = s.FPortb = s.TPortb = numPorts > 0 ? 0 : -1;
   SettingToTrace.insert(SettingToTrace.begin(), s);
   TTraceSeries series;
   series.PointsVisible = true;

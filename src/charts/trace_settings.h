@@ -117,7 +117,10 @@ template <class Chart, class Load> void RefreshCurrentSimulationTracesOf(Chart& 
 template <class Chart> bool TraceOneNamesAPortBeyond(const Chart& chart, int numPorts) {
   if (chart.SettingToTrace.empty() || chart.Traces.empty()) return true;
   const TIndexSetup& s = chart.SettingToTrace.front();
-  return s.source == 0 && std::max({s.FPort, s.TPort, s.FPortb, s.TPortb}) >= numPorts;
+  // A trace made while the project had no port names none (-1): ports given back (an Undo) are
+  // new to it as well.
+  return s.source == 0 && (std::max({s.FPort, s.TPort, s.FPortb, s.TPortb}) >= numPorts ||
+                           (numPorts > 0 && std::min({s.FPort, s.TPort, s.FPortb, s.TPortb}) < 0));
 }
 
 // Restoring a chart's traces from the saved settings sets one control after another, and the

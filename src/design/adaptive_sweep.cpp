@@ -13,6 +13,7 @@
 #include "netdata/data_browser.h"
 #include "netdata/network_store.h"
 #include "netdata/source_choice.h"
+#include "numerics/geometry.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
@@ -171,7 +172,13 @@ void TFmInterpolate::ZentrixEMFit2(TAdaptiveSweepHost& host) {
   const auto frequencies = [](auto change) {
     EditFrequencyPlan([&](TFrequencyPlan& p) { change(p.UserFrequencyList); });
   };
-  const auto add = [&](double f) { frequencies([&](std::vector<double>& l) { l.push_back(f); }); };
+  // Extrema at neighbouring grid points of a narrow sweep may lie closer than the store tells
+  // frequencies apart: the list keeps the first, as the store would (the run refuses such a list).
+  const auto add = [&](double f) {
+    frequencies([&](std::vector<double>& l) {
+      if (std::none_of(l.begin(), l.end(), [f](double g) { return IsEqualRel(g, f); })) l.push_back(f);
+    });
+  };
   const int starts = InRange(EnumStartP, 2, 30, 3);
   const double h = std::fabs(fmax - fmin) / (starts - 1);
   frequencies([&](std::vector<double>& l) {

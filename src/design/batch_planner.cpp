@@ -44,8 +44,11 @@ void TBatchHost::ResetProject() {
 
 bool TBatchHost::OpenFile(const std::string& path) {
   if (!quelmar::OpenFile(path)) return false;
-  // The save writes the project's charts from the chart windows: they show what the project's
-  // chart file keeps, as after the desktop's Open, and not the chart a reset starts with.
+  // The project stays open after its entry, and the save writes its description and charts from
+  // their windows: they show what the project's files keep, as after the desktop's Open, and not
+  // the empty description and the chart a reset starts with.
+  const std::string des = ChangeFileExt(path, ".des");
+  if (FileExists(des)) ProgramProjectServices().LoadDescription(des);
   ProgramProjectServices().LoadGraphicSettings(ChangeFileExt(path, ".gos"));
   return true;
 }

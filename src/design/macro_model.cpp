@@ -168,12 +168,9 @@ void TMacroModelHost::AdaptiveSweep() {
     return;
   }
   // While a model is built the run computes the frequencies of UserFrequencyList: the project's
-  // own sweep.
+  // own even sweep, as a run walks it (at least its first frequency).
   EditFrequencyPlan([](TFrequencyPlan& p) {
-    p.UserFrequencyList.clear();
-    for (int k = 0; k < std::max(p.NStep, 1); ++k)
-      p.UserFrequencyList.push_back(p.NStep > 1 ? p.FMinGHz + k * (p.FMaxGHz - p.FMinGHz) / (p.NStep - 1)
-                                                : p.FMinGHz);
+    p.UserFrequencyList = TSweepSequence::Even(p).Frequencies(std::max(p.NStep, 1));
   });
   Compute();
 }

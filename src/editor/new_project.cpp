@@ -1,6 +1,11 @@
 // New and Reopen. New keeps the box, the stack, the solver settings, the layer names and the unit
-// of the project it replaces, and resets everything else that belongs to a project; Reopen opens
-// a project of the recent list through the project reader with its side files.
+// of the project it replaces, with the variables the stack's expressions read, and resets
+// everything else that belongs to a project; Reopen opens a project of the recent list through
+// the project reader with its side files.
+#include <cctype>
+#include <set>
+#include <string_view>
+
 #include "editor/edit_shape_window.h"
 #include "layout/layout_services.h"
 #include "layout/state.h"
@@ -20,6 +25,8 @@
 #include "project/substrate_window.h"
 #include "project/variable_models.h"
 #include "solver/current_file.h"
+#include "solver_settings/dielectric_stack.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/project_folder.h"
 #include "solver_settings/solver_state.h"
 
@@ -38,6 +45,83 @@ void DisableResultCommands(TFmEditShape& e) {
   DiscardAnimation();
 }
 
+// The names an expression reads, upper-cased as the parser compares them (function names
+// included: no variable row bears one). A number's exponent ("1e-3") is no name.
+void AddNamesRead(std::string_view text, std::set<std::string>& names) {
+  const auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; };
+  const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  for (std::size_t i = 0; i < text.size();) {
+    if (digit(text[i]) || text[i] == '.') {
+      while (i < text.size() && (digit(text[i]) || text[i] == '.'))
+        ++i;
+      if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+        if (j < text.size() && digit(text[j])) {
+          i = j;
+          while (i < text.size() && digit(text[i]))
+            ++i;
+        }
+      }
+    } else if (letter(text[i])) {
+      std::string name;
+      while (i < text.size() && (letter(text[i]) || digit(text[i])))
+        name += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i++])));
+      names.insert(std::move(name));
+    } else {
+      ++i;
+    }
+  }
+}
+
+std::string UpperTrimmed(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (!std::isspace(static_cast<unsigned char>(c)))
+      out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The stack a new project keeps may give a layer's value by a project variable ("eps2= er"):
+// the rows that define what its expressions read, and what those rows read in turn, stay with
+// it, in their order; every other row, and every value the previous project's variables left in
+// the parser, goes. Without them the new project's file would name a variable that no road can
+// open, and its runs would use the previous project's values.
+void KeepVariablesOfTheStack() {
+  std::set<std::string> read;
+  for (int i = 1; i <= NSubs; ++i)
+    for (const LayerTextArray* texts : {&EpsExpr, &MuExpr, &SigmaExpr, &TandExpr, &HExpr})
+      AddNamesRead((*texts)[static_cast<std::size_t>(i)], read);
+  const std::vector<std::string>& rows = FmVariables.ValueListEditor1;
+  std::vector<bool> keep(rows.size(), false);
+  // A row reads only rows above it: from the last up, each kept row adds what it reads.
+  for (std::size_t k = rows.size(); k-- > 0;) {
+    const std::string name = UpperTrimmed(TFmVariables::RowName(rows[k]));
+    if (name.empty() || !read.contains(name)) continue;
+    keep[k] = true;
+    AddNamesRead(TFmVariables::RowValue(rows[k]), read);
+  }
+  std::vector<std::string> kept;
+  for (std::size_t k = 0; k < rows.size(); ++k)
+    if (keep[k]) kept.push_back(rows[k]);
+  ClearVariableModels();
+  ExprParser.ClearVariables();
+  // Neither optimised nor tuned: the optimizer's and the tuner's set-ups were the previous
+  // project's.
+  for (const std::string& row : kept) {
+    FmVariables.ValueListEditor1.push_back(row);
+    FmOptimizer.GridVariables.push_back({TFmVariables::RowName(row), "N", "", "", "N"});
+  }
+  FmVariables.ValueListEditor2 = FmVariables.ValueListEditor1;
+  FmVariables.VariableModified = false;
+  // They gave the kept layers' values a moment ago and give them again.
+  try {
+    FmVariables.UpdateVariables();
+  } catch (const std::exception& e) {
+    LogAdd("New project: the variables of the layer stack: " + std::string(e.what()));
+  }
+}
+
 } // namespace
 
 bool TFmEditShape::New1Click(TProjectServices& services) {
@@ -54,7 +138,7 @@ bool TFmEditShape::New1Click(TProjectServices& services) {
   ProjectSolverData.CarriedCalFile.clear();
   ProjectSolverData.CarriedCalibrationAtPort = {};
   ProjectSolverData.CarriedMacroModel.clear();
-  ClearVariableModels();
+  KeepVariablesOfTheStack();
   DisableResultCommands(*this);
 
   FitInGrid = FitInGridChoice = true;
@@ -79,6 +163,10 @@ bool TFmEditShape::New1Click(TProjectServices& services) {
   ProjectResults.ResultsAvailable = false;
   // Nor does its save count the previous project's frequencies as its own results.
   ResultFrequencyCount = 0;
+  // Nor do the charts made again show them, or offer its de-embedding: the new project has
+  // computed nothing and has no port on any wall.
+  MarkResultsStale(StaleResults);
+  SideHasPorts = {};
   services.ResetProjectWindows();
   services.ClearDescription();
   FmEditShape.DropReferenceBitmap();

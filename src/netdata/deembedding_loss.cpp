@@ -42,7 +42,7 @@ double ErrorAmplification(double nepers) {
 }
 
 double ExpectedDeembeddingError(double nepers) {
-  return StandardRelativeError * ErrorAmplification(nepers);
+  return StandardRelativeError * ErrorAmplification(nepers) + StandardCouplingError;
 }
 
 } // namespace quelmar

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "layout/state.h"
-#include "numerics/geometry.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -58,25 +58,8 @@ const TSolvedRun& StoredSolvedRun() {
 }
 
 bool FrequencyIndexExists(double f, int& index) {
-  // By bisection on the ascending list every insertion keeps: a sweep or a reload asks once per
-  // frequency, and a scan of the list made that quadratic in the frequencies. The entries equal
-  // to f are one run of the list, equality being within a tolerance of f; with entries closer
-  // than the tolerance the last match wins, and the insertion index ends past every entry below
-  // f. A value that is not a number equals nothing and goes last.
-  const std::vector<double>& list = FrequencyList;
-  index = static_cast<int>(list.size());
-  if (std::isnan(f)) return false;
-  const auto below = [](double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); };
-  const auto equal = [f](double v) { return !std::isnan(v) && IsEqualRel(v, f); };
-  auto past = std::upper_bound(list.begin(), list.end(), f, below);
-  while (past != list.end() && equal(*past))
-    ++past;
-  if (past != list.begin() && equal(*(past - 1))) {
-    index = static_cast<int>(past - list.begin()) - 1;
-    return true;
-  }
-  index = static_cast<int>(std::lower_bound(list.begin(), list.end(), f, below) - list.begin());
-  return false;
+  // The ascending list every insertion keeps, looked up by the one rule for frequencies.
+  return FindFrequency(FrequencyList, f, index);
 }
 
 void InsertResultMatrix(double f, int index, PComplexMatrix Y, int n) {

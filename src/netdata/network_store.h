@@ -52,9 +52,9 @@ std::vector<std::string> DataSourceNames();
 // Empties every list (start-up state).
 void CreateResultLists();
 
-// Tolerant lookup (relative 1e-5, both below 1e-20 equal) in the ascending list, by bisection.
-// True when an entry equals f (index = the last such entry's position), else index = where f
-// keeps the list ascending.
+// FindFrequency (solver_settings/solver_state.h) on FrequencyList: true when an entry equals f
+// within IsEqualRel (index = the last such entry's position), else index = where f keeps the list
+// ascending.
 bool FrequencyIndexExists(double f, int& index);
 
 // Inserts f at index into FrequencyList and a copy of the first n x n entries of Y (n = the

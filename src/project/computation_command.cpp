@@ -24,6 +24,7 @@
 #include "project/project_services.h"
 #include "project/project_state.h"
 #include "project/run_input_checks.h"
+#include "project/side_files_load.h"
 #include "project/substrate_window.h"
 #include "solver/current_file.h"
 #include "solver/numbering.h"
@@ -320,10 +321,16 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
     host.StartAdaptiveSweep();
     return TComputationOutcome::HandedToAdaptiveSweep;
   }
+  // Stored results that lack frequencies of the project's sweep (a reopened sweep an error cut
+  // short, a frequency whose solve failed) are not its whole computation: the run computes those,
+  // keeping the others, and nothing is asked.
+  const std::vector<double> notStored =
+      ResultsValid() && ProjectResults.ResultsAvailable ? SweepFrequenciesNotStored() : std::vector<double>();
   // Unchanged structure: an unchanged structure with results.
   bool asked = false;
-  if (ResultsValid() && ProjectResults.ResultsAvailable && !host.ZentrixRunning() && !host.Optimizing() &&
-      !host.EmbeddedMode() && !host.BatchRunning() && !host.ParametricRunning() && !host.nodialogs()) {
+  if (notStored.empty() && ResultsValid() && ProjectResults.ResultsAvailable && !host.ZentrixRunning() &&
+      !host.Optimizing() && !host.EmbeddedMode() && !host.BatchRunning() && !host.ParametricRunning() &&
+      !host.nodialogs()) {
     asked = true;
     // Unattended, the run was asked for on purpose ("/R"): compute again.
     if (MessageDlg(UnchangedStructureQuestion, mtWarning, mbOKCancel, 0, mrOk) == mrCancel) {
@@ -331,9 +338,9 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
       return TComputationOutcome::Cancelled;
     }
   }
-  if (!asked && !ProjectModified() && ResultsValid() && ProjectResults.ResultsAvailable &&
-      !host.ZentrixRunning() && !host.Optimizing() && !host.BatchRunning() && !host.ParametricRunning() &&
-      !host.nodialogs()) {
+  if (!asked && notStored.empty() && !ProjectModified() && ResultsValid() &&
+      ProjectResults.ResultsAvailable && !host.ZentrixRunning() && !host.Optimizing() &&
+      !host.BatchRunning() && !host.ParametricRunning() && !host.nodialogs()) {
     host.HideProgress();
     return TComputationOutcome::SkippedUnchanged;
   }
@@ -379,11 +386,15 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
     std::array<int, 4> standardPorts{};
     for (int side = 0; side < 4; ++side)
       standardPorts[static_cast<std::size_t>(side)] = StandardEndPortCount(ListaOggetti, side);
-    const std::vector<std::string> results =
-        RunResultFiles(ProjectFileName, DataForm.EOutFileName, static_cast<int>(ListaPorte.size()), DeembedOn,
-                       standardPorts, DataForm.CkSaveMatrix);
+    const bool keepsTail =
+        AsymptoticOn && KeepAsymptoticInfo && DataForm.CkSaveMatrix && host.Services.KeepsAsymptoticInfo();
+    const std::vector<std::string> results = RunResultFiles(
+        ProjectFileName, DataForm.EOutFileName, static_cast<int>(ListaPorte.size()), DeembedOn, standardPorts,
+        DataForm.CkSaveMatrix, AsymptoticFileReplaced(ProjectFileName, keepsTail));
     if (const std::string fault = SaveTargetFault(ProjectFileName, results); !fault.empty()) {
       Beep();
+      // The desktop's boxes are not logged: the log keeps this refusal, as it keeps the run's own.
+      if (!IsUnattended() && !RunDialogsHeld()) LogAdd("Error: " + fault);
       MessageDlg(fault, mtError, {mbOK}, 0);
       host.HideProgress();
       return TComputationOutcome::Refused;
@@ -393,6 +404,10 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   host.ClearMessageLog();
   for (const std::string& warning : RunInputWarnings())
     LogAdd(warning);
+  if (!notStored.empty())
+    LogAdd("The stored results lack " + std::to_string(notStored.size()) + " of the " +
+           std::to_string(SweepFrequencies().size()) + " frequencies of the project's sweep (" +
+           FrequenciesText(notStored) + "): they are computed, the others are kept");
   host.DisableModify();
   EditorHandBack handBack(host);
   FileVersion = 15;

@@ -322,6 +322,11 @@ OpenDepth ReadProjectFile(const std::string& fileName, TProjectServices& service
   KeepEdgePortsReadOffTheirWalls(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
   ReadProjectSolverSection(r, fileName, services);
   LogForeignResultFiles(fileName);
+  // An installed example, another user's file: said now, not first when the work is to be kept.
+  if (IsReadOnlyFile(fileName))
+    LogAdd("The project file " + fileName +
+           " is read-only: it can be viewed, but neither saved nor computed under its name; save it under "
+           "another name (Save As) to work on it");
   ClearProjectModified();
   FinishLayout(fileName, services);
   // Named as the layout stands (its shapes in their order on the canvas).

@@ -48,6 +48,14 @@ void LogSideFileError(const std::string& what, const std::string& from, const st
   NoteSideFileFault(what + " " + from + " could not be written as " + to + ": " + IOErrorMessage(code));
 }
 
+// A file of the last run, waiting under a hidden name of the program's, that could not be put in
+// place: the user knows the file by its own name, never by the hidden one.
+void LogPlacementError(const std::string& what, const std::string& target, int code) {
+  NoteSideFileFault(code == IoCode::kNotRegularFile
+                        ? "the " + what + " " + WriteErrorText(target, code)
+                        : "the " + what + " " + target + " could not be written: " + IOErrorMessage(code));
+}
+
 // The current distribution of the last run: the file this program's run left waiting becomes the
 // project's ".dat"; under a new name an existing results file is copied. A ".tmp" of the
 // project's name that this program did not write (another process's run) is never taken.
@@ -66,7 +74,7 @@ bool SaveResultsFile(const std::string& name, bool saveAs, TResultReplacement& r
       DataFileName = target;
       return true;
     }
-    LogSideFileError("results file", waiting, target, code);
+    LogPlacementError("results file", target, code);
   } else if (!waiting.empty()) {
     NoteSideFileFault("the results file " + target + " of the last computation is gone (" + waiting +
                       " was removed by another program); compute the project again");
@@ -130,7 +138,7 @@ bool PublishRunOutputs(const std::string& name, TResultReplacement& replacement,
                         " was removed by another program); compute the project again");
       return false;
     } else if (const int code = replacement.Move(o.Hidden, target); code != 0) {
-      NoteSideFileFault("the result file " + target + ": " + IOErrorMessage(code));
+      LogPlacementError("result file", target, code);
       return false;
     }
     claimed.insert(ExtractFileName(target));
@@ -218,7 +226,7 @@ void SaveStandardFiles(const std::string& name, TResultReplacement& replacement,
       continue;
     }
     if (const int code = replacement.Move(standard.Hidden, target); code != 0)
-      LogSideFileError("de-embedding standard", standard.Hidden, target, code);
+      LogPlacementError("de-embedding standard", target, code);
     else
       claimed.insert(ExtractFileName(target));
   }
@@ -293,6 +301,11 @@ void RemoveStaleAsymptoticFile(const std::string& name, bool resultsPlaced, bool
                                TResultReplacement& replacement) {
   const std::string mp = ChangeFileExt(name, ".~mp");
   if (!(resultsPlaced || saveAs) || !FileExists(mp)) return;
+  // A file made read-only is kept, as the save keeps every read-only file it would replace.
+  if (IsReadOnlyFile(mp)) {
+    NoteSideFileFault("the asymptotic information " + mp + " of an earlier run is read-only and was kept");
+    return;
+  }
   if (const int code = replacement.Remove(mp); code != 0) {
     NoteSideFileFault("the asymptotic information " + mp +
                       " of an earlier run could not be removed: " + IOErrorMessage(code));
@@ -416,8 +429,14 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   };
   ProjectSolverData.macroModelFIleName = ChangeFileExt(name, ".mmd");
   // The side files first: the project file, renamed into place last, names only what is there.
+  // Each is kept as it was until then, so that a save that fails leaves the charts, the macro
+  // model and the description of the project that is still on disk.
+  replacement.Keep(ChangeFileExt(name, ".gos"));
   services.SaveGraphicSettings(ChangeFileExt(name, ".gos"));
-  if (ProjectSolverData.macromodelAvailable) services.SaveMacroModel(ChangeFileExt(name, ".mmd"));
+  if (ProjectSolverData.macromodelAvailable) {
+    replacement.Keep(ChangeFileExt(name, ".mmd"));
+    services.SaveMacroModel(ChangeFileExt(name, ".mmd"));
+  }
   replacement.Keep(ChangeFileExt(name, ".~mp"));
   const bool tailSaved = SaveAsymptoticFile(name, services);
   // Everything the run staged is written by now: its Touchstone outputs go into place with the
@@ -457,6 +476,7 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
     RemoveResultsOfAnEarlierStructure(name, claimed, replacement);
   // Nor its standards (one kept read-only, say): the whole set goes back.
   if (outputSet && !SaveSideFilesComplete) return fail();
+  replacement.Keep(ChangeFileExt(name, ".des"));
   services.SaveDescription(ChangeFileExt(name, ".des"));
 
   FileErrorText.clear();

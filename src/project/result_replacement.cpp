@@ -66,7 +66,7 @@ std::string MakeBackup(const std::string& target) {
 }
 
 // What a save keeps and puts back at a name: a regular file, or a symbolic link as it stands.
-bool KeptKind(const std::string& path) {
+bool RegularFileOrLink(const std::string& path) {
   return RegularFile(path) || SymbolicLink(path);
 }
 
@@ -89,7 +89,7 @@ bool RegularFile(const std::string& path) {
 }
 
 TResultReplacement::TResultReplacement(const std::string& projectFile) : project_(projectFile) {
-  if (KeptKind(project_)) projectBackup_ = MakeBackup(project_);
+  if (RegularFileOrLink(project_)) projectBackup_ = MakeBackup(project_);
 }
 
 TResultReplacement::~TResultReplacement() {
@@ -106,7 +106,7 @@ TResultReplacement::Entry& TResultReplacement::KeepEntry(const std::string& targ
   if (Entry* kept = Find(target)) return *kept;
   Entry e;
   e.Target = target;
-  e.Existed = KeptKind(target);
+  e.Existed = RegularFileOrLink(target);
   if (e.Existed) e.Backup = MakeBackup(target);
   entries_.push_back(std::move(e));
   return entries_.back();

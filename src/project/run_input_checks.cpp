@@ -7,7 +7,10 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <map>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 #include "layout/port.h"
@@ -40,6 +43,63 @@ std::string AboveBound() {
          " THz";
 }
 
+// [GHz] The smallest step below f that the store tells from f (its own equality decides, by
+// bisection), to four significant digits.
+double SmallestStepBelow(double f) {
+  double apart = f, same = 0;
+  for (int i = 0; i < 200 && apart - same > 1e-12 * apart; ++i) {
+    const double mid = 0.5 * (same + apart);
+    (IsEqualRel(f - mid, f) ? same : apart) = mid;
+  }
+  const double unit = std::pow(10.0, std::floor(std::log10(apart)) - 3);
+  return std::ceil(apart / unit - 1e-6) * unit;
+}
+
+// The first two neighbours of the ascending `asked` that the store takes for one frequency
+// (IsEqualRel); the same frequency asked twice is one frequency, as asked.
+std::optional<std::size_t> FirstTooClose(const std::vector<double>& asked) {
+  for (std::size_t k = 1; k < asked.size(); ++k)
+    if (asked[k - 1] != asked[k] && IsEqualRel(asked[k - 1], asked[k])) return k;
+  return std::nullopt;
+}
+
+// The frequencies of an even sweep of `points` points, as the run steps them.
+std::vector<double> EvenSweep(int points) {
+  TFrequencyPlan plan = FrequencyPlan;
+  plan.NStep = points;
+  return TSweepSequence::Even(plan).Frequencies(points);
+}
+
+// Frequencies the store takes for one are computed once and kept once: a sweep or a list that
+// asks for two such would come back thinned without a word.
+std::string SpacingFault(bool ownFrequencyList) {
+  std::vector<double> asked;
+  if (ownFrequencyList) {
+    asked = UserFrequencyList;
+    std::sort(asked.begin(), asked.end());
+  } else if (NStep >= 2 && NStep <= kMaxRunFrequencies) {
+    asked = EvenSweep(NStep);
+  }
+  const std::optional<std::size_t> k = FirstTooClose(asked);
+  if (!k) return {};
+  const auto text = [](double f, int digits) { return FloatToStrF(f, FloatFormat::General, digits, 0); };
+  const double a = asked[*k - 1], b = asked[*k];
+  const double top = ownFrequencyList ? b : asked.back();
+  const double step = SmallestStepBelow(top);
+  std::string fault = kRefused + "the frequencies " + text(a, 8) + " and " + text(b, 8) + " GHz of the " +
+                      (ownFrequencyList ? "list" : "sweep") +
+                      " are too close for the program to tell them apart; the smallest step it can compute " +
+                      (ownFrequencyList ? "at " : "up to ") + text(top, 8) + " GHz is " + text(step, 4) +
+                      " GHz";
+  if (ownFrequencyList) return fault;
+  // The most points the sweep can have, as the run would step them.
+  int most = static_cast<int>(std::min<double>(std::floor((FMaxGHz - FMinGHz) / step) + 1, NStep - 1));
+  // Spaced by `step`, only the round-off of the stepping can bring two of them together.
+  for (int tries = 0; most > 1 && tries < 10 && FirstTooClose(EvenSweep(most)); ++tries)
+    --most;
+  return fault + " (NSTEP = " + IntToStr(most) + " at most)";
+}
+
 std::string SweepFault(bool ownFrequencyList) {
   if (!Positive(FMinGHz))
     return kRefused + "the start frequency must be a positive number of GHz (FMIN = " + FloatToStr(FMinGHz) +
@@ -56,7 +116,7 @@ std::string SweepFault(bool ownFrequencyList) {
       if (UserFrequencyList[k] > MaxFrequencyGHz)
         return kRefused + which + AboveBound() + " (" + FloatToStr(UserFrequencyList[k]) + " GHz)";
     }
-    return {};
+    return SpacingFault(true);
   }
   // Both ends, as for their sign: a one-point sweep's stop is still the project's highest frequency.
   if (FMinGHz > MaxFrequencyGHz)
@@ -69,7 +129,7 @@ std::string SweepFault(bool ownFrequencyList) {
   if (NStep > 1 && FMaxGHz < FMinGHz)
     return kRefused + "fmax MUST be greater than fmin (FMIN = " + FloatToStr(FMinGHz) +
            ", FMAX = " + FloatToStr(FMaxGHz) + ")";
-  return {};
+  return SpacingFault(false);
 }
 
 std::string SizeFault() {
@@ -197,8 +257,8 @@ std::string OutputNameFault(const std::string& projectFile, const std::string& o
 }
 
 std::vector<std::string> RunResultFiles(const std::string& projectFile, const std::string& out, int ports,
-                                        bool deembed, const std::array<int, 4>& standardPorts,
-                                        bool currents) {
+                                        bool deembed, const std::array<int, 4>& standardPorts, bool currents,
+                                        bool asymptotic) {
   const std::string folder = ExtractFilePath(projectFile);
   const std::string base = ChangeFileExt(ExtractFileName(projectFile), "");
   std::vector<std::string> names = {RawResultsFileName(folder, out, ports)};
@@ -210,7 +270,14 @@ std::vector<std::string> RunResultFiles(const std::string& projectFile, const st
         names.push_back(ReadStandardFileName(folder, "Y" + base, side, n));
   }
   if (currents) names.push_back(ChangeFileExt(projectFile, ".dat"));
+  if (asymptotic) names.push_back(ChangeFileExt(projectFile, ".~mp"));
   return names;
+}
+
+bool AsymptoticFileReplaced(const std::string& projectFile, bool keeps) {
+  std::error_code ec;
+  return keeps || std::filesystem::symlink_status(ChangeFileExt(projectFile, ".~mp"), ec).type() !=
+                      std::filesystem::file_type::not_found;
 }
 
 std::string SaveTargetFault(const std::string& projectFile, const std::vector<std::string>& resultFiles) {

@@ -1,11 +1,12 @@
 // The values a computation cannot start from, checked before anything is meshed or solved: a
 // sweep whose frequencies are not positive numbers of GHz (a file may carry a negative start,
 // an infinity or a not-a-number, which its reading keeps) or lie above MaxFrequencyGHz, a stepped
-// sweep without points or running downwards, sizes of the box, the layers, the shapes and the
-// de-embedding lengths that are negative or not finite, a shape reaching beyond the box by more
-// than the wall tolerance, an edge port whose side stands off its wall, layer values no frequency can be
-// computed with (LayerValueFault); and the result files a run would write that no name or no save could keep.
-// Lengths in metres, frequencies in GHz.
+// sweep without points or running downwards, a sweep or list with two frequencies the network
+// store takes for one (IsEqualRel: it would keep one result for both), sizes of the box, the
+// layers, the shapes and the de-embedding lengths that are negative or not finite, a shape
+// reaching beyond the box by more than the wall tolerance, an edge port whose side stands off its
+// wall, layer values no frequency can be computed with (LayerValueFault); and the result files a
+// run would write that no name or no save could keep. Lengths in metres, frequencies in GHz.
 #pragma once
 
 #include <array>
@@ -42,9 +43,17 @@ std::string OutputNameFault(const std::string& projectFile, const std::string& o
 // run leaves them for it: the raw results "<out>.Y<ports>p"; with de-embedding, for each side L, R,
 // T, B whose standard has end ports (standardPorts, StandardEndPortCount) its standard
 // "D<side>Y<base>.y<n>p" and, when one side has, the de-embedded results "Deemb<out>.y<ports>p";
-// with the current distribution kept ("&Save EM computation"), "<base>.dat".
+// with the current distribution kept ("&Save EM computation"), "<base>.dat"; with `asymptotic`
+// (AsymptoticFileReplaced), the asymptotic information "<base>.~mp".
 std::vector<std::string> RunResultFiles(const std::string& projectFile, const std::string& out, int ports,
-                                        bool deembed, const std::array<int, 4>& standardPorts, bool currents);
+                                        bool deembed, const std::array<int, 4>& standardPorts, bool currents,
+                                        bool asymptotic);
+
+// Whether the save after a run of `projectFile` writes or removes its "<base>.~mp": it writes the
+// run's asymptotic information there when the project keeps it (`keeps`: asymptotic on, the
+// information kept, "&Save EM computation" checked, a program that keeps it), and it removes a file
+// of an earlier run that is there otherwise (whatever stands at the name).
+bool AsymptoticFileReplaced(const std::string& projectFile, bool keeps);
 
 // The reason the save that follows a run of the project `projectFile` could not keep its results,
 // as a message for the user naming the file and why; empty when it could. Asked before anything is

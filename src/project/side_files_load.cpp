@@ -13,6 +13,7 @@
 #include "project/project_state.h"
 #include "project/result_window_commands.h"
 #include "project/run_input_checks.h"
+#include "project/stored_frequencies.h"
 #include "project/substrate_window.h"
 #include "solver/asymptotic_matrices.h"
 #include "solver/current_file.h"
@@ -35,6 +36,12 @@ bool RebuildStoredResults(TComputationHost& host) {
     LogAdd("Error: " + PortsOffTheirWallsWords(off) + ": the stored results are not loaded");
     return false;
   }
+  // The results file holds no frequency: each result is rebuilt at the one the project names for
+  // it, which must be one the results were computed at.
+  if (const std::string fault = OpenProjectStoredFrequenciesFault(DataForm.EOutFileName); !fault.empty()) {
+    LogAdd(fault);
+    return false;
+  }
   bool ok = false;
   try {
     host.MeshStructure(true);
@@ -55,17 +62,28 @@ bool RebuildStoredResults(TComputationHost& host) {
   return ok;
 }
 
+std::vector<double> SweepFrequencies() {
+  const TSweepSequence project = ProgramSweep();
+  return project.Frequencies(std::min(project.Passes(), kMaxRunFrequencies));
+}
+
+std::vector<double> SweepFrequenciesNotStored() {
+  if (FrequencyList.empty()) return {};
+  const TFrequencySet stored(FrequencyList);
+  std::vector<double> missing;
+  for (const double f : SweepFrequencies())
+    if (!stored.Contains(f)) missing.push_back(f);
+  return missing;
+}
+
 namespace {
 
-// After the stored results are rebuilt: the frequencies of the project's sweep (its own list,
-// when it has one) that hold none (a run an error ended, or a frequency whose solve failed) are
-// named, as the run named them; those the rebuild left out (NoteFrequenciesNotComputed) it has
-// named already. The store keeps them all for the exports.
+// After the stored results are rebuilt: the frequencies of the project's sweep (the one a run
+// would walk, ProgramSweep) that hold none (a run an error ended, or a frequency whose solve
+// failed) are named, as the run named them; those the rebuild left out
+// (NoteFrequenciesNotComputed) it has named already. The store keeps them all for the exports.
 void ReportFrequenciesNotComputed() {
-  const std::vector<double> sweep =
-      DataForm.CbUseFreqList
-          ? UserFrequencyList
-          : TSweepSequence::Even(FrequencyPlan).Frequencies(std::min(NStep, kMaxRunFrequencies));
+  const std::vector<double> sweep = SweepFrequencies();
   const TFrequencySet stored(FrequencyList), leftOut(FrequenciesNotComputed());
   std::vector<double> missing, notInFiles;
   for (const double f : sweep) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace quelmar {
 
@@ -43,5 +44,10 @@ bool LoadSideFiles(const std::string& file, const TSideFilesPolicy& policy, TSid
 // The rebuild of the stored results through the computation command's host: mesh, standards,
 // then the run in its results-from-file mode. A failure is logged and gives false.
 bool RebuildStoredResults(TComputationHost& host);
+
+// The frequencies of the project's sweep (its own list while "Define a Frequency List" is ticked),
+// and those of them the store holds no result for (none while it holds no result at all). [GHz]
+std::vector<double> SweepFrequencies();
+std::vector<double> SweepFrequenciesNotStored();
 
 } // namespace quelmar

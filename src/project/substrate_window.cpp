@@ -412,13 +412,7 @@ void TDataForm::SetCbUseFreqList(bool checked) {
   ListofFreq.clear();
   SetCbAutoZentrix(false);
   if (!settingCheckBox) {
-    EditFrequencyPlan([](TFrequencyPlan& p) {
-      p.UserFrequencyList.clear();
-      const double step = SweepStepGHz(p);
-      double f = p.FMinGHz;
-      for (int i = 0; i < p.NStep; ++i, f += step)
-        p.UserFrequencyList.push_back(f);
-    });
+    EditFrequencyPlan([](TFrequencyPlan& p) { p.UserFrequencyList = TSweepSequence::Even(p).Frequencies(); });
   }
   FillFrequencyList();
 }

@@ -31,11 +31,42 @@ void TRunEnvironment::TailCacheDropped() {
 
 TSweepSwitches ProgramSweepSwitches;
 
-TRunInput ProgramRunInput() {
+namespace {
+
+const TRunEnvironment& ProgramEnvironment() {
   static TRunEnvironment defaults;
-  const TRunEnvironment& env = RunServices.Environment != nullptr ? *RunServices.Environment : defaults;
-  TRunInput in;
+  return RunServices.Environment != nullptr ? *RunServices.Environment : defaults;
+}
+
+// What SweepOf reads of a run of the program's project.
+void TakeProgramSweep(TRunInput& in) {
   in.settings = RunSettings;
+  in.ResultFrequencyCount = ResultFrequencyCount;
+  in.EmbeddedMode = EmbeddedMode;
+  in.Optimizing = Optimizing;
+  in.ZentrixRunning = ZentrixRunning;
+  in.BuildingMacroModel = BuildingMacroModel;
+  in.useFrequencyList = ProgramEnvironment().CbUseFreqListChecked();
+}
+
+} // namespace
+
+TSweepSequence SweepOf(const TRunInput& in) {
+  if (in.ResultsFromFile)
+    return TSweepSequence::Stored(in.settings.plan, in.OwnFrequencyList(), in.ResultFrequencyCount);
+  return TSweepSequence(in.settings.plan, in.OwnFrequencyList());
+}
+
+TSweepSequence ProgramSweep() {
+  TRunInput in;
+  TakeProgramSweep(in);
+  return SweepOf(in);
+}
+
+TRunInput ProgramRunInput() {
+  const TRunEnvironment& env = ProgramEnvironment();
+  TRunInput in;
+  TakeProgramSweep(in);
   in.stack = LayerStack;
   // The run computes copies: the windows live on while it runs, and nothing they do may reach it.
   in.ownMesh = std::make_shared<const TProjectMesh>(CopyOfMesh(ProjectMesh));
@@ -60,12 +91,6 @@ TRunInput ProgramRunInput() {
   in.outFileName = env.EOutFileName();
   in.projectFileName = ProjectFileName;
   in.dataFileName = DataFileName;
-  in.ResultFrequencyCount = ResultFrequencyCount;
-  in.EmbeddedMode = EmbeddedMode;
-  in.Optimizing = Optimizing;
-  in.ZentrixRunning = ZentrixRunning;
-  in.BuildingMacroModel = BuildingMacroModel;
-  in.useFrequencyList = env.CbUseFreqListChecked();
   in.SkipUnpaidTailPass = SkipUnpaidTailPass;
   in.fillTuning = FillTuning;
   in.blasThreads = BlasThreadPolicy;

@@ -290,8 +290,7 @@ bool TSimulationRun::StoredStandardsIncomplete() const {
 }
 
 int TSimulationRun::PassCount() const {
-  if (!input_.OwnFrequencyList()) return fromFile_ ? input_.ResultFrequencyCount : settings_.plan.NStep;
-  return Size(settings_.plan.UserFrequencyList);
+  return sweep_.Passes();
 }
 
 int TSimulationRun::FrequenciesToCompute() {
@@ -377,7 +376,7 @@ void TSimulationRun::SetUp() {
   }
   SetUpStandards();
   // First frequency and the main structure's storage.
-  sweep_ = TSweepSequence(settings_.plan);
+  sweep_ = SweepOf(input_);
   freqGHz_ = sweep_.First();
   k_ = 1;
   if (!fromFile_) {

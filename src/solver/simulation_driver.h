@@ -392,6 +392,12 @@ extern TFillTuning FillTuning;
 // The input of a run of the program's current structure: its settings, stack, mesh, ports, names
 // and modes as they stand, with the installed services (RunServices).
 TRunInput ProgramRunInput();
+// The frequencies a run of `in` walks, and how many: the one place that picks the plan's own list
+// (OwnFrequencyList) or its even sweep, and for a rebuild the frequencies its results hold.
+TSweepSequence SweepOf(const TRunInput& in);
+// The sweep a run of the program's project would walk now (SweepOf of ProgramRunInput's settings
+// and modes, without copying the structure): what a reopen holds the stored results to.
+TSweepSequence ProgramSweep();
 // The presentation installed in ProgramPresentation, or one that shows nothing.
 TRunPresentation& ProgramRunPresentation();
 // The program's abort request (AbortRequested) as a run's cancel.

@@ -231,7 +231,7 @@ void TSimulationRun::JudgeDeembedding() {
   }
   if (!store_.DeembedAvailable()) return;
   // Said by a rebuild from the files too, as the checks above are.
-  result_.DeembeddingCaution = StandardLossCaution();
+  result_.DeembeddingCaution = LogStandardLossCaution();
   store_.NoteDeembeddedResultsCaution(result_.DeembeddingCaution);
   if (fromFile_) return;
   bool exported = true;

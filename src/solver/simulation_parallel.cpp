@@ -414,10 +414,11 @@ TSimulationRun::PassEnd TSimulationRun::SolveCutTask(TPassTask& t, std::int64_t 
   reports_.Solving();
   const TWorkerStructure& w = t.worker->main;
   bool stored = false;
-  if (const PassEnd end = SolveFilledPass(t.state, w.Z, w.x, w.b, idx, stored); end != PassEnd::Continue)
+  if (const PassEnd end = SolveFilledPass(t.state, w.Z, w.x, w.b, idx, stored, /*whole=*/false);
+      end != PassEnd::Continue)
     return end;
-  // A Y kept from the incomplete matrix gets its standards as any stored Y does, in the run's
-  // own standard storage: every worker has ended.
+  // A stored Y gets its standards as any stored Y does, in the run's own standard storage: every
+  // worker has ended.
   bool tailsComplete = true;
   if (stored) DeembedSides(t.state, idx, tailsComplete);
   FinishPass(passMs, false, tailsComplete);

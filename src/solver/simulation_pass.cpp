@@ -240,6 +240,7 @@ TSimulationRun::PassEnd TSimulationRun::Pass(double fGHz, int idx, std::int64_t 
   const bool computingTail = useTail_ && !tailAvailable_;
   bool tailsComplete = true;
   bool fitPending = false;
+  bool whole = true; // the main structure's Z holds every mode
   TRunFill mainFill;
   if (!fromFile_) {
     main_.Z.Zero();
@@ -260,7 +261,7 @@ TSimulationRun::PassEnd TSimulationRun::Pass(double fGHz, int idx, std::int64_t 
     // spin beside them.
     ParkBlasThreads();
     if (!fill.stackOk) throw EKernelFault{};
-    tailsComplete = fill.modesComplete;
+    tailsComplete = whole = fill.modesComplete;
     fitPending = fill.tailFitPending;
     reports_.Solving();
   }
@@ -269,7 +270,8 @@ TSimulationRun::PassEnd TSimulationRun::Pass(double fGHz, int idx, std::int64_t 
   // Solve and store. A rebuild reads what it leaves out, so that its files stay in step.
   const bool keep = !fromFile_ || StoredLayerValuesDefined(fGHz);
   bool stored = false;
-  if (const PassEnd end = SolveFilledPass(fs, main_.Z.Get(), main_.x.Get(), main_.b.Get(), idx, stored, keep);
+  if (const PassEnd end =
+          SolveFilledPass(fs, main_.Z.Get(), main_.x.Get(), main_.b.Get(), idx, stored, whole, keep);
       end != PassEnd::Continue)
     return end;
   if (fitPending) CompleteTailFit(mainFill, progress, tailsComplete);
@@ -293,10 +295,10 @@ TSimulationRun::PassEnd TSimulationRun::Pass(double fGHz, int idx, std::int64_t 
 
 TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(const TFrequencyState& fs, PComplexMatrix Z,
                                                         PComplexArray x, PComplexArray b, int idx,
-                                                        bool& stored, bool keep) {
-  // Aborted fill: an aborted fill leaves Z incomplete; an unattended run does not store such a matrix as a
-  // result, while an automation host that terminated gets what was computed. A stop decided where
-  // it was asked for (the program's close) asks nothing more: the close is waiting for the run.
+                                                        bool& stored, bool whole, bool keep) {
+  // Aborted fill: the user is asked whether the matrix is used; an unattended run does not use
+  // it, an automation host that terminated does when it is whole. A stop decided where it was
+  // asked for (the program's close) asks nothing more: the close is waiting for the run.
   bool proceed = !cancel_.Requested() || embedded_;
   if (!proceed && !cancel_.Decided()) {
     const TRunDialogPass askedAfterTheUsersAbort;
@@ -304,6 +306,17 @@ TSimulationRun::PassEnd TSimulationRun::SolveFilledPass(const TFrequencyState& f
         MessageDlg(IncompleteMatrixQuestion, mtInformation, mbYesNo, 0, /*unattendedAnswer=*/mrNo) == mrYes;
   }
   stored = false;
+  // Only a matrix the stop came too late to cut is used: one whose mode sums were cut short gives
+  // network parameters off by any amount (|Y| of 1e13 S from a fill stopped halfway), which as a
+  // result of the run would be drawn, exported and saved as any other and would cost the sound
+  // frequencies their de-embedding. The frequency is named among those asked and not computed.
+  if (proceed && !whole) {
+    reports_.FrequencyNotComputed(
+        "Warning: the computation was stopped while the MoM matrix at " +
+        FloatToStrF(fs.freqGHz, FloatFormat::General, 8, 0) +
+        " GHz was filled: network parameters from the incomplete matrix are not kept");
+    return PassEnd::Continue;
+  }
   if (proceed) {
     if (cancel_.Requested()) reports_.InvertingDespiteAbort(fs.freqGHz);
     reports_.SolvingSystem();

@@ -176,11 +176,12 @@ private:
   }
   // Remembers where an abort ended the sweep (passFrequency: the pass it ended at).
   void NoteAbort(double passFrequency);
-  // The main structure's Z of this pass is filled, or cut short by an abort: asks whether an
-  // incomplete matrix is used, solves and stores Y (stored: a Y went to the store). A rebuild
-  // reads the frequency's currents and, unless `keep`, stores nothing of it.
+  // The main structure's Z of this pass is filled (`whole`: every mode summed), or cut short by an
+  // abort: asks whether an incomplete matrix is used, solves and stores Y (stored: a Y went to the
+  // store). A matrix the abort cut short is never solved into a result, whatever the answer. A
+  // rebuild reads the frequency's currents and, unless `keep`, stores nothing of it.
   PassEnd SolveFilledPass(const TFrequencyState& fs, PComplexMatrix Z, PComplexArray x, PComplexArray b,
-                          int idx, bool& stored, bool keep = true);
+                          int idx, bool& stored, bool whole, bool keep = true);
   // The end of a computed pass: time estimate, tail availability, the next frequency.
   void FinishPass(std::int64_t passMs, bool computingTail, bool tailsComplete);
   // The values of one pass at fGHz into fs (material expressions evaluated, wavenumbers, tail
@@ -271,18 +272,18 @@ private:
   std::string NotComputedComment() const;
   // After the checks: the de-embedded export, or the de-embedding withheld with the reason logged.
   void JudgeDeembedding();
-  // The loss of the standards' lines (simulation_feed_loss.cpp). StandardLoss: of side `side`, at
-  // the stored frequencies (those in `only` when given) where the expected error passes
+  // The loss of the standards' lines (simulation_standard_loss.cpp). StandardLoss: of side `side`,
+  // at the stored frequencies (those in `only` when given) where the expected error passes
   // `threshold`. LossyStandardReason: why a standard that is not passive at `fGHz` fails, when its
   // loss explains it (else empty). StandardsLosingTooMuch: each side whose expected error reaches
-  // DeembeddingErrorLimit. StandardLossCaution: logs a warning per side past
+  // DeembeddingErrorLimit. LogStandardLossCaution: logs a warning per side past
   // DeembeddingErrorBudget and returns what the export is to say of it (empty when nothing).
-  TStandardLoss StandardLoss(int side, double threshold, const std::vector<double>* only = nullptr) const;
+  TStandardLoss StandardLoss(int side, double threshold, const TFrequencySet* only = nullptr) const;
   std::string StandardLossText(int side, const TStandardLoss& loss) const;
   std::string StandardLossAdvice(int side) const;
   std::string LossyStandardReason(int side, const std::vector<double>& fGHz) const;
   std::vector<TSideFailure> StandardsLosingTooMuch() const;
-  std::string StandardLossCaution() const;
+  std::string LogStandardLossCaution() const;
   void Finish(bool rawWritten);
   void ReleaseStorage();
 
@@ -320,7 +321,7 @@ private:
   // declined pass steps k_ back); a pass is handed its frequency as a value.
   int k_ = 1, T_ = 0;
   double freqGHz_ = 0;
-  TSweepSequence sweep_{TFrequencyPlan{}}; // the frequencies the cursor walks (made at set-up)
+  TSweepSequence sweep_{TFrequencyPlan{}, false}; // the frequencies the cursor walks (made at set-up)
   bool continueReading_ = false;
   bool useTail_ = false; // the fills work with the asymptotic tail (decided at set-up)
   int freeCores_ = 1;

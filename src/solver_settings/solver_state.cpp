@@ -2,6 +2,7 @@
 #include "solver_settings/project_folder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -146,13 +147,19 @@ double SweepStepGHz(const TFrequencyPlan& plan) {
   return plan.NStep >= 2 ? (plan.FMaxGHz - plan.FMinGHz) / (plan.NStep - 1) : 0;
 }
 
-TSweepSequence::TSweepSequence(const TFrequencyPlan& plan)
-    : list_(plan.UserFrequencyList), fMinGHz_(plan.FMinGHz), stepGHz_(SweepStepGHz(plan)) {}
+TSweepSequence::TSweepSequence(const TFrequencyPlan& plan, bool ownList)
+    : list_(ownList ? plan.UserFrequencyList : std::vector<double>{}), fMinGHz_(plan.FMinGHz),
+      stepGHz_(SweepStepGHz(plan)),
+      passes_(ownList ? static_cast<int>(plan.UserFrequencyList.size()) : std::max(plan.NStep, 0)) {}
 
 TSweepSequence TSweepSequence::Even(const TFrequencyPlan& plan) {
-  TFrequencyPlan even = plan;
-  even.UserFrequencyList.clear();
-  return TSweepSequence(even);
+  return TSweepSequence(plan, false);
+}
+
+TSweepSequence TSweepSequence::Stored(const TFrequencyPlan& plan, bool ownList, int count) {
+  TSweepSequence sweep(plan, true);
+  if (!ownList) sweep.passes_ = std::max(count, 0);
+  return sweep;
 }
 
 double TSweepSequence::First() const {
@@ -175,11 +182,56 @@ std::vector<double> TSweepSequence::Frequencies(int passes) const {
   return sweep;
 }
 
+namespace {
+
+// Ascending order with a value that is not a number last.
+bool Below(double a, double b) {
+  return a < b || (!std::isnan(a) && std::isnan(b));
+}
+
+bool SameFrequency(double entry, double fGHz) {
+  return !std::isnan(entry) && IsEqualRel(entry, fGHz);
+}
+
+// The rule both look-ups share: the entries equal to f are one run of the ascending order, and
+// `past` is the first entry above f. The last entry of that run, or `last` when there is none.
+template <typename It> It LastEqual(It first, It last, It past, double fGHz) {
+  while (past != last && SameFrequency(*past, fGHz))
+    ++past;
+  if (past != first && SameFrequency(*std::prev(past), fGHz)) return std::prev(past);
+  return last;
+}
+
+} // namespace
+
+bool FindFrequency(const std::vector<double>& ascending, double fGHz, int& index) {
+  // By bisection: a sweep or a reload asks once per frequency, and a scan of the list made that
+  // quadratic in the frequencies.
+  index = static_cast<int>(ascending.size());
+  if (std::isnan(fGHz)) return false;
+  const auto past = std::upper_bound(ascending.begin(), ascending.end(), fGHz, Below);
+  const auto found = LastEqual(ascending.begin(), ascending.end(), past, fGHz);
+  if (found != ascending.end()) {
+    index = static_cast<int>(found - ascending.begin());
+    return true;
+  }
+  index =
+      static_cast<int>(std::lower_bound(ascending.begin(), ascending.end(), fGHz, Below) - ascending.begin());
+  return false;
+}
+
+TFrequencySet::TFrequencySet(const std::vector<double>& fGHz) {
+  for (const double f : fGHz)
+    Insert(f);
+}
+
+void TFrequencySet::Insert(double fGHz) {
+  if (!std::isnan(fGHz)) set_.insert(fGHz); // equals nothing, and would break the set's order
+}
+
 bool TFrequencySet::Contains(double fGHz) const {
-  // A value IsEqualRel takes for f is f's nearest neighbour below or above.
-  const auto above = set_.lower_bound(fGHz);
-  return (above != set_.end() && IsEqualRel(*above, fGHz)) ||
-         (above != set_.begin() && IsEqualRel(*std::prev(above), fGHz));
+  if (std::isnan(fGHz)) return false;
+  return LastEqual(set_.begin(), set_.end(), set_.upper_bound(fGHz), fGHz) != set_.end();
 }
 
 std::string FrequenciesText(const std::vector<double>& fGHz) {

@@ -42,35 +42,51 @@ inline constexpr double MaxFrequencyGHz = 1e5;
 // [GHz] between two points of the even sweep: (FMaxGHz - FMinGHz) / (NStep - 1) when NStep >= 2,
 // else 0.
 double SweepStepGHz(const TFrequencyPlan& plan);
-// [GHz] The frequencies of a plan's sweep in the order a run walks them: the entries of its own
-// list while it has them, else from FMinGHz on, each the one before plus SweepStepGHz (repeated
-// addition, as every run has done, so that frequencies match earlier results to the last digit).
-// The run, its notes on frequencies asked and not computed and a reopen's warning all take them
-// from here, so that they name the same frequencies.
+// [GHz] The frequencies of a plan's sweep in the order a run walks them, and how many: the plan's
+// own list, or from FMinGHz on each the one before plus SweepStepGHz (repeated addition, as every
+// run has done, so that frequencies match earlier results to the last digit). Which of the two is
+// the caller's one flag (SweepOf in solver/simulation_driver.h decides it for a run), never
+// whether the list is empty. The run, its notes on frequencies asked and not computed, a reopen's
+// warning, the frequency-list box and the macro model's sweep all take them from here, so that
+// they name the same frequencies.
 class TSweepSequence {
 public:
-  explicit TSweepSequence(const TFrequencyPlan& plan);
+  // The plan's own list when `ownList`, else its even sweep of NStep points.
+  TSweepSequence(const TFrequencyPlan& plan, bool ownList);
   // The even sweep of the plan, whatever its own list holds.
   static TSweepSequence Even(const TFrequencyPlan& plan);
+  // Stored results rebuilt: the frequencies recorded for them (the plan's list) and past their
+  // end the even sweep's step (a project that recorded none), `count` passes; the list's length
+  // when `ownList`.
+  static TSweepSequence Stored(const TFrequencyPlan& plan, bool ownList, int count);
+  // How many passes the sweep makes.
+  int Passes() const { return passes_; }
   // The frequency of the first pass.
   double First() const;
   // The frequency after pass k (counted from 1), whose frequency was freqGHz.
   double After(double freqGHz, int k) const;
-  // The frequencies of passes 1 to `passes`.
+  // The frequencies of all its passes, or of passes 1 to `passes`.
+  std::vector<double> Frequencies() const { return Frequencies(passes_); }
   std::vector<double> Frequencies(int passes) const;
 
 private:
   std::vector<double> list_;
   double fMinGHz_ = 0;
   double stepGHz_ = 0;
+  int passes_ = 0;
 };
-// Frequencies [GHz] as IsEqualRel tells them apart, found in logarithmic time: a sweep's
-// frequencies are looked up among hundreds of thousands stored or failed.
+// The one look-up of a frequency [GHz] among ascending ones (the store's list, a sweep's known
+// frequencies): true with `index` at the last entry IsEqualRel takes for fGHz (such entries are
+// one run of the list); else false with `index` where fGHz would go to keep the list ascending.
+// A value that is not a number equals nothing and goes last.
+bool FindFrequency(const std::vector<double>& ascending, double fGHz, int& index);
+// Frequencies [GHz] as FindFrequency tells them apart, found in logarithmic time while more are
+// inserted: a sweep's frequencies are looked up among hundreds of thousands stored or failed.
 class TFrequencySet {
 public:
   TFrequencySet() = default;
-  explicit TFrequencySet(const std::vector<double>& fGHz) : set_(fGHz.begin(), fGHz.end()) {}
-  void Insert(double fGHz) { set_.insert(fGHz); }
+  explicit TFrequencySet(const std::vector<double>& fGHz);
+  void Insert(double fGHz);
   bool Contains(double fGHz) const;
 
 private:

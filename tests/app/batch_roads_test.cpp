@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/description_window.h"
 #include "design/batch_planner.h"
 #include "design/optimizer_window.h"
 #include "editor/edit_shape_window.h"
@@ -224,6 +225,32 @@ TEST_F(BatchRoads, ARunThatComputedNothingLeavesTheFolderAsTheUnattendedRunDoes)
       }
       ClearProjectModified();
     }
+}
+
+// A batch entry leaves its project open with the description its ".des" holds, as the desktop's
+// Open does: the description window shows it, and the user's note added to it and saved keeps
+// both lines.
+TEST_F(BatchRoads, TheProjectABatchLeavesOpenShowsItsDescription) {
+  const std::string project = Example("described");
+  const std::string des = ChangeFileExt(project, ".des");
+  ASSERT_EQ(SaveFileAtomically(des, "First line of my notes\r\nSecond line\r\n"), 0);
+  FormDescription.Clear();
+  FmBatchPlanner.fileList = {project};
+  FmBatchPlanner.BRunClick();
+  ASSERT_EQ(ProjectFileName, project);
+  ASSERT_FALSE(NamedResultFiles(project).empty()) << "computed and saved";
+  const std::string shown = FormDescription.RichEdit1;
+  EXPECT_NE(shown.find("First line of my notes"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Second line"), std::string::npos) << shown;
+
+  FormDescription.SetText(
+      "<html><body><p>First line of my notes</p><p>Second line</p><p>new note</p></body></html>");
+  ASSERT_TRUE(FmMainWindow.RunCommand("Save2"));
+  std::string saved;
+  ASSERT_EQ(ReadFileBytes(des, saved), 0);
+  for (const char* line : {"First line of my notes", "Second line", "new note"})
+    EXPECT_NE(saved.find(line), std::string::npos) << line << " in\n" << saved;
+  FormDescription.Clear();
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include "charts/graphic_settings.h"
 #include "design/batch_planner.h"
+#include "desktop_chart.h"
 #include "frame_host_fixture.h"
 #include "netdata/data_browser.h"
 #include "netdata/network_store.h"
@@ -299,25 +300,6 @@ TEST_F(KeptSettingsRoads, ALayerGivenByAVariableIsSavedAsThatVariable) {
     EXPECT_DOUBLE_EQ(HLayer[2], 0.5e-3); // [m]
   }
 }
-
-// An x-y chart as the desktop's window holds it: the run rebuilds its first trace through the
-// chart's own model.
-class DesktopChart : public TPlotFormDocument {
-public:
-  std::string Caption() const override { return caption; }
-  void SetCaption(const std::string& c) override { caption = c; }
-  bool HasSourceSelector() const override { return true; }
-  std::vector<std::string> SourceItems() const override { return form.DataSourceItems; }
-  void SetSourceItems(const std::vector<std::string>& items) override { form.DataSourceItems = items; }
-  void AppendSource(const std::string& name) override { form.DataSourceItems.push_back(name); }
-  void InitializeListOfPorts(int numPorts) override { form.InitializeListOfPorts(numPorts); }
-  void PortsRestored(int numPorts) override { form.PortsRestored(numPorts); }
-  void DeleteAllTrace() override { form.DeleteAllTrace(); }
-  TPlotForm1& Form() override { return form; }
-  void Refresh() override {}
-  std::string caption;
-  TPlotForm1 form;
-};
 
 // Graph 1 set to S21 in dB on fixed axes, as the project's chart file keeps it: every road that
 // computes and saves the project keeps that setting. The desktop's open and a batch entry read the

@@ -1,9 +1,9 @@
 // Inputs no physical structure has, judged the same on every road (the desktop's computation
-// command, "/R", a batch, an automation host) on real project files: a layer that would hand out
-// power and a frequency beyond the highest any run computes are refused before the run, naming the
-// value; a de-embedding through an admittance beyond what its conversions hold is not exported;
-// and a line whose ends lie on the walls by the wall tolerance only is computed as the line typed
-// from wall to wall.
+// command, "/R", a batch, an automation host, a script) on real project files: a layer that would
+// hand out power, a frequency beyond the highest any run computes and frequencies closer than the
+// store tells apart are refused before the run, naming the value; a de-embedding through an admittance beyond
+// what its conversions hold is not exported; and a line whose ends lie on the walls by the wall tolerance
+// only is computed as the line typed from wall to wall.
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -30,6 +30,8 @@
 #include "platform/message_log.h"
 #include "project/computation_command.h"
 #include "project/project_commands.h"
+#include "scripthost/program_interface.h"
+#include "scripting/script_engine.h"
 #include "solver/run_reports.h"
 #include "solver_settings/solver_state.h"
 
@@ -121,31 +123,53 @@ TEST_F(PhysicalInputsRoads, ValuesNoPhysicalStructureHasAreRefusedBeforeTheRunOn
     const char* name;
     std::vector<Edit> edits;
     std::string reason;
-    double hostHz; // the frequency the automation host asks for
+    std::vector<double> hostHz; // the frequencies the automation host asks for
+    std::string hostReason;     // what the host's log names, when not `reason`
   } cases[] = {
       {"negative conductivity",
        {{0, "sigma2=", "sigma2= -1e-3"}},
        "the conductivity of layer 2 is negative (-0.001 S/m)" + passive,
-       1e9},
+       {1e9},
+       ""},
       {"negative conductivity of 1 S/m",
        {{0, "sigma2=", "sigma2= -1"}},
        "the conductivity of layer 2 is negative (-1 S/m)" + passive,
-       1e9},
+       {1e9},
+       ""},
       {"negative loss tangent",
        {{0, "tand2=", "tand2= -1e-4"}},
        "the loss tangent of layer 2 is negative (-0.0001)" + passive,
-       1e9},
+       {1e9},
+       ""},
       {"1 PHz",
        {{0, "FMIN=", "FMIN= 1e6"}, {0, "FMAX=", "FMAX= 1e6"}},
        "the start frequency must not be above 100000 GHz, 100 THz (FMIN = 1000000)",
-       1e15},
+       {1e15},
+       ""},
       // Line 3: the box along x, 9.5 mm, with the 10 mm line; line 2: the unit, mil.
       {"a line 0.5 mm longer than its box, in mil",
        {{2, "", " 2.54000000000000E-0005"}, {3, "", " 9.50000000000000E-0003"}},
        "shape 1 reaches beyond the box (19.685039 mil past its right wall; it spans 0 to 393.70079 mil along "
        "x and "
        "145.66929 to 169.29134 mil along z, the box 374.01575 x 314.96063 mil)",
-       1e9},
+       {1e9},
+       ""},
+      // Frequencies within 1e-5 of their value are one to the store: a 50 kHz step at 10 GHz kept
+      // 167 rows of 401 with "/R" exiting 0, and the host got three equal rows with S_OK.
+      {"a 50 kHz step at 10 GHz",
+       {{0, "FMIN=", "FMIN= 9.99"}, {0, "FMAX=", "FMAX= 10.01"}, {0, "NSTEP=", "NSTEP=401"}},
+       "the frequencies 9.99 and 9.99005 GHz of the sweep are too close for the program to tell them apart; "
+       "the smallest step it can compute up to 10.01 GHz is 0.0001001 GHz (NSTEP = 200 at most)",
+       {6e9, 6.00001e9, 6.00002e9},
+       "the frequencies 6 and 6.00001 GHz of the list are too close for the program to tell them apart; the "
+       "smallest step it can compute at 6.00001 GHz is 6.001E-5 GHz"},
+      // A ticked list: 2 rows of 4.
+      {"a ticked list 2, 2.00001, 2.000019, 3 GHz",
+       {{0, "//VIEWOPTIONS=",
+         "//VIEWOPTIONS= 0\r\n/F= 2\r\n/F= 2.00001\r\n/F= 2.000019\r\n/F= 3\r\n//USELISTOFFREQ="}},
+       "the frequencies 2 and 2.00001 GHz of the list are too close for the program to tell them apart",
+       {2e9, 2.00001e9, 2.000019e9, 3e9},
+       ""},
   };
   for (const auto& c : cases) {
     TearDown(); // an earlier case's host leaves its embedded mode and its frequencies
@@ -186,19 +210,35 @@ TEST_F(PhysicalInputsRoads, ValuesNoPhysicalStructureHasAreRefusedBeforeTheRunOn
       EXPECT_TRUE(noResults(file));
     }
     {
+      SCOPED_TRACE(std::string(c.name) + ", script");
+      const std::string file = Write("script", text);
+      ClearProjectModified();
+      ASSERT_TRUE(ToolBOpenClick(file));
+      dialogs_.Clear();
+      ScriptEngine engine;
+      RegisterProgramInterface(engine);
+      ASSERT_TRUE(engine.Compile("begin Analyze; end.", {}));
+      engine.Execute();
+      ASSERT_EQ(dialogs_.Texts().size(), 1u);
+      EXPECT_NE(dialogs_.Texts()[0].find(c.reason), std::string::npos) << dialogs_.Texts()[0];
+      EXPECT_TRUE(noResults(file));
+    }
+    {
       SCOPED_TRACE(std::string(c.name) + ", automation");
       TOpenProject project;
       TOrlix server(project);
       std::istringstream load(text);
       ASSERT_EQ(server.Load(load), S_OK);
-      if (c.hostHz > MaxFrequencyGHz * 1e9) {
-        EXPECT_EQ(server.SetFrequencies(1, {c.hostHz}), E_INVALIDARG);
+      const auto count = static_cast<std::int32_t>(c.hostHz.size());
+      if (c.hostHz[0] > MaxFrequencyGHz * 1e9) {
+        EXPECT_EQ(server.SetFrequencies(count, c.hostHz), E_INVALIDARG);
         continue;
       }
-      ASSERT_EQ(server.SetFrequencies(1, {c.hostHz}), S_OK);
+      ASSERT_EQ(server.SetFrequencies(count, c.hostHz), S_OK);
       HostLog log;
       EXPECT_EQ(server.Simulate(&log), E_FAIL);
-      EXPECT_NE(log.text.find(c.reason), std::string::npos) << log.text;
+      const std::string& reason = c.hostReason.empty() ? c.reason : c.hostReason;
+      EXPECT_NE(log.text.find(reason), std::string::npos) << log.text;
     }
   }
 }

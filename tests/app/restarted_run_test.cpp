@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "frame/main_window_model.h"
 #include "frame/progress_form.h"
 #include "frame_host_fixture.h"
+#include "netdata/network_store.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "program_services_scope.h"
@@ -49,6 +51,49 @@ public:
 
 private:
   double stopAt_; // [GHz]; 0: never
+  int workers_;
+};
+
+// The fill's progress passed on, with the Abort/Pause button pressed at its halfway step.
+class HalfwayStop : public RunObserver {
+public:
+  explicit HalfwayStop(RunObserver& to) : to_(to) {}
+  void SetCurrentProgressMax(int max) override {
+    max_ = max;
+    to_.SetCurrentProgressMax(max);
+  }
+  void StepCurrentProgress() override {
+    if (++steps_ == std::max(max_ / 2, 1)) AbortRequested = true;
+    to_.StepCurrentProgress();
+  }
+  std::optional<bool> HostUserHasTerminated() override { return to_.HostUserHasTerminated(); }
+
+private:
+  RunObserver& to_;
+  int max_ = 0, steps_ = 0;
+};
+
+// The frame's host, whose user presses Abort/Pause halfway through the x modes of the main
+// structure's matrix of the frequency `stopAt`: the fill stops short of the rest, its matrix
+// finite and wrong.
+class FillStoppingHost : public TFrameHost {
+public:
+  FillStoppingHost(double stopAtGHz, int workers) : stopAt_(stopAtGHz), workers_(workers) {}
+  TRunResult RunEmSimulation(const TRunInput& input) override {
+    TRunInput run = input;
+    run.sweep.workerLimit = workers_;
+    run.services.Kernel.Fill = [fill = input.services.Kernel.Fill, stopAt = stopAt_](const TRunFill& f,
+                                                                                     RunObserver& observer) {
+      const TFrequencyState& fs = *f.frequency;
+      if (fs.fillingStandard || std::abs(fs.freqGHz - stopAt) > 1e-9) return fill(f, observer);
+      HalfwayStop halfway(observer);
+      return fill(f, halfway);
+    };
+    return TFrameHost::RunEmSimulation(run);
+  }
+
+private:
+  double stopAt_; // [GHz]
   int workers_;
 };
 
@@ -177,6 +222,71 @@ TEST_F(RestartedRunTest, StoredResultsMissingStandardsAreComputedAgain) {
   ASSERT_EQ(Computation1ClickStaged(again), TComputationOutcome::Ran);
   ASSERT_TRUE(Save2Click());
   ExpectSameResults(whole, ResultNumbers(project));
+}
+
+// Abort/Pause while the matrix of 3 GHz is filled, then "The MoM Matrix may be incomplete: do you
+// want to proceed ...?" answered Yes or No, one frequency at a time and side by side: the results
+// kept, drawn and saved by Ctrl+S are those of whole matrices, each row equal to the uninterrupted
+// run's, the de-embedding of them is exported and saved, and the files name 3 GHz among the
+// frequencies asked and not computed. Yes kept the cut matrix's results (|Y| up to 1e13 S), which
+// withheld the de-embedding of all.
+TEST_F(RestartedRunTest, AStopInAFillKeepsOnlyTheFrequenciesOfWholeMatrices) {
+  const std::string once = CopyThroughInto("once");
+  ASSERT_EQ(FrameRunCommandLine({once}), 0);
+  StoppingHost through(0, 1);
+  ASSERT_EQ(Computation1ClickStaged(through), TComputationOutcome::Ran);
+  ASSERT_TRUE(Save2Click());
+  const std::vector<std::vector<double>> whole = ResultNumbers(once);
+  constexpr std::size_t kRow = 9; // a frequency and the real and imaginary parts of a 2 x 2 Y
+  ASSERT_EQ(whole[0].size(), 6 * kRow);
+  for (const int workers : {1, 2})
+    for (const int answer : {mrYes, mrNo}) {
+      SCOPED_TRACE(std::to_string(workers) + (answer == mrYes ? " workers, Yes" : " workers, No"));
+      const std::string stopped =
+          CopyThroughInto("stopped" + std::to_string(workers) + std::to_string(answer));
+      ASSERT_EQ(FrameRunCommandLine({stopped}), 0);
+      FmEvents.Memo1.Lines.Clear();
+      dialogs_.Clear();
+      dialogs_.QueueAnswer(answer);
+      FillStoppingHost host(3.0, workers);
+      ASSERT_EQ(Computation1ClickStaged(host), TComputationOutcome::Ran);
+      ASSERT_TRUE(host.RunResult);
+      EXPECT_TRUE(host.RunResult->Aborted);
+      const std::vector<std::string> asked = dialogs_.Texts();
+      EXPECT_EQ(std::count(asked.begin(), asked.end(),
+                           "The MoM Matrix may be incomplete: do you want to proceed in computing Network "
+                           "parameters with the available matrix?"),
+                1);
+      EXPECT_EQ(LogHas("network parameters from the incomplete matrix are not kept"), answer == mrYes);
+      // Side by side, an earlier pass still filling when the stop came is cut too.
+      EXPECT_TRUE(std::none_of(FrequencyList.begin(), FrequencyList.end(), [](double f) { return f > 2.5; }));
+      if (workers == 1) {
+        EXPECT_EQ(FrequencyList, (std::vector<double>{1, 2}));
+      }
+      EXPECT_FALSE(FrequencyList.empty());
+      EXPECT_FALSE(DeembeddingWithheld()) << DeembeddingWithheldReason();
+
+      ASSERT_TRUE(Save2Click());
+      const std::vector<std::vector<double>> saved = ResultNumbers(stopped);
+      for (std::size_t file = 0; file < saved.size(); ++file) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(saved[file].size(), FrequencyList.size() * kRow);
+        double scale = 0;
+        for (const double v : whole[file])
+          scale = std::max(scale, std::abs(v));
+        // Each saved row is the uninterrupted run's at its frequency (1, 2 GHz: rows 0 and 1).
+        for (std::size_t i = 0; i < saved[file].size(); ++i) {
+          const std::size_t row = static_cast<std::size_t>(std::lround(saved[file][i - i % kRow])) - 1;
+          ASSERT_LE(std::abs(saved[file][i] - whole[file][row * kRow + i % kRow]), 1e-9 * scale) << i;
+        }
+      }
+      std::ifstream raw(std::filesystem::path(stopped).parent_path() / "Yp.Y2p");
+      const std::string text{std::istreambuf_iterator<char>(raw), {}};
+      EXPECT_NE(
+          text.find(workers == 1 ? "! Asked and not computed: 3, 4, 5, 6 GHz" : "! Asked and not computed: "),
+          std::string::npos)
+          << text;
+    }
 }
 
 } // namespace

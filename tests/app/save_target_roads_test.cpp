@@ -43,11 +43,17 @@ struct TObstacle {
 };
 
 std::vector<TObstacle> Obstacles() {
-  std::vector<TObstacle> rows = {{"read-only project", "p.kvx", true},
-                                 {"read-only raw results", "Yp.Y2p", true},
-                                 {"read-only right standard", "DRYp.y2p", true},
-                                 {"read-only results file", "p.dat", true},
-                                 {"FIFO at the left standard", "DLYp.y2p", false, TTargetKind::Fifo}};
+  std::vector<TObstacle> rows = {
+      {"read-only project", "p.kvx", true},
+      {"read-only raw results", "Yp.Y2p", true},
+      {"read-only right standard", "DRYp.y2p", true},
+      {"read-only results file", "p.dat", true},
+      {"FIFO at the left standard", "DLYp.y2p", false, TTargetKind::Fifo},
+      // The save writes the run's asymptotic information there, or
+      // removes an earlier run's: it is never deleted unreplaced.
+      {"read-only asymptotic information", "p.~mp", true},
+      {"FIFO at the asymptotic information", "p.~mp", false, TTargetKind::Fifo},
+      {"folder at the asymptotic information", "p.~mp", false, TTargetKind::Folder}};
   for (const TTargetRow& row : TargetKinds())
     rows.push_back({std::string(row.Name) + " at the raw results", "Yp.Y2p", false, row.Kind, !row.Written});
   return rows;
@@ -138,12 +144,37 @@ protected:
   bool batch_ = false;
 };
 
+// The desktop's log lines, apart from the boxes (which the headless dialogs log with their answer,
+// and the desktop's do not).
+std::string LoggedBesideBoxes() {
+  std::string all;
+  for (const std::string& line : FmEvents.Memo1.Lines.All())
+    if (!line.ends_with(" -> OK")) all += line + "\n";
+  return all;
+}
+
+std::string BoxTexts(const HeadlessDialogs& dialogs) {
+  std::string all;
+  for (const std::string& text : dialogs.Texts())
+    all += text + "\n";
+  return all;
+}
+
 TEST_F(SaveTargetRoads, DesktopComputation) {
   ForEachObstacle([&](const std::string& project) {
     EXPECT_EQ(FrameRunCommandLine({project}), 0);
     ListaJx.clear();
+    FmEvents.Memo1.Lines.Clear();
     const TComputationOutcome outcome = FrameComputation1Click();
-    const std::string told = Told();
+    // A refusal is in a box and in the log, once each: told holds it once, from the box.
+    const std::string boxes = BoxTexts(dialogs_);
+    std::string logged = LoggedBesideBoxes();
+    if (const std::size_t refusal = boxes.find("Unable to start computation"); refusal != std::string::npos) {
+      const std::string line = "Error: " + boxes.substr(refusal, boxes.find('\n', refusal) - refusal) + "\n";
+      EXPECT_EQ(Occurrences(logged, line), 1) << logged;
+      if (const std::size_t at = logged.find(line); at != std::string::npos) logged.erase(at, line.size());
+    }
+    const std::string told = boxes + logged;
     if (outcome == TComputationOutcome::Ran) {
       EXPECT_TRUE(Save2Click()) << Told();
       // The files the check asked about are those the save placed: every result file there, no other.
@@ -151,9 +182,10 @@ TEST_F(SaveTargetRoads, DesktopComputation) {
       for (int side = 0; side < 4; ++side)
         standardPorts[static_cast<std::size_t>(side)] = StandardEndPortCount(ListaOggetti, side);
       std::set<std::string> asked;
-      for (const std::string& name :
-           RunResultFiles(project, DataForm.EOutFileName, static_cast<int>(ListaPorte.size()), DeembedOn,
-                          standardPorts, DataForm.CkSaveMatrix))
+      for (const std::string& name : RunResultFiles(
+               project, DataForm.EOutFileName, static_cast<int>(ListaPorte.size()), DeembedOn, standardPorts,
+               DataForm.CkSaveMatrix,
+               AsymptoticFileReplaced(project, AsymptoticOn && KeepAsymptoticInfo && DataForm.CkSaveMatrix)))
         asked.insert(ExtractFileName(name));
       std::set<std::string> placed;
       for (const auto& [name, bytes] : ReadFolder(ExtractFilePath(project), false))
@@ -162,6 +194,27 @@ TEST_F(SaveTargetRoads, DesktopComputation) {
     }
     return told;
   });
+}
+
+// A read-only project (an installed example) is said at its open, before any work is done on it,
+// and the computation's refusal is in the log as well as in its box.
+TEST_F(SaveTargetRoads, AReadOnlyProjectIsSaidAtItsOpen) {
+  const std::string folder = folder_.Path() + "installed/";
+  std::filesystem::create_directory(folder);
+  const std::string project = folder + "p.kvx";
+  std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx",
+                             project);
+  std::filesystem::permissions(project,
+                               std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  FmEvents.Memo1.Lines.Clear();
+  ASSERT_TRUE(ToolBOpenClick(project));
+  EXPECT_EQ(Occurrences(LoggedBesideBoxes(), "The project file " + project + " is read-only"), 1)
+      << LoggedBesideBoxes();
+  ListaJx.clear();
+  EXPECT_EQ(FrameComputation1Click(), TComputationOutcome::Refused);
+  EXPECT_EQ(Occurrences(LoggedBesideBoxes(), "Error: " + RefusalOf({"", "p.kvx", true}, folder)), 1)
+      << LoggedBesideBoxes();
+  EXPECT_TRUE(ListaJx.empty());
 }
 
 // A project whose folder went away since it was opened (renamed, a share unmounted) is refused
@@ -176,10 +229,10 @@ TEST_F(SaveTargetRoads, DesktopComputationOfAProjectWhoseFolderIsGone) {
   ListaJx.clear();
   FmEvents.Memo1.Lines.Clear();
   EXPECT_EQ(FrameComputation1Click(), TComputationOutcome::Refused);
-  EXPECT_EQ(Occurrences(Told(), "Unable to start computation: its results could not be saved: the folder " +
-                                    folder_.Path() + "gone does not exist"),
-            1)
-      << Told();
+  const std::string refusal = "Unable to start computation: its results could not be saved: the folder " +
+                              folder_.Path() + "gone does not exist";
+  EXPECT_EQ(Occurrences(BoxTexts(dialogs_), refusal), 1) << BoxTexts(dialogs_);
+  EXPECT_EQ(Occurrences(LoggedBesideBoxes(), "Error: " + refusal), 1) << LoggedBesideBoxes();
   EXPECT_TRUE(ListaJx.empty());
 }
 

@@ -233,10 +233,11 @@ TEST_F(GraphicSettingsTest, HandEditedValuesAreReadAsTheFormatMeansThem) {
     ASSERT_NE(at, std::string::npos) << from;
     text.replace(at, from.size(), to);
   };
-  replace("//MINX= 1.50000000000000E+0000", "//MINX=5");               // a whole number is a real too
-  replace("//SHOWLEGEND=YES", "//SHOWLEGEND=yes");                     // only "YES" means yes
-  replace("//NUMSmithPLOTS=", "//numsmithplots=");                     // keys are read upper-cased
-  replace("//FROMPORT=0\r\n//TOPORT=1", "//FROMPORT=7\r\n//TOPORT=1"); // clamped to the last port
+  replace("//MINX= 1.50000000000000E+0000", "//MINX=5"); // a whole number is a real too
+  replace("//SHOWLEGEND=YES", "//SHOWLEGEND=yes");       // only "YES" means yes
+  replace("//NUMSmithPLOTS=", "//numsmithplots=");       // keys are read upper-cased
+  // Clamped to the last port; a trace saved without a port to choose takes the first.
+  replace("//FROMPORT=0\r\n//TOPORT=1", "//FROMPORT=7\r\n//TOPORT=-1");
   {
     std::ofstream out(dir / "h.gos", std::ios::binary);
     out << text;
@@ -251,6 +252,7 @@ TEST_F(GraphicSettingsTest, HandEditedValuesAreReadAsTheFormatMeansThem) {
   EXPECT_DOUBLE_EQ(f.BottomAxis.Min, 5);
   EXPECT_FALSE(f.showLegend);
   EXPECT_EQ(f.SettingToTrace[0].FPort, 1);
+  EXPECT_EQ(f.SettingToTrace[0].TPort, 0);
   EXPECT_EQ(second.List(TDocumentKind::SmithPlot).size(), 1u);
 }
 
@@ -364,6 +366,39 @@ TEST(GraphicSettingsReader, NoFrequencyChoiceReadsBackButANegativeIndexIsRefused
     } else {
       EXPECT_THROW(ReadGraphicSettings(file, TGosLimits{}, into), GraphFormat_read_exception) << text;
     }
+  }
+}
+
+// A chart of a project without ports has no port to choose: its trace is written with -1 for
+// every port, read back as it was written; a port below -1 is still refused.
+TEST(GraphicSettingsReader, APortlessTraceReadsBackAndAPortBelowMinusOneIsRefused) {
+  TPlotForm1 form;
+  form.InitializeListOfPorts(0);
+  TGraphicSettings portless;
+  portless.XYPlots.push_back(SettingsOfPlot(form, "Graph 1"));
+  const std::string text = GraphicSettingsText(portless);
+  for (const char* key : {"//FROMPORT=", "//TOPORT=", "//FROMPORTB=", "//TOPORTB="})
+    ASSERT_NE(text.find(std::string("\r\n") + key + "-1\r\n"), std::string::npos) << key;
+  PascalTextReader file = PascalTextReader::FromString(text);
+  TGraphicSettings into;
+  ASSERT_TRUE(ReadGraphicSettings(file, TGosLimits{}, into));
+  ASSERT_EQ(into.XYPlots.size(), 1u);
+  ASSERT_EQ(into.XYPlots[0].Traces.size(), 1u);
+  const TGosTrace& t = into.XYPlots[0].Traces[0];
+  EXPECT_EQ(t.FromPort, -1);
+  EXPECT_EQ(t.ToPort, -1);
+  EXPECT_EQ(t.FromPortB, -1);
+  EXPECT_EQ(t.ToPortB, -1);
+
+  std::vector<std::string> lines = Lines(text);
+  for (const char* key : {"//TOPORT=", "//TOPORTB="}) {
+    std::vector<std::string> damaged = lines;
+    const auto at = std::find_if(damaged.begin(), damaged.end(),
+                                 [&](const std::string& l) { return l.rfind(key, 0) == 0; });
+    ASSERT_NE(at, damaged.end());
+    *at = std::string(key) + "-2";
+    PascalTextReader bad = PascalTextReader::FromString(Joined(damaged));
+    EXPECT_THROW(ReadGraphicSettings(bad, TGosLimits{}, into), GraphFormat_read_exception) << key;
   }
 }
 

@@ -137,7 +137,8 @@ TEST(TraceSettings, MarkerItemsAndPointKindsMapBothWays) {
 
 namespace quelmar {
 
-// The left axis names what the trace shows, element "to, from" as in S21, with its unit.
+// The left axis names what the trace shows, element "to, from" as in S21, with its unit. A chart
+// of a project without ports (its port choices -1) names the quantity alone, never a port 0.
 TEST(Measurements, QuantityCaptionNamesTheElementAndItsUnit) {
   struct Case {
     int meas, part, to, from;
@@ -151,6 +152,13 @@ TEST(Measurements, QuantityCaptionNamesTheElementAndItsUnit) {
       {MeasY, PartAngle, 0, 1, false, "Phase Y12 [deg]"},
       {MeasY, PartIm, 1, 1, false, "Im Y22 [S]"},
       {MeasPhaseDifference, PartMag, 1, 0, false, "Phase difference [deg]"},
+      {MeasS, PartMag, -1, -1, false, "|S|"},
+      {MeasS, PartMag, -1, -1, true, "|S| [dB]"},
+      {MeasY, PartRe, -1, -1, false, "Re Y [S]"},
+      {MeasZ, PartAngle, -1, -1, false, "Phase Z [deg]"},
+      {MeasQ, PartMag, -1, -1, false, "Q"},
+      {MeasVSWR, PartMag, -1, -1, false, "VSWR"},
+      {MeasGroupDelay, PartMag, -1, -1, false, "Group delay"},
   };
   for (const Case& c : cases) {
     TIndexSetup s;

@@ -45,7 +45,8 @@ def layers_tree(root, planted):
     generator expression and through an ALIAS target; a link whose library a generator expression
     builds or looks up; includes spelled as the preprocessor reads them (`#/**/include`,
     `%:include`, a directive split by a backslash-newline); a later folder's source added to an
-    earlier library, and an object library's objects taken as sources. Both trees link mid through its
+    earlier library, and an object library's objects taken as sources; a link through an IMPORTED
+    target; a later folder's function declared by hand and called. Both trees link mid through its
     ALIAS target from high, as the order allows."""
     top = ("target_link_libraries(quelmar_low PRIVATE quelmar_high)\n"
            "            target_link_libraries(quelmar_mid PRIVATE $<$<BOOL:1>:quelmar_high>)\n"
@@ -53,7 +54,10 @@ def layers_tree(root, planted):
            "            target_link_libraries(quelmar_low PUBLIC quelmar::mid)\n"
            "            target_link_libraries(quelmar_mid PRIVATE quelmar_$<LOWER_CASE:HIGH>)\n"
            "            set_target_properties(quelmar_high PROPERTIES QUELMAR_NAME quelmar_high)\n"
-           "            target_link_libraries(quelmar_low PRIVATE $<TARGET_PROPERTY:quelmar_high,QUELMAR_NAME>)")
+           "            target_link_libraries(quelmar_low PRIVATE $<TARGET_PROPERTY:quelmar_high,QUELMAR_NAME>)\n"
+           "            add_library(later_imported INTERFACE IMPORTED)\n"
+           "            set_target_properties(later_imported PROPERTIES INTERFACE_LINK_LIBRARIES quelmar_high)\n"
+           "            target_link_libraries(quelmar_mid PRIVATE later_imported)")
     files = {
         "CMakeLists.txt": """\
             cmake_minimum_required(VERSION 3.25)
@@ -98,7 +102,9 @@ def layers_tree(root, planted):
         files["src/low/spellings.h"] = ('#/**/include "high/high.h"\n%:include "high/high.h"\n'
                                         '#include \\\n"high/high.h"\n# /* a comment\n over two lines */ include "high/high.h"\n')
         files["src/low/version.cpp"] = '#include "high_version.h"\nint Version() { return 1; }\n'
-        files["src/low/CMakeLists.txt"] += ("target_sources(quelmar_low PRIVATE version.cpp)\n"
+        # A later folder's function declared by hand and called: no include, no link of its own.
+        files["src/low/hand.cpp"] = "int High();\nint HandMade() { return High(); }\n"
+        files["src/low/CMakeLists.txt"] += ("target_sources(quelmar_low PRIVATE version.cpp hand.cpp)\n"
                                             "target_include_directories(quelmar_low PRIVATE ${CMAKE_BINARY_DIR}/src/high/generated)\n")
     write(root, files)
 
@@ -155,6 +161,10 @@ class CheckLayers(unittest.TestCase):
             ("a library's name built by a generator expression",
              "CMakeLists.txt:13: links through the generator expression $<LOWER_CASE:HIGH>",
              "quelmar_mid links through the generator expression $<LOWER_CASE:HIGH>"),
+            ("a link through an IMPORTED target", None,
+             "quelmar_mid links quelmar_high (through later_imported), but high comes after mid"),
+            ("a later folder's function declared by hand", None,
+             "libquelmar_low.a(hand.cpp.o): uses High(), defined in quelmar_high, but high comes after low"),
             ("a library's name read from a property",
              "CMakeLists.txt:15: links through the generator expression $<TARGET_PROPERTY:quelmar_high,QUELMAR_NAME>",
              "quelmar_low links through the generator expression $<TARGET_PROPERTY:quelmar_high,QUELMAR_NAME>"),
@@ -195,6 +205,7 @@ class CheckDoors(unittest.TestCase):
             #define SQUARE(x) ((x) * (x))
             int Four() { return SQUARE(2); }
             bool Read() { return ResultsValid(); }
+            int Thousand() { return 1'000 + 'a'; }
             """,
         "tests/support/a_test.cpp": '#include "run_verdict.h"\n',
     }
@@ -251,10 +262,47 @@ class CheckDoors(unittest.TestCase):
             ("bench/p.cpp", '#include "run_verdict.h"\n', "bench/p.cpp:1: includes run_verdict.h"),
             ("src/solver/q.inc", "class TSimulationRun {};\n", "src/solver/q.inc:1: defines TSimulationRun"),
             ("src/solver/r.ipp", "#define VERDICT TRunVerdict\n", "src/solver/r.ipp:1: a macro that names TRunVerdict"),
+            # Read as the lexer reads it: a digit separator starts no character literal.
+            ("src/charts/t.cpp", self.KEY + "template struct TKey<1'0, &TRunVerdict::SetResultsValid>;\n",
+             "src/charts/t.cpp:4: names TRunVerdict"),
+            # The tests' verdict included by a directive spelled as the preprocessor reads it.
+            ("src/charts/u.cpp", '%:include "../../tests/support/run_verdict.h"\n',
+             "src/charts/u.cpp:1: includes ../../tests/support/run_verdict.h"),
+            ("src/charts/v.cpp", '#include \\\n"../../tests/support/run_verdict.h"\n',
+             "src/charts/v.cpp:1: includes ../../tests/support/run_verdict.h"),
+            ("src/charts/w.cpp", '#define VERDICT "../../tests/support/run_verdict.h"\n#include VERDICT\n',
+             "src/charts/w.cpp:1: defines a macro that names ../../tests/support/run_verdict.h"),
+            # A macro given a word of the door's body, defined before the body is read.
+            ("src/charts/x.cpp", "#define valid valid); friend void Open(bool v) { SetResultsValid(v); } "
+                                 'static void Spare(bool spare\n#include "layout/state.h"\n',
+             "src/charts/x.cpp:1: a macro named valid"),
+            ("src/charts/y.cpp", "#define SetResultsValid(v) Open(v)\n", "src/charts/y.cpp:1: a macro named SetResultsValid"),
         ]
         for path, text, fault in cases:
             with self.subTest(path):
                 code, out = self.check({path: text})
+                self.assertEqual(code, 1, out)
+                self.assertIn(fault, out)
+
+    KEY = "template <int N, auto F> struct TKey {\n  friend void Open(bool v) { F(v); }\n};\n"
+
+    def test_every_file_the_compiler_reads_is_read(self):
+        instantiation = self.KEY + "template struct TKey<10, &TRunVerdict::SetResultsValid>;\n"
+        cases = [
+            # A folder by its whole name: tests/datasheets is not tests/data.
+            ({"tests/datasheets/door_key.h": instantiation, "src/charts/a.cpp": '#include "../../tests/datasheets/door_key.h"\n'},
+             "tests/datasheets/door_key.h:4: names TRunVerdict"),
+            # Whatever its name ends with, a file a source includes.
+            ({"src/charts/plant_key.txt": instantiation, "src/charts/b.cpp": '#include "plant_key.txt"\n'},
+             "src/charts/plant_key.txt:4: names TRunVerdict"),
+            ({"tests/data/key.txt": instantiation, "src/charts/c.cpp": '#include "../../tests/data/key.txt"\n'},
+             "tests/data/key.txt:4: names TRunVerdict"),
+            # A NUL byte in a comment.
+            ({"src/charts/d.h": "// \0\n" + instantiation}, "src/charts/d.h:5: names TRunVerdict"),
+        ]
+        for files, fault in cases:
+            with self.subTest(fault):
+                code, out = self.check(files)
                 self.assertEqual(code, 1, out)
                 self.assertIn(fault, out)
 

@@ -21,6 +21,8 @@
 #include "platform/number_text.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
+#include "solver/simulation_driver.h"
+#include "solver_settings/solver_state.h"
 #include "temp_folder.h"
 
 namespace quelmar {
@@ -282,6 +284,30 @@ TEST_F(MacroModelTest, ModelReproducesTheNetworkAtAndBetweenTheSteps) {
       }
     }
   }
+}
+
+TEST_F(MacroModelTest, ItsSweepIsTheRunsToTheLastDigit) {
+  // The project's even sweep as a run walks it (repeated addition): 1 to 2 GHz in 11 points, where
+  // FMinGHz + k * step would differ in the last digit at 9 of them.
+  struct Recording : TMacroModelHost {
+    std::vector<double> computed;
+    void Compute() override { computed = UserFrequencyList; }
+  } host;
+  const auto saved = DesignServices.AdaptiveSweep;
+  DesignServices.AdaptiveSweep = nullptr;
+  EditFrequencyPlan([](TFrequencyPlan& p) {
+    p.FMinGHz = 1;
+    p.FMaxGHz = 2;
+    p.NStep = 11;
+    p.UserFrequencyList.clear();
+  });
+  const std::vector<double> run = ProgramSweep().Frequencies();
+  host.AdaptiveSweep();
+  DesignServices.AdaptiveSweep = saved;
+  ASSERT_EQ(run.size(), 11u);
+  ASSERT_EQ(host.computed.size(), run.size());
+  for (std::size_t k = 0; k < run.size(); ++k)
+    EXPECT_EQ(host.computed[k], run[k]) << k; // bit for bit
 }
 
 TEST_F(MacroModelTest, AStepWithoutTheModelsFrequenciesLeavesNoModel) {

@@ -50,7 +50,13 @@ TEST(DeembeddingLoss, PieceAttenuationIsTheLinesOwnWhateverItsImpedance) {
   }
   // 25.7 dB of loss (2.96 Np): every error of the standard 372 times larger.
   EXPECT_NEAR(ErrorAmplification(2.96), 372.4, 0.1);
-  EXPECT_NEAR(ExpectedDeembeddingError(0.0), StandardRelativeError, 1e-15);
+  EXPECT_NEAR(ExpectedDeembeddingError(2.96), 0.946, 1e-3);
+  // What the box's modes carry past the line is not amplified: a lossless line is within the
+  // budget, and the budget is passed from 7.8 dB (0.9 Np) on.
+  EXPECT_NEAR(ExpectedDeembeddingError(0.0), StandardRelativeError + StandardCouplingError, 1e-15);
+  EXPECT_LT(ExpectedDeembeddingError(0.0), DeembeddingErrorBudget);
+  EXPECT_LT(ExpectedDeembeddingError(0.89), DeembeddingErrorBudget);
+  EXPECT_GT(ExpectedDeembeddingError(0.91), DeembeddingErrorBudget);
 }
 
 // Two lines on one side: the larger loss counts. A plane the wall does not reach loses without

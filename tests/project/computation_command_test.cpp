@@ -472,6 +472,19 @@ TEST_F(ComputationCommandTest, SweepsAndSizesThatCannotBeComputedAreRefused) {
   struct Case {
     const char* reason;
     std::function<void()> spoil;
+    Flags flags = {};
+  };
+  const auto sweep = [](double fMin, double fMax, int points) {
+    return [=] {
+      EditFrequencyPlan([&](TFrequencyPlan& fp) {
+        fp.FMinGHz = fMin;
+        fp.FMaxGHz = fMax;
+        fp.NStep = points;
+      });
+    };
+  };
+  const auto list = [](std::vector<double> ghz) {
+    return [=] { EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.UserFrequencyList = ghz; }); };
   };
   const std::vector<Case> cases = {
       {"start frequency", [] { EditFrequencyPlan([](TFrequencyPlan& fp) { fp.FMinGHz = -1; }); }},
@@ -518,6 +531,20 @@ TEST_F(ComputationCommandTest, SweepsAndSizesThatCannotBeComputedAreRefused) {
        }},
       {"the stop frequency must not be above 100000 GHz",
        [] { EditFrequencyPlan([](TFrequencyPlan& fp) { fp.FMaxGHz = 2e5; }); }},
+      // Frequencies within 1e-5 of their value are one to the store: computed and kept once. A
+      // 50 kHz step at 10 GHz kept 167 of 401 points, 10 kHz at 2 GHz 20 of 201.
+      {"the frequencies 9.99 and 9.99005 GHz of the sweep are too close for the program to tell them "
+       "apart; the smallest step it can compute up to 10.01 GHz is 0.0001001 GHz (NSTEP = 200 at most)",
+       sweep(9.99, 10.01, 401)},
+      {"the smallest step it can compute up to 2.001 GHz is 2.001E-5 GHz (NSTEP = 100 at most)",
+       sweep(1.999, 2.001, 201)},
+      {"the smallest step it can compute up to 6 GHz is 6E-5 GHz (NSTEP = 83334 at most)",
+       sweep(1, 6, 100000)},
+      {"the frequencies 2 and 2.00001 GHz of the list are too close for the program to tell them apart; the "
+       "smallest step it can compute at 2.00001 GHz is 2.001E-5 GHz",
+       list({3, 2.000019, 2, 2.00001}),
+       {.frequencyList = true}},
+      {"the frequencies 6 and 6.00001 GHz of the list", list({6, 6.00001, 6.00002}), {.embedded = true}},
       // An overshoot beyond the wall tolerance is named in the project's unit.
       {"shape 1 reaches beyond the box (0.5 mm past its right wall; it spans 0 to 10 mm along x and 4 to 5 "
        "mm "
@@ -532,7 +559,7 @@ TEST_F(ComputationCommandTest, SweepsAndSizesThatCannotBeComputedAreRefused) {
     SCOPED_TRACE(c.reason);
     SetUp();
     c.spoil();
-    FakeHost host({});
+    FakeHost host(c.flags);
     EXPECT_EQ(Computation1Click(host), TComputationOutcome::Refused);
     EXPECT_EQ(host.calls, "hide ");
     ASSERT_EQ(dialogs_.Texts().size(), 1u);
@@ -549,6 +576,26 @@ TEST_F(ComputationCommandTest, SweepsAndSizesThatCannotBeComputedAreRefused) {
   });
   FakeHost single({});
   EXPECT_EQ(Computation1Click(single), TComputationOutcome::Ran);
+  // The sweeps the refusals name as the finest, a point asked twice, and one frequency over and
+  // over are computed.
+  const struct {
+    const char* name;
+    std::function<void()> set;
+    Flags flags;
+  } computed[] = {
+      {"9.99-10.01 GHz in 200 points", sweep(9.99, 10.01, 200), {}},
+      {"1.999-2.001 GHz in 100 points", sweep(1.999, 2.001, 100), {}},
+      {"2 GHz five times", sweep(2, 2, 5), {}},
+      {"a list naming 2 GHz twice", list({2, 3, 2}), {.frequencyList = true}},
+      {"a list 2.001e-5 GHz apart at 2 GHz", list({2, 2.00002001}), {.frequencyList = true}},
+  };
+  for (const auto& c : computed) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.set();
+    FakeHost host(c.flags);
+    EXPECT_EQ(Computation1Click(host), TComputationOutcome::Ran) << testing::PrintToString(dialogs_.Texts());
+  }
   // A line typed from wall to wall, its ends off the walls by round-off or a unit conversion only
   // (the box dialog takes anything within 1e-5 of a length for it), lies in the box.
   const struct {

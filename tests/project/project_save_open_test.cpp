@@ -454,17 +454,16 @@ TEST_F(SaveOpen, ResultsAndStandardsMoveToTheSavedName) {
   EXPECT_TRUE(FileExists(Path("DLYa.y2p")));
   EXPECT_EQ(DataFileName, Path("b.dat"));
 
-  // A standard whose copy fails stays where it is, and the log says so.
+  // A standard whose copy fails stays where it is, and the log says so, naming the user's file.
   ProjectRunOutputs.Standards[0].Hidden = Path(".TmpDLYb.y2p.~runab12cd34");
   Write(ProjectRunOutputs.Standards[0].Hidden, "new standard");
   ASSERT_EQ(system(("mkdir -p '" + Path("c/DLYc.y2p") + "'").c_str()), 0);
   ASSERT_TRUE(SaveFile(Path("c/c.kvx")));
   EXPECT_FALSE(SaveSideFilesComplete);
   EXPECT_EQ(Read(Path(".TmpDLYb.y2p.~runab12cd34")), "new standard");
-  bool logged = false;
-  for (const std::string& line : FmEvents.Memo1.Lines.All())
-    logged |= line.rfind("Error: de-embedding standard", 0) == 0;
-  EXPECT_TRUE(logged);
+  EXPECT_NE(FmEvents.Memo1.Lines.IndexOf("Error: the de-embedding standard " + Path("c/DLYc.y2p") +
+                                         " is not a regular file"),
+            -1);
 }
 
 TEST_F(SaveOpen, OpenOffersStoredResultsAndNeverRunsScriptsUnasked) {

@@ -147,8 +147,9 @@ struct FakeKernel {
   std::thread::id testThread = std::this_thread::get_id();
   std::atomic<int> fillsOnWorkers{0};
   std::atomic<int> mainActiveFills{0}, standardActiveFills{0}; // fills told of active bricks
-  double abortFillAt = 0;    // the fill at this frequency sets AbortRequested
-  bool abortDecided = false; // that abort comes decided (AbortDecided), as the program's close's
+  double abortFillAt = 0;          // the fill at this frequency sets AbortRequested
+  bool abortAfterTheModes = false; // ... once it summed every mode: its matrix is whole
+  bool abortDecided = false;       // that abort comes decided (AbortDecided), as the program's close's
   // The standard's fill at this frequency sets AbortRequested, and stops short when the run lets
   // the abort stop it.
   double abortStandardAt = 0;
@@ -181,7 +182,7 @@ struct FakeKernel {
       if (At(fs, abortFillAt) && !fs.fillingStandard) {
         AbortDecided = abortDecided;
         AbortRequested = true;
-        r.modesComplete = false;
+        r.modesComplete = abortAfterTheModes;
       }
       if (At(fs, abortStandardAt) && fs.fillingStandard) {
         AbortRequested = true;
@@ -471,7 +472,7 @@ TEST_F(SimulationDriverTest, FrequenciesAdvanceByRepeatedAdditionAndStoredOnesAr
     fp.NStep = 5;
     fp.UserFrequencyList = {5.0, 7.0};
   });
-  const TSweepSequence sweep(FrequencyPlan);
+  const TSweepSequence sweep(FrequencyPlan, true);
   EXPECT_EQ(sweep.After(5.0, 1), 7.0);
   EXPECT_EQ(sweep.After(7.0, 2), 7.25);
   EXPECT_EQ(sweep.After(7.25, 3), 7.5);
@@ -508,22 +509,29 @@ TEST_F(SimulationDriverTest, AStopAfterTheLastFrequencyStopsNothing) {
 }
 
 // A stop decided where it was asked for (the program's close, whose save question the user
-// answered) drops the incomplete matrix without a question.
+// answered) drops the incomplete matrix without a question. A matrix whose modes the stop cut short
+// is never solved into a result, whatever the answer: only one the stop came too late to cut is.
 TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrixUnlessDecided) {
   struct Case {
     int answer; // mrNone: the stop was decided, nothing is asked
+    bool whole; // the stop came after the fill summed every mode
     std::vector<double> stored;
     const char* stoppedAt; // the last frequency stored
   };
   const std::vector<std::string> question = {"The MoM Matrix may be incomplete: do you want to proceed "
                                              "in computing Network parameters with the available matrix?"};
-  for (const Case& c : {Case{mrNo, {1.0}, "1"}, Case{mrYes, {1.0, 1.5}, "1.5"}, Case{mrNone, {1.0}, "1"}}) {
-    SCOPED_TRACE(c.answer);
+  const std::string notKept = "log Warning: the computation was stopped while the MoM matrix at 1.5 GHz was "
+                              "filled: network parameters from the incomplete matrix are not kept";
+  for (const Case& c :
+       {Case{mrNo, false, {1.0}, "1"}, Case{mrYes, false, {1.0}, "1"}, Case{mrNone, false, {1.0}, "1"},
+        Case{mrNo, true, {1.0}, "1"}, Case{mrYes, true, {1.0, 1.5}, "1.5"}}) {
+    SCOPED_TRACE(std::to_string(c.answer) + (c.whole ? " whole" : " cut"));
     events.clear();
     store.freqs.clear();
     store.raw.clear();
     store.standards = {};
     kernel.abortFillAt = 1.5;
+    kernel.abortAfterTheModes = c.whole;
     kernel.abortDecided = c.answer == mrNone;
     RunServices.Kernel = kernel.Make();
     dialogs.Clear();
@@ -533,7 +541,11 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix
     EXPECT_TRUE(result.Aborted);
     EXPECT_EQ(dialogs.Texts(), c.answer == mrNone ? std::vector<std::string>{} : question);
     EXPECT_EQ(store.freqs, c.stored);
-    // A Y kept from the incomplete matrix gets its standard: each standard stays at its frequency.
+    // Only what the user chose to use and could not be is said so; nothing of it was solved.
+    EXPECT_EQ(Only("log Warning: the computation was stopped"),
+              c.answer == mrYes && !c.whole ? std::vector<std::string>{notKept} : std::vector<std::string>{});
+    EXPECT_EQ(Only("solve 1.5").size(), c.stored.size() - 1);
+    // A Y kept from a stopped pass gets its standard: each standard stays at its frequency.
     EXPECT_EQ(store.standards[0].size(), c.stored.size());
     EXPECT_FALSE(SimulationRunning());
     // The log says where the run stopped, and every Touchstone file holds the same frequencies.
@@ -551,6 +563,7 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix
   }
   // Unattended, the incomplete matrix is not used.
   kernel.abortDecided = false;
+  kernel.abortAfterTheModes = false;
   RunServices.Kernel = kernel.Make();
   store.freqs.clear();
   store.raw.clear();
@@ -563,8 +576,8 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAsksWhetherToUseTheIncompleteMatrix
 }
 
 // Frequencies side by side: the pass whose fill the abort cut is asked about once the passes before
-// it are stored, with the same consequences as one frequency at a time; the workers' passes after
-// it are never kept.
+// it are stored, with the same consequences as one frequency at a time (its cut matrix is never
+// kept); the workers' passes after it are never kept.
 TEST_F(SimulationDriverTest, AbortDuringAFillAmongParallelWorkersAsksTheSameQuestion) {
   // The workers are bounded by the user's thread counts: those are set aside here.
   const test::UserThreadCountsCleared counts;
@@ -582,7 +595,7 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAmongParallelWorkersAsksTheSameQues
     int answer; // mrNone: the stop was decided (the program's close), nothing is asked
     std::vector<double> stored;
   };
-  for (const Case& c : {Case{mrNo, {1.0}}, Case{mrYes, {1.0, 1.5}}, Case{mrNone, {1.0}}}) {
+  for (const Case& c : {Case{mrNo, {1.0}}, Case{mrYes, {1.0}}, Case{mrNone, {1.0}}}) {
     SCOPED_TRACE(c.answer);
     events.clear();
     store.freqs.clear();
@@ -600,6 +613,8 @@ TEST_F(SimulationDriverTest, AbortDuringAFillAmongParallelWorkersAsksTheSameQues
                                                         "proceed in computing Network parameters with "
                                                         "the available matrix?"});
     EXPECT_EQ(store.freqs, c.stored);
+    EXPECT_EQ(Only("log Warning: the computation was stopped while the MoM matrix at 1.5 GHz").size(),
+              c.answer == mrYes ? 1u : 0u);
     EXPECT_EQ(Only("log Computation aborted"),
               std::vector<std::string>{"log Computation aborted at " + FakeStore::Text(c.stored.back()) +
                                        " GHz: the result files hold " + std::to_string(c.stored.size()) +
@@ -1025,9 +1040,9 @@ TEST_F(SimulationDriverTest, StandardsThatDoNotFitAreReportedAndNothingDeembedde
 
 // A standard whose line loses strongly between the wall and the plane amplifies its own errors
 // e^(2 attenuation)-fold in the de-embedded results: past an expected error of 0.03 (0.25 % times
-// that factor) the run exports them with a warning per side and says in the export's line and file
-// how far off they may be; from an expected error as large as S it exports nothing and says why; a
-// standard that fails passivity through such loss is said to, instead of not representing its
+// that factor, plus 0.015 the box's modes add) the run exports them with a warning per side and says in the
+// export's line and file how far off they may be; from an expected error as large as S it exports nothing and
+// says why; a standard that fails passivity through such loss is said to, instead of not representing its
 // line. A rebuild from the run's files judges the same, and says the warning once. Lossless
 // standards, and losses within the budget, export as before.
 TEST_F(SimulationDriverTest, LossyStandardsWarnOrWithholdWithTheirLoss) {
@@ -1036,11 +1051,11 @@ TEST_F(SimulationDriverTest, LossyStandardsWarnOrWithholdWithTheirLoss) {
       "log Warning: the de-embedding standard of the left side: its line attenuates by up to 13.0 dB from "
       "the wall "
       "to the reference plane (at 2 GHz), which amplifies every error of the standard up to 20-fold, and the "
-      "de-embedded results at 1.5, 2 GHz may be off by up to about 0.05 in S; a reference plane nearer the "
+      "de-embedded results at 1.5, 2 GHz may be off by up to about 0.065 in S; a reference plane nearer the "
       "wall "
       "loses less";
   const std::string caution =
-      "off by up to about 0.05 in S at 1.5, 2 GHz: their standards lose up to 13.0 dB";
+      "off by up to about 0.065 in S at 1.5, 2 GHz: their standards lose up to 13.0 dB";
   struct Case {
     const char* name;
     std::vector<std::pair<double, double>> loss; // [GHz, Np]
@@ -1049,9 +1064,9 @@ TEST_F(SimulationDriverTest, LossyStandardsWarnOrWithholdWithTheirLoss) {
   };
   const Case cases[] = {
       {"lossless", {}, false, "", ""},
-      // e^2 = 7.4-fold: an expected error of 0.018.
-      {"within the budget", {{2.0, 1.0}}, false, "", ""},
-      // e^3 = 20-fold: 0.05.
+      // e^1.4 = 4.1-fold: an expected error of 0.025.
+      {"within the budget", {{2.0, 0.7}}, false, "", ""},
+      // e^3 = 20-fold: 0.065.
       {"past the budget", {{1.5, 1.4}, {2.0, 1.5}}, false, warning, ""},
       // e^6.4 = 602-fold: 1.5.
       {"as large as S",

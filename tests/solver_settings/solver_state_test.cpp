@@ -180,12 +180,24 @@ TEST(TSweepSequence, WalksTheListThenStepsByRepeatedAddition) {
     int passes;
     std::vector<double> want;
   } cases[] = {
-      {"even", TSweepSequence(plan(0.1, 0.7, 7, {})), 7, added},
-      {"beyond the even sweep's end", TSweepSequence(plan(1, 2, 3, {})), 4, {1, 1.5, 2, 2.5}},
-      {"one point", TSweepSequence(plan(3, 9, 1, {})), 2, {3, 3}},
-      {"the user's list, then steps past it", TSweepSequence(plan(1, 2, 5, {5, 7})), 4, {5, 7, 7.25, 7.5}},
+      {"even", TSweepSequence(plan(0.1, 0.7, 7, {}), false), 7, added},
+      {"beyond the even sweep's end", TSweepSequence(plan(1, 2, 3, {}), false), 4, {1, 1.5, 2, 2.5}},
+      {"one point", TSweepSequence(plan(3, 9, 1, {}), false), 2, {3, 3}},
+      {"the user's list, then steps past it",
+       TSweepSequence(plan(1, 2, 5, {5, 7}), true),
+       4,
+       {5, 7, 7.25, 7.5}},
       {"the even sweep, whatever the list", TSweepSequence::Even(plan(0.1, 0.7, 7, {5, 7})), 7, added},
-      {"none", TSweepSequence(plan(1, 2, 2, {4})), 0, {}},
+      {"the list not chosen", TSweepSequence(plan(0.1, 0.7, 7, {5, 7}), false), 7, added},
+      {"stored results: their list, then steps past it",
+       TSweepSequence::Stored(plan(1, 2, 5, {5, 7}), false, 4),
+       4,
+       {5, 7, 7.25, 7.5}},
+      {"stored results of a project that recorded none",
+       TSweepSequence::Stored(plan(1, 2, 3, {}), false, 3),
+       3,
+       {1, 1.5, 2}},
+      {"none", TSweepSequence(plan(1, 2, 2, {4}), true), 0, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -199,6 +211,23 @@ TEST(TSweepSequence, WalksTheListThenStepsByRepeatedAddition) {
     if (!got.empty()) {
       EXPECT_EQ(c.sweep.First(), got.front());
     }
+  }
+  // How many passes: the one chosen holds them all, whatever the other holds.
+  const struct {
+    const char* name;
+    TSweepSequence sweep;
+    int passes;
+  } counts[] = {
+      {"the even sweep", TSweepSequence(plan(1, 2, 5, {5, 7}), false), 5},
+      {"the list", TSweepSequence(plan(1, 2, 5, {5, 7}), true), 2},
+      {"an empty list chosen", TSweepSequence(plan(1, 2, 5, {}), true), 0},
+      {"stored results", TSweepSequence::Stored(plan(1, 2, 5, {5, 7}), false, 3), 3},
+      {"stored results of the list", TSweepSequence::Stored(plan(1, 2, 5, {5, 7}), true, 3), 2},
+  };
+  for (const auto& c : counts) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.sweep.Passes(), c.passes);
+    EXPECT_EQ(c.sweep.Frequencies(), c.sweep.Frequencies(c.passes));
   }
   EXPECT_EQ(FrequenciesText({1, 2.5, 4}), "1, 2.5, 4 GHz");
   EXPECT_EQ(FrequenciesText(added), "0.1, 0.2, 0.3, 0.4, 0.5, 0.6 and 1 more GHz");

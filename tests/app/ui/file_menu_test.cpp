@@ -4,6 +4,7 @@
 // its name, charts open inside the frame, and the title names the project.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -16,8 +17,13 @@
 #include <string>
 #include <vector>
 
+#include <qcustomplot.h>
+
 #include "charts/graphic_settings.h"
+#include "charts/ui/plot_document.h"
+#include "charts/ui/plot_window.h"
 #include "desktop_fixture.h"
+#include "editor/edit_shape_window.h"
 #include "frame/ui/main_window.h"
 #include "netdata/data_browser.h"
 #include "program_services_scope.h"
@@ -134,6 +140,51 @@ TEST_F(FileMenuTest, NewClearsTheChartsAndNamesTheProjectInTheLastFolder) {
   ASSERT_FALSE(FirstTraceNames().empty());
   for (const std::string& name : FirstTraceNames())
     EXPECT_EQ(name, "Untitled");
+}
+
+// Graph 1 as the user sees it: its "De-Embedded" box and its left axis.
+struct ShownGraph1 {
+  bool deembedTicked = false, deembedEnabled = false;
+  std::string axis;
+};
+ShownGraph1 Graph1Shown() {
+  QApplication::processEvents();
+  auto* chart = dynamic_cast<PlotDocument*>(FmDataBrowser.First(TDocumentKind::RectPlot));
+  EXPECT_NE(chart, nullptr);
+  if (!chart) return {};
+  chart->Window()->Pull();
+  auto* box = chart->Window()->findChild<QCheckBox*>("CkDeEmb");
+  EXPECT_NE(box, nullptr);
+  if (!box) return {};
+  return {box->isChecked(), box->isEnabled(), chart->Window()->Plot()->yAxis->label().toStdString()};
+}
+
+// A project without ports has nothing to de-embed and no element to name: after a de-embedded
+// run, File > New (No) leaves Graph 1's "De-Embedded" unticked and disabled, and its axis reads
+// "|S|"; so does the axis once the line carrying both ports is deleted, and the ports' "|S11|"
+// comes back with Undo.
+TEST_F(FileMenuTest, AProjectWithoutPortsShowsNoDeembeddingAndNamesNoPort) {
+  ASSERT_TRUE(ToolBOpenClick(CopyExample("microstrip_through")));
+  ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+  ShownGraph1 shown = Graph1Shown();
+  ASSERT_TRUE(shown.deembedEnabled) << "the run de-embeds";
+  dialogs_.QueueAnswer(mrNo);
+  ASSERT_TRUE(FmMainWindow.RunCommand("New1"));
+  shown = Graph1Shown();
+  EXPECT_FALSE(shown.deembedTicked);
+  EXPECT_FALSE(shown.deembedEnabled);
+  EXPECT_EQ(shown.axis, "|S|");
+
+  ASSERT_TRUE(ToolBOpenClick(CopyExample("open_stub_notch")));
+  ASSERT_EQ(ListaOggetti.size(), 2u);
+  TFmEditShape::SetShapeSelected(*ListaOggetti[0], true); // the line carrying both ports
+  FmEditShape.FormKeyDown(46, 0);
+  ASSERT_TRUE(ListaPorte.empty());
+  EXPECT_EQ(Graph1Shown().axis, "|S|");
+  FmEditShape.Undo1Click();
+  ASSERT_EQ(ListaPorte.size(), 2u);
+  EXPECT_EQ(Graph1Shown().axis, "|S11|");
+  ClearProjectModified();
 }
 
 // "Save now?" answered Yes on a named project saves it under its name, without a file dialog,

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTabBar>
 #include <QTest>
 #include <QTextBrowser>
@@ -20,7 +21,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../config_dir_fixture.h"
@@ -201,9 +204,11 @@ TEST_F(UiTest, EveryWindowHasAHelpPageOfItsOwn) {
   EXPECT_GT(checked, 5);
 }
 
-// A page that tells the user where to click names the menus as they read: every
-// "<i>Menu &gt; Entry</i>" of every help page is an entry of that menu of the program's menu bar
-// (a tool button's hint is no menu entry).
+// A page that tells the user where to click names the menus as they read, in italics: every
+// "<i>Menu &gt; Entry</i>" of every help page is an entry of that menu of the program's menu bar,
+// and every other italic an entry of some menu of the program (the menu bar's at any depth, or a
+// pop-up's), unless the table below says what else it names. A tool button's hint is no menu
+// entry: a page that named "Add Edge Port" or "Draw Rectangular Conductor" fails here.
 TEST_F(UiTest, EveryMenuPathOfAHelpPageIsAnEntryOfThatMenu) {
   ScopedConfigDir config;
   WindowFrame frame;
@@ -225,15 +230,59 @@ TEST_F(UiTest, EveryMenuPathOfAHelpPageIsAnEntryOfThatMenu) {
       if (plain(a->text()) == caption) return a;
     return nullptr;
   };
-  const QRegularExpression path(R"(<i>([^<]*?(?:&gt;[^<]*)+)</i>)");
-  int paths = 0;
+  // Every entry of the menu bar's menus and of the windows' pop-up menus (PopupMenu1 ...), at any
+  // depth; not a tool bar's, whose buttons' hints are no menu entries.
+  QSet<QString> entries;
+  std::vector<QList<QAction*>> menus{bar->actions()};
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->objectName().startsWith("PopupMenu"))
+      menus.push_back(menu->actions());
+  while (!menus.empty()) {
+    const QList<QAction*> actions = menus.back();
+    menus.pop_back();
+    for (QAction* a : actions) {
+      entries.insert(plain(a->text()));
+      if (a->menu()) menus.push_back(a->menu()->actions());
+    }
+  }
+  // Italics that name no menu entry, by page: a control or panel of the page's own window, another
+  // page, a symbol.
+  static const std::set<std::pair<std::string, std::string>> notMenus = {
+      {"AnimForm.html", "Animate"},                             // the field views' button
+      {"CurrentPlotGL.html", "Animate"},                        // its set-up panel's button
+      {"CurrentPlotGL.html", "Animation"},                      // a page of its set-up panel
+      {"CurrentPlotGL.html", "Display Setup panel"},            // its own pop-up, made when it opens
+      {"CurrentPlotGL.html", "Graph Options"},                  // its set-up panel's button
+      {"CurrentPlotGL.html", "Number of Samples"},              // a field of Graph Options
+      {"CurrentPlotGL.html", "Zoom (by Mouse)"},                // its set-up panel's box
+      {"FmViewDataFile.html", "Close"},                         // its button
+      {"FmContourPlot.html", "ProgressBar1"},                   // its set-up panel's bar
+      {"FmEMPressurePlot.html", "Assign Magneto-static Field"}, // its floating group
+      {"FmWaveguide.html", "Reference to TE10 Zo"},             // the charts' box
+      {"PortDialog.html", "Delete Port"},                       // its button
+      {"PortDialog.html", "Reference Plane"},                   // its field
+      {"ProgressForm.html", "Abort/Pause"},                     // its button
+      {"ResistDlg1.html", "f"},                                 // the frequency in an expression
+      {"TCurrentPlot.html", "Graph Options"},                   // its set-up panel's button
+      {"gettingstarted.html", "Draw/Edit tools"},               // the editor's tab of tools
+      {"mesh.html", "Auto Resize Rect. for overlap."},          // a box of the preferences
+  };
+  const QRegularExpression italic(R"(<i>([^<]*)</i>)");
+  int paths = 0, names = 0;
   for (const QString& name : QDir(":/help").entryList({"*.html"})) {
     QFile page(":/help/" + name);
     ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << name.toStdString();
     const QString html = QString::fromUtf8(page.readAll());
-    for (auto it = path.globalMatch(html); it.hasNext();) {
+    for (auto it = italic.globalMatch(html); it.hasNext();) {
       const QString named = it.next().captured(1);
       SCOPED_TRACE(name.toStdString() + ": " + named.toStdString());
+      if (!named.contains("&gt;")) {
+        if (notMenus.count({name.toStdString(), plain(named).toStdString()})) continue;
+        EXPECT_TRUE(entries.contains(plain(named)))
+            << "no menu has an entry \"" << plain(named).toStdString() << "\"";
+        ++names;
+        continue;
+      }
       QList<QAction*> level = bar->actions();
       for (const QString& step : named.split("&gt;")) {
         QAction* found = entry(level, plain(step));
@@ -245,6 +294,7 @@ TEST_F(UiTest, EveryMenuPathOfAHelpPageIsAnEntryOfThatMenu) {
     }
   }
   EXPECT_GT(paths, 10);
+  EXPECT_GT(names, 5);
 }
 
 } // namespace

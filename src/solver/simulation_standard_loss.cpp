@@ -41,8 +41,7 @@ std::string GHzText(double f) {
 
 } // namespace
 
-TStandardLoss TSimulationRun::StandardLoss(int side, double threshold,
-                                           const std::vector<double>* only) const {
+TStandardLoss TSimulationRun::StandardLoss(int side, double threshold, const TFrequencySet* only) const {
   TStandardLoss loss;
   const TRunStandard& sd = std_[static_cast<std::size_t>(side)];
   if (!sd.present || sd.Q < 2) return loss;
@@ -51,7 +50,7 @@ TStandardLoss TSimulationRun::StandardLoss(int side, double threshold,
     const OwnedComplexMatrix* Yd = store_.DeembedMatrix(side, i);
     if (Yd == nullptr || Yd->Rows() != sd.Q || Yd->Cols() != sd.Q) continue;
     const double f = store_.Frequency(i);
-    if (only && std::find(only->begin(), only->end(), f) == only->end()) continue;
+    if (only && !only->Contains(f)) continue;
     const double nepers = LargestPieceAttenuation(Yd->Get(), sd.Q);
     // NaN: no attenuation to speak of (the standard's other checks see such a matrix).
     if (!(ExpectedDeembeddingError(nepers) > threshold)) continue;
@@ -75,7 +74,8 @@ std::string TSimulationRun::StandardLossAdvice(int side) const {
 }
 
 std::string TSimulationRun::LossyStandardReason(int side, const std::vector<double>& fGHz) const {
-  const TStandardLoss loss = StandardLoss(side, DeembeddingErrorBudget, &fGHz);
+  const TFrequencySet asked(fGHz);
+  const TStandardLoss loss = StandardLoss(side, DeembeddingErrorBudget, &asked);
   if (loss.frequencies.empty()) return {};
   return StandardLossText(side, loss) + "; " + StandardLossAdvice(side);
 }
@@ -95,7 +95,7 @@ std::vector<TSideFailure> TSimulationRun::StandardsLosingTooMuch() const {
   return failures;
 }
 
-std::string TSimulationRun::StandardLossCaution() const {
+std::string TSimulationRun::LogStandardLossCaution() const {
   std::vector<double> all;
   double worst = 0;
   for (int side = 0; side < 4; ++side) {
