@@ -760,15 +760,17 @@ void TFmEditShape::PlacePorts(TMyShape& s) {
     p.Hint = "P " + std::to_string(slot + 1);
     if (k < 4) {
       double a = 0, b = 0, len = 0;
-      if (PolygonEdgeOnWallSpan(s, k, a, b, len)) {
-        const double mid = (a + b) / 2;
-        if (k < 2) {
-          p.Top = RoundHalfEven(mid * Canvas.Height / BoxDimZ) + Canvas.Top - 10;
-          p.Left = k == 0 ? s.Left : s.Left + s.Width - 20;
-        } else {
-          p.Left = RoundHalfEven(mid * Canvas.Width / BoxDimX) + Canvas.Left - 10;
-          p.Top = k == 2 ? s.Top : s.Top + s.Height - 20;
-        }
+      // A port kept off its wall has no edge there: it is drawn at the middle of its side.
+      const bool onWall = PolygonEdgeOnWallSpan(s, k, a, b, len);
+      if (!onWall && k < 2) a = s.Posy, b = s.Posy + s.Dimz;
+      if (!onWall && k >= 2) a = s.Posx, b = s.Posx + s.Dimx;
+      const double mid = (a + b) / 2;
+      if (k < 2) {
+        p.Top = RoundHalfEven(mid * Canvas.Height / BoxDimZ) + Canvas.Top - 10;
+        p.Left = k == 0 ? s.Left : s.Left + s.Width - 20;
+      } else {
+        p.Left = RoundHalfEven(mid * Canvas.Width / BoxDimX) + Canvas.Left - 10;
+        p.Top = k == 2 ? s.Top : s.Top + s.Height - 20;
       }
     } else if (k == 4) {
       p.Top = s.Height / 2 + s.Top - 10;

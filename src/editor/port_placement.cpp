@@ -257,16 +257,22 @@ void TFmEditShape::PortsChanged(int portCount) {
 
 void TFmEditShape::RedrawPorts(TMyShape& s) {
   PlacePorts(s);
-  // Edge ports whose side left its wall go silently. A side on its wall by the wall tolerance
-  // keeps its port, as the mesh puts the port's cells on the wall: a line typed 1e-8 m short of
-  // either wall lost its port here and computed as a one-port, saved so.
+  // Edge ports whose side an edit took off its wall go silently. A side on its wall by the wall
+  // tolerance keeps its port, as the mesh puts the port's cells on the wall: a line typed 1e-8 m
+  // short of either wall lost its port here and computed as a one-port, saved so. A port read off
+  // its wall stays (the open named it and every run refuses it) until its side reaches the wall.
   const auto remove = [this](int& slot) {
     if (slot >= 0) DeletePort(slot); // DeletePort clears the slot itself
   };
-  if (s.Posx > 0 && !OnLowWall(s.Posx, BoxDimX)) remove(s.PortL);
-  if (s.Posy > 0 && !OnLowWall(s.Posy, BoxDimZ)) remove(s.PortT);
-  if (BoxDimX - 1e-9 > s.Posx + s.Dimx && !OnHighWall(s.Posx + s.Dimx, BoxDimX)) remove(s.PortR);
-  if (BoxDimZ - 1e-9 > s.Posy + s.Dimz && !OnHighWall(s.Posy + s.Dimz, BoxDimZ)) remove(s.PortB);
+  for (int side : {0, 2, 1, 3}) {
+    int& slot = side == 0 ? s.PortL : side == 1 ? s.PortR : side == 2 ? s.PortT : s.PortB;
+    if (slot < 0 || slot >= static_cast<int>(ListaPorte.size())) continue;
+    TEdgePort& port = *ListaPorte[static_cast<std::size_t>(slot)];
+    if (EdgeSideWallGap(s, side, BoxDimX, BoxDimZ) <= 0)
+      port.KeptOffItsWall = false;
+    else if (!port.KeptOffItsWall)
+      remove(slot);
+  }
   const auto misplaced = [](int slot, double size, double pos, double box) {
     if (slot < 0 || slot >= static_cast<int>(ListaPorte.size())) return false;
     const double d = ListaPorte[static_cast<std::size_t>(slot)]->PosInHostCond;

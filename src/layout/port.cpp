@@ -7,6 +7,7 @@
 #include "layout/layout_services.h"
 #include "layout/solver_values.h"
 #include "layout/state.h"
+#include "numerics/geometry.h"
 #include "platform/number_text.h"
 
 namespace quelmar {
@@ -40,6 +41,7 @@ void TEdgePort::Assign(const TEdgePort& source) {
   PosInHostCond = source.PosInHostCond;
   ListaIndici = source.ListaIndici;
   kind = source.kind;
+  KeptOffItsWall = source.KeptOffItsWall;
   Pen.Color = source.Pen.Color;
   Pen.Style = source.Pen.Style;
   Brush.Color = source.Brush.Color;
@@ -155,6 +157,52 @@ void DeletePort(TShapeList& shapes, TPortList& ports, int index) {
   }
   NotifyPortsChanged(static_cast<int>(ports.size()));
   InvalidateResults();
+}
+
+double EdgeSideWallGap(const TMyShape& s, int side, double boxX, double boxZ) {
+  switch (side) {
+  case 0:
+    return s.Posx > 0 && !OnLowWall(s.Posx, boxX) ? s.Posx : 0.0;
+  case 1: {
+    const double right = s.Posx + s.Dimx;
+    return boxX - 1e-9 > right && !OnHighWall(right, boxX) ? boxX - right : 0.0;
+  }
+  case 2:
+    return s.Posy > 0 && !OnLowWall(s.Posy, boxZ) ? s.Posy : 0.0;
+  case 3: {
+    const double bottom = s.Posy + s.Dimz;
+    return boxZ - 1e-9 > bottom && !OnHighWall(bottom, boxZ) ? boxZ - bottom : 0.0;
+  }
+  default:
+    return 0.0;
+  }
+}
+
+std::vector<TPortOffItsWall> EdgePortsOffTheirWalls(const TShapeList& shapes, const TPortList& ports,
+                                                    double boxX, double boxZ) {
+  std::vector<TPortOffItsWall> off;
+  for (std::size_t k = 0; k < shapes.size(); ++k) {
+    const TMyShape& s = *shapes[k];
+    const int slots[4] = {s.PortL, s.PortR, s.PortT, s.PortB};
+    for (int side = 0; side < 4; ++side) {
+      const int port = slots[side];
+      if (port < 0 || port >= static_cast<int>(ports.size())) continue;
+      if (const double gap = EdgeSideWallGap(s, side, boxX, boxZ); gap > 0)
+        off.push_back({port, static_cast<int>(k), side, gap});
+    }
+  }
+  std::sort(off.begin(), off.end(), [](const auto& a, const auto& b) { return a.port < b.port; });
+  return off;
+}
+
+std::vector<TPortOffItsWall> KeepEdgePortsReadOffTheirWalls(const TShapeList& shapes, const TPortList& ports,
+                                                            double boxX, double boxZ) {
+  for (const auto& p : ports)
+    if (p) p->KeptOffItsWall = false;
+  std::vector<TPortOffItsWall> off = EdgePortsOffTheirWalls(shapes, ports, boxX, boxZ);
+  for (const TPortOffItsWall& o : off)
+    ports[static_cast<std::size_t>(o.port)]->KeptOffItsWall = true;
+  return off;
 }
 
 void SetPortExcitation(TEdgePort& port, const std::string& amplitude, const std::string& phase) {

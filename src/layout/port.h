@@ -49,6 +49,11 @@ public:
   double PosInHostCond = 0.0;   // [m] internal port: line distance from the shape's left/top edge
   std::vector<int> ListaIndici; // positions in one cell list (see the cell-list header)
   TKindPort kind = TKindPort::kEdge;
+  // An edge port read from a file whose side stood off its wall. The editor drops an edge port
+  // whose side an edit takes off its wall; this one it keeps, as the user never saw it leave,
+  // until the side reaches the wall (then it is an ordinary port again) or the user deletes it.
+  // No run computes a project while such a port stands off its wall.
+  bool KeptOffItsWall = false;
 
   // The control part: a 20 x 20 pixel marker; the hint holds the name "P n".
   int Left = 0;
@@ -97,5 +102,26 @@ public:
 void DeletePort(TShapeList& shapes, TPortList& ports, int index);
 // A copy of every port of `ports` (Assign), sharing nothing with them.
 TPortList CopyOfPortList(const TPortList& ports);
+
+// How far side `side` (0 left, 1 right, 2 top, 3 bottom) of `s` stands inside a box `boxX` x
+// `boxZ` from its wall [m]: 0 when the side lies on the wall by the wall tolerance (or beyond
+// it), as an edge port there is kept. A right or bottom side within 1e-9 m of its wall counts as
+// on it too, as it always has in boxes too small for the tolerance to reach that far.
+double EdgeSideWallGap(const TMyShape& s, int side, double boxX, double boxZ);
+
+// An edge port whose side stands off its wall: its list index, the side and the gap [m].
+struct TPortOffItsWall {
+  int port = -1;
+  int shape = -1; // index in the shape list
+  int side = 0;
+  double gap = 0;
+};
+// The edge ports of `shapes` whose sides stand off their walls, in port order.
+std::vector<TPortOffItsWall> EdgePortsOffTheirWalls(const TShapeList& shapes, const TPortList& ports,
+                                                    double boxX, double boxZ);
+// A project as read: every edge port off its wall is kept there (KeptOffItsWall), every other is
+// not. Returns the ports off their walls.
+std::vector<TPortOffItsWall> KeepEdgePortsReadOffTheirWalls(const TShapeList& shapes, const TPortList& ports,
+                                                            double boxX, double boxZ);
 
 } // namespace quelmar

@@ -23,6 +23,7 @@
 #include "project/result_file_stamps.h"
 #include "project/result_replacement.h"
 #include "project/result_window_commands.h"
+#include "project/run_input_checks.h"
 #include "project/run_leftovers.h"
 #include "project/save_prompt.h"
 #include "project/side_files_load.h"
@@ -315,6 +316,10 @@ OpenDepth ReadProjectFile(const std::string& fileName, TProjectServices& service
   RemoveLeftRunTemporariesWhenFree(fileName);
   TakeGeometry(g, fileName, services);
   EvaluateVariables(services);
+  // An edge port whose side the file (or its variables) put off its wall is kept, before anything
+  // redraws the layout: the editor would drop it silently, and a save would write the project
+  // without it.
+  KeepEdgePortsReadOffTheirWalls(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
   ReadProjectSolverSection(r, fileName, services);
   LogForeignResultFiles(fileName);
   // An installed example, another user's file: said now, not first when the work is to be kept.
@@ -324,6 +329,11 @@ OpenDepth ReadProjectFile(const std::string& fileName, TProjectServices& service
            "another name (Save As) to work on it");
   ClearProjectModified();
   FinishLayout(fileName, services);
+  // Named as the layout stands (its shapes in their order on the canvas).
+  if (const std::string text =
+          PortsReadOffTheirWallsText(EdgePortsOffTheirWalls(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ));
+      !text.empty())
+    MessageDlg(text, mtWarning, {mbOK}, 0);
   NoteNamedResultsCurrent();
   return FileErrorText.empty() ? OpenDepth::Complete : OpenDepth::GeometryOnly;
 }

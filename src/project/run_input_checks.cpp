@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "layout/port.h"
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "numerics/geometry.h"
@@ -188,6 +189,11 @@ std::string SizeFault() {
            inUnit(s.Posy) + " to " + inUnit(bottom) + unit + " along z, the box " + inUnit(BoxDimX) + " x " +
            inUnit(BoxDimZ) + unit + "): bring it inside the box";
   }
+  // A port read off its wall (the editor drops one an edit takes away) would be given no cell and
+  // excite nothing: the run would compute a network with one port fewer than the project holds.
+  if (const auto off = EdgePortsOffTheirWalls(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ); !off.empty())
+    return kRefused + PortsOffTheirWallsWords(off) + ": bring " +
+           (off.size() == 1 ? "the side" : "each side") + " to its wall, or delete the port";
   if (DeembedOn)
     for (std::size_t side = 0; side < kSides.size(); ++side)
       if (!NotNegative(DeEmbDistance[side]))
@@ -211,6 +217,41 @@ std::string RunInputFault(bool ownFrequencyList) {
   std::string fault = SweepFault(ownFrequencyList);
   if (fault.empty()) fault = SizeFault();
   return fault.empty() ? StackFault() : fault;
+}
+
+std::string PortsOffTheirWallsWords(const std::vector<TPortOffItsWall>& off) {
+  static constexpr std::array<const char*, 4> kSides = {"left", "right", "top", "bottom"};
+  const std::string unit = " " + LengthUnitName();
+  const auto inUnit = [](double metres) {
+    return FloatToStrF(metres / LengthUnit, FloatFormat::General, 8, 0);
+  };
+  std::string words;
+  for (const TPortOffItsWall& o : off) {
+    if (o.shape < 0 || o.shape >= static_cast<int>(ListaOggetti.size()) || o.side < 0 || o.side > 3) continue;
+    const TMyShape& s = *ListaOggetti[static_cast<std::size_t>(o.shape)];
+    const bool alongX = o.side < 2;
+    const double at = o.side == 0   ? s.Posx
+                      : o.side == 1 ? s.Posx + s.Dimx
+                      : o.side == 2 ? s.Posy
+                                    : s.Posy + s.Dimz;
+    const double wall = o.side == 1 ? BoxDimX : o.side == 3 ? BoxDimZ : 0.0;
+    const std::string side = kSides[static_cast<std::size_t>(o.side)];
+    words += (words.empty() ? "" : "; ") + std::string("port ") + IntToStr(o.port + 1) + " stands " +
+             inUnit(o.gap) + unit + " short of its " + side + " wall (the " + side + " side of shape " +
+             IntToStr(o.shape + 1) + " lies at " + inUnit(at) + unit + " along " + (alongX ? "x" : "z") +
+             ", the wall at " + inUnit(wall) + unit + ")";
+  }
+  return words;
+}
+
+std::string PortsReadOffTheirWallsText(const std::vector<TPortOffItsWall>& off) {
+  if (off.empty()) return {};
+  std::string words = PortsOffTheirWallsWords(off);
+  words[0] = 'P';
+  const bool one = off.size() == 1;
+  return words + (one ? ": the port is kept as read" : ": the ports are kept as read") +
+         ", and the project cannot be computed until " + (one ? "its side reaches" : "each side reaches") +
+         " the wall or the port is deleted";
 }
 
 std::string OutputNameFault(const std::string& projectFile, const std::string& out, int ports, bool deembed) {

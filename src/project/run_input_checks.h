@@ -4,14 +4,16 @@
 // sweep without points or running downwards, a sweep or list with two frequencies the network
 // store takes for one (IsEqualRel: it would keep one result for both), sizes of the box, the
 // layers, the shapes and the de-embedding lengths that are negative or not finite, a shape
-// reaching beyond the box by more than the wall tolerance, layer values no frequency can be
-// computed with (LayerValueFault); and the result files a run would write that no name or no save
-// could keep. Lengths in metres, frequencies in GHz.
+// reaching beyond the box by more than the wall tolerance, an edge port whose side stands off its
+// wall, layer values no frequency can be computed with (LayerValueFault); and the result files a
+// run would write that no name or no save could keep. Lengths in metres, frequencies in GHz.
 #pragma once
 
 #include <array>
 #include <string>
 #include <vector>
+
+#include "layout/port.h"
 
 namespace quelmar {
 
@@ -19,6 +21,16 @@ namespace quelmar {
 // can. `ownFrequencyList`: the run takes its frequencies from UserFrequencyList (the frequency
 // list box, the design tools, an automation host) instead of FMinGHz, FMaxGHz and NStep.
 std::string RunInputFault(bool ownFrequencyList);
+
+// The edge ports `off` their walls as words, in the project's display unit: "port 2 stands 0.001 mm
+// short of its right wall (the right side of shape 1 lies at 9.999 mm along x, the wall at 10 mm)",
+// one such clause for each, joined by "; ".
+std::string PortsOffTheirWallsWords(const std::vector<TPortOffItsWall>& off);
+
+// What an open says of the edge ports a project was read with off their walls (the editor keeps
+// them, KeepEdgePortsReadOffTheirWalls): a warning that names each and its distance; empty when
+// there are none.
+std::string PortsReadOffTheirWallsText(const std::vector<TPortOffItsWall>& off);
 
 // The reason a run of the project `projectFile` cannot keep its results, as a message for the user:
 // a result file it would write (the results file ".dat", the raw results "<out>.Y<ports>p", with

@@ -12,6 +12,7 @@
 #include "project/project_commands.h"
 #include "project/project_state.h"
 #include "project/result_window_commands.h"
+#include "project/run_input_checks.h"
 #include "project/stored_frequencies.h"
 #include "project/substrate_window.h"
 #include "solver/asymptotic_matrices.h"
@@ -28,6 +29,11 @@ bool RebuildStoredResults(TComputationHost& host) {
   // value before it starts).
   if (const TLayerValueFault fault = ConstantLayerValueFault(LayerStack, EnclosureWalls); !fault.empty()) {
     LogAdd("Error: " + fault.what + " (" + fault.why + "): the stored results are not loaded");
+    return false;
+  }
+  // Nor are results of a structure whose port stands off its wall: the mesh gives it no cell.
+  if (const auto off = EdgePortsOffTheirWalls(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ); !off.empty()) {
+    LogAdd("Error: " + PortsOffTheirWallsWords(off) + ": the stored results are not loaded");
     return false;
   }
   // The results file holds no frequency: each result is rebuilt at the one the project names for

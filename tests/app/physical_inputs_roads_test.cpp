@@ -22,6 +22,9 @@
 #include "automation/orlix_server.h"
 #include "design/batch_planner.h"
 #include "frame_fixture.h"
+#include "layout/layout_services.h"
+#include "layout/port.h"
+#include "layout/shape.h"
 #include "layout/state.h"
 #include "netdata/network_store.h"
 #include "platform/files.h"
@@ -347,6 +350,151 @@ TEST_F(PhysicalInputsRoads, ALineOnTheWallsByTheirToleranceComputesAsOneTypedWal
         largest = std::max(largest, std::abs(expected[i]));
       EXPECT_LE(std::abs(y[k] - expected[k]), c.tolerance * largest) << k;
     }
+  }
+}
+
+// A port whose side the file puts 1 um short of its wall (the wall tolerance is 0.1 um in this
+// 10 mm box) is named with its distance on every road that reads the project, every run is
+// refused, and no save writes the project without it. (The editor's redraw dropped it without a
+// word: "/R" computed and saved a one-port, its slot, excitation and reference plane gone.) On the
+// desktop the line mended to the wall computes as the two-port it was, and an edit that takes the
+// side off its wall again drops the port as the editor always has.
+TEST_F(PhysicalInputsRoads, APortReadOffItsWallIsNamedKeptAndRefusedOnEveryRoad) {
+  const std::string text = Edited({{12, "", " 9.99900000000000E-0003"}}); // line 12: the strip's length
+  const std::string where =
+      " stands 0.001 mm short of its right wall (the right side of shape 1 lies at 9.999 mm along x, the "
+      "wall at 10 mm)";
+  const std::string named = "Port 2" + where + ": the port is kept as read";
+  const std::string refused = "Unable to start computation: port 2" + where;
+  const auto read = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  // Port 2 as a save keeps it: the right slot of the strip (line 41), its excitation, the plane.
+  const auto holdsPort2 = [](const std::string& saved) {
+    std::istringstream in(saved);
+    std::string line;
+    for (int n = 0; n < 41 && std::getline(in, line); ++n) {
+    }
+    EXPECT_EQ(line, "1\r");
+    for (const char* key :
+         {"//PORT_EX_AMPLITUDE[2]=1\r", "//PORT_EX_PHASE[2]=0\r", "/DEMBR= 2.00000000000000E-0003\r"})
+      EXPECT_NE(saved.find(key), std::string::npos) << key;
+  };
+  const auto noResults = [](const std::string& file) {
+    const fs::path dir = fs::path(file).parent_path();
+    for (const char* name : {"Yp.Y1p", "Yp.Y2p", "DeembYp.y1p", "DeembYp.y2p"})
+      EXPECT_FALSE(fs::exists(dir / name)) << name;
+  };
+  const auto has = [](const std::string& all, const std::string& part) {
+    return all.find(part) != std::string::npos;
+  };
+  const auto said = [&](const std::string& part) {
+    const std::vector<std::string> texts = dialogs_.Texts();
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return has(t, part); });
+  };
+  {
+    SCOPED_TRACE("/R");
+    const std::string file = Write("unattended", text);
+    FmEvents.Memo1.Lines.Clear();
+    EXPECT_NE(FrameRunCommandLine({file, "/R"}), 0);
+    EXPECT_TRUE(has(Log(), named)) << Log();
+    EXPECT_TRUE(has(Log(), refused)) << Log();
+    EXPECT_EQ(read(file), text);
+    noResults(file);
+  }
+  {
+    SCOPED_TRACE("batch");
+    const std::string file = Write("batch", text);
+    FmEvents.Memo1.Lines.Clear();
+    FmBatchPlanner.fileList = {file};
+    TBatchHost host;
+    FmBatchPlanner.BRunClick(host);
+    EXPECT_TRUE(has(Log(), named)) << Log();
+    EXPECT_TRUE(has(Log(), refused)) << Log();
+    EXPECT_EQ(read(file), text);
+    noResults(file);
+  }
+  {
+    SCOPED_TRACE("open and save, as a script's OpenFile and SaveFile");
+    const std::string file = Write("script", text);
+    dialogs_.Clear();
+    ASSERT_TRUE(OpenFile(file));
+    EXPECT_TRUE(said(named));
+    RedrawLayout(true);
+    ASSERT_TRUE(SaveFile(file));
+    holdsPort2(read(file));
+  }
+  {
+    SCOPED_TRACE("desktop");
+    const std::string file = Write("desktop", text);
+    ClearProjectModified();
+    dialogs_.Clear();
+    ASSERT_TRUE(ToolBOpenClick(file));
+    EXPECT_TRUE(said(named));
+    ASSERT_EQ(ListaPorte.size(), 2u);
+    FmEditShape.DrawShapes(true); // any later redraw keeps it too
+    TMyShape& strip = *ListaOggetti.at(0);
+    EXPECT_EQ(strip.PortR, 1);
+    dialogs_.Clear();
+    TComputationHost host;
+    EXPECT_EQ(Computation1Click(host), TComputationOutcome::Refused);
+    EXPECT_TRUE(said(refused));
+    noResults(file);
+    ASSERT_TRUE(Save2Click());
+    holdsPort2(read(file));
+    // Mended: the line brought to the wall is the two-port it was.
+    strip.Dimx = 10e-3;
+    strip.AssignItsRect();
+    FmEditShape.DrawShapes(true);
+    ASSERT_EQ(ListaPorte.size(), 2u);
+    EXPECT_EQ(Computation1Click(host), TComputationOutcome::Ran);
+    EXPECT_EQ(ListRawMatrices.at(0).Rows(), 2);
+    // An edit that takes the side off its wall now drops the port, as the editor does.
+    strip.Dimx = 9.999e-3;
+    strip.AssignItsRect();
+    dialogs_.Clear();
+    FmEditShape.DrawShapes(true);
+    EXPECT_EQ(ListaPorte.size(), 1u);
+    EXPECT_EQ(strip.PortR, -1);
+    EXPECT_TRUE(dialogs_.Texts().empty());
+  }
+  {
+    SCOPED_TRACE("desktop, results stored before the line was shortened");
+    const std::string file = Write("stored", ExampleText());
+    ASSERT_EQ(FrameRunCommandLine({file, "/R"}), 0) << Log();
+    std::string saved = read(file);
+    const std::string length = "\r\n 1.00000000000000E-0002\r\n 6.00000000000000E-0004\r\n";
+    ASSERT_NE(saved.find(length), std::string::npos);
+    saved.replace(saved.find(length), length.size(),
+                  "\r\n 9.99900000000000E-0003\r\n 6.00000000000000E-0004\r\n");
+    ASSERT_EQ(SaveFileAtomically(file, saved), 0);
+    ClearProjectModified();
+    FmEvents.Memo1.Lines.Clear();
+    dialogs_.Clear();
+    dialogs_.QueueAnswer(mrOk); // the port named
+    dialogs_.QueueAnswer(mrOk); // load the stored results
+    ASSERT_TRUE(ToolBOpenClick(file));
+    EXPECT_TRUE(said(named));
+    EXPECT_TRUE(has(Log(), "Error: port 2" + where + ": the stored results are not loaded")) << Log();
+    EXPECT_FALSE(ProjectResults.ResultsAvailable);
+    EXPECT_EQ(ListaPorte.size(), 2u);
+  }
+  {
+    SCOPED_TRACE("automation");
+    FmEvents.Memo1.Lines.Clear();
+    TOpenProject project;
+    TOrlix server(project);
+    std::istringstream load(text);
+    ASSERT_EQ(server.Load(load), S_OK);
+    EXPECT_TRUE(has(Log(), named)) << Log(); // a host's project asks nothing
+    std::ostringstream saved;
+    ASSERT_EQ(server.Save(saved, true), S_OK);
+    holdsPort2(saved.str());
+    ASSERT_EQ(server.SetFrequencies(1, {1e9}), S_OK);
+    HostLog log;
+    EXPECT_EQ(server.Simulate(&log), E_FAIL);
+    EXPECT_TRUE(has(log.text, refused)) << log.text;
   }
 }
 

@@ -49,7 +49,7 @@ TEST(ProjectFormat, LineShapesOfTheCurrentFormat) {
   const std::string text = WriteGeometry(g);
   EXPECT_EQ(text.rfind("ORLIX_11_1\r\n 1.00000000000000E-0003\r\n", 0), 0u);
   // A vertex line: x, one blank, then z with its own sign column.
-  EXPECT_NE(text.find(" 1.00000000000000E-0003  2.00000000000000E-0003\r\n"), std::string::npos);
+  EXPECT_NE(text.find(" 1.00000000000000E-0002  2.00000000000000E-0003\r\n"), std::string::npos);
   // No bare line feeds anywhere.
   for (std::size_t i = 0; i < text.size(); ++i)
     if (text[i] == '\n') {

@@ -40,11 +40,11 @@ inline ProjectGeometry RichGeometry() {
 
   auto line = std::make_unique<TMyShape>();
   line->SetShape(TNewShapeType::stNPolygon);
-  const TRealPoint pts[] = {{0.001, 0.002}, {0.009, 0.002}, {0.009, 0.003}, {0.001, 0.003}};
+  const TRealPoint pts[] = {{0.0, 0.002}, {0.01, 0.002}, {0.01, 0.003}, {0.0, 0.003}};
   line->AssignRPoints(pts, 4, 64000, 80000);
   line->SPoints[2].x = "L+0.001";
   line->SPoints[3].y = "W*2";
-  line->Posx = 0.001, line->Posy = 0.002, line->Dimx = 0.008, line->Dimz = 0.001;
+  line->Posx = 0.0, line->Posy = 0.002, line->Dimx = 0.01, line->Dimz = 0.001; // wall to wall
   line->PosxExp = "X0", line->DimzExp = "W";
   line->PortR = 0, line->PortL = 1, line->ViaPort = 4, line->InternalPortV = 5, line->InternalPortH = 6;
   line->DLayer = 4, line->Material = -2, line->UniformMesh = true, line->numCellx = 12, line->numCellz = 3;
