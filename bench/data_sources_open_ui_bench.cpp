@@ -27,6 +27,7 @@
 #include "netdata/data_browser.h"
 #include "platform/config.h"
 #include "project/project_state.h"
+#include "solver_settings/solver_state.h"
 
 #include "desktop_windows.h"
 #include "forked_run.h"

@@ -14,8 +14,8 @@ TPortList ListaPorte;
 
 double BoxDimX = 0.001;
 double BoxDimZ = 0.001;
-int GridX = 32;
-int GridZ = 32;
+int GridX = DefaultGridCells;
+int GridZ = DefaultGridCells;
 bool FitInGrid = true;
 bool FitInGridChoice = true;
 double LengthUnit = 0.001;
@@ -111,7 +111,7 @@ void ResetLayoutState() {
   ListaPorte.clear();
   ClearMeshCells();
   BoxDimX = BoxDimZ = 0.001;
-  GridX = GridZ = 32;
+  GridX = GridZ = DefaultGridCells;
   FitInGrid = FitInGridChoice = true;
   LengthUnit = 0.001;
   Mode25D = false;

@@ -21,11 +21,12 @@ extern TShapeList ListaOggetti;
 extern TPortList ListaPorte;
 
 // Box and grid.
-extern double BoxDimX; // [m] enclosure width along x
-extern double BoxDimZ; // [m] enclosure depth along z
-extern int GridX;      // grid cells across x
-extern int GridZ;      // grid cells across z
-extern bool FitInGrid; // drawn and moved shapes snap to the grid
+extern double BoxDimX;                      // [m] enclosure width along x
+extern double BoxDimZ;                      // [m] enclosure depth along z
+inline constexpr int DefaultGridCells = 32; // across x and z, of a new project
+extern int GridX;                           // grid cells across x
+extern int GridZ;                           // grid cells across z
+extern bool FitInGrid;                      // drawn and moved shapes snap to the grid
 extern bool FitInGridChoice;
 extern double LengthUnit; // [m] per display length unit
 extern bool Mode25D;      // planar conductor levels alternate with vertical-current levels

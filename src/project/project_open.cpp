@@ -57,6 +57,14 @@ void DetectUnit(double lengthUnit) {
     }
 }
 
+// The section's data of a new project: of the program's, only what serves an automation host.
+SolverSectionData TakeHostSettings(const SolverSectionData& data) {
+  SolverSectionData fresh;
+  fresh.EmbeddedMode = data.EmbeddedMode;
+  fresh.HostSaveVersion = data.HostSaveVersion;
+  return fresh;
+}
+
 // Clears what belongs to the open project before the new one takes its place.
 void ResetForNewProject(const std::string& fileName, TProjectServices& services) {
   services.SaveModifiedDocuments();
@@ -81,7 +89,10 @@ void ResetForNewProject(const std::string& fileName, TProjectServices& services)
        {&stack.EpsExpr, &stack.MuExpr, &stack.SigmaExpr, &stack.TandExpr, &stack.HExpr})
     texts->fill(std::string());
   ReplaceLayerStack(stack);
-  ProjectSolverData.awg = 0;
+  // The variables and every value of the section are the file's own: a key or a variable the file
+  // does not hold takes its default, never the previous project's.
+  ExprParser.ClearVariables();
+  ProjectSolverData = TakeHostSettings(ProjectSolverData);
   RefPlaneCheckPending = true;
   CbAutoresizeChecked = false;
   services.ResetProjectWindows();
@@ -90,7 +101,6 @@ void ResetForNewProject(const std::string& fileName, TProjectServices& services)
   ProjectFileName = fileName;
   DataForm.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(fileName), "");
   ClearVariableModels();
-  ProjectSolverData.macromodelAvailable = false;
   LayerNames.clear();
 }
 
@@ -112,7 +122,8 @@ void TakeGeometry(ProjectGeometry& g, const std::string& fileName, TProjectWindo
   // The waveguide calibration needs a two-port.
   ProjectView.WaveguideCalibrationEnabled = ListaPorte.size() == 2;
   ProjectSolverData.CalibrationToolEnabled = ProjectView.WaveguideCalibrationEnabled;
-  if (g.HasVariablesTable) ApplyVariableTable(g.Table);
+  // A format before the table holds the optimizer's start values.
+  ApplyVariableTable(g.HasVariablesTable ? g.Table : VariableTable{});
   LayerNames = std::move(g.LayerNames);
 }
 
@@ -234,7 +245,11 @@ void LogForeignResultFiles(const std::string& fileName) {
 // parser of the trial's own, and with the file's ports.
 std::string SolverSectionFaultOf(const PascalTextReader& r, const std::string& fileName,
                                  const ProjectGeometry& g) {
-  TSectionTrial trial{g.FileVersion, g.Header.NSubs, g.Ports.size(), g.Header.LengthUnit, ExprParser};
+  // The parser knows the file's variables alone: a name the open project defines is no variable
+  // of this file.
+  TParser parser;
+  parser.ClearVariables();
+  TSectionTrial trial{g.FileVersion, g.Header.NSubs, g.Ports.size(), g.Header.LengthUnit, std::move(parser)};
   // The variables as opening evaluates them, row by row until the first that fails (opening shows
   // that error and goes on).
   if (g.HasVariablesTable) try {
@@ -321,6 +336,11 @@ OpenDepth ReadProjectFile(const std::string& fileName, TProjectServices& service
   // without it.
   KeepEdgePortsReadOffTheirWalls(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
   ReadProjectSolverSection(r, fileName, services);
+  // Formats before a shape kept its permittivity: each takes its layer's, of the file's own stack.
+  if (FileVersion < 3)
+    for (const auto& shape : ListaOggetti)
+      if (shape->DLayer >= 1 && shape->DLayer <= MaxLayers)
+        shape->epsr = EpsLayer[static_cast<std::size_t>(shape->DLayer)].Re;
   LogForeignResultFiles(fileName);
   // An installed example, another user's file: said now, not first when the work is to be kept.
   if (IsReadOnlyFile(fileName))

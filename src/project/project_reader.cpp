@@ -284,9 +284,9 @@ std::unique_ptr<TMyShape> ReadShape(GeometryReader& in, int number, int v, int n
     s->epsr = in.Real();
     s->Material = in.Integer();
   } else {
+    // The layer's permittivity, once the file's own stack is read (TakeLayerPermittivities).
     s->Material = -2;
-    s->epsr =
-        s->DLayer >= 1 && s->DLayer <= MaxLayers ? EpsLayer[static_cast<std::size_t>(s->DLayer)].Re : 0.0;
+    s->epsr = 0.0;
   }
   if (v >= 7) {
     s->StdColor = static_cast<TColor>(in.Integer());
@@ -299,7 +299,7 @@ std::unique_ptr<TMyShape> ReadShape(GeometryReader& in, int number, int v, int n
     s->numCellx = in.Integer();
     s->numCellz = in.Integer();
   } else {
-    s->UniformMesh = false, s->numCellx = GridX, s->numCellz = GridZ;
+    s->UniformMesh = false, s->numCellx = s->numCellz = DefaultGridCells;
   }
   s->noShadowMesh = v >= 13 ? in.Boolean() : false;
   if (in.Failed()) return s;

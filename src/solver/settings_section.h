@@ -20,7 +20,7 @@
 
 #include "platform/exprparser.h"
 #include "platform/pascal_text.h"
-#include "solver_settings/solver_state.h"
+#include "solver_settings/run_settings.h"
 
 namespace quelmar {
 

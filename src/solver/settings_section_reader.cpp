@@ -1,18 +1,19 @@
+// The solver-settings section's reader and its key handlers. They read into SolverSectionData and
+// TSectionValues only: this file includes the section's value types and no header of the
+// program's state, so that a handler cannot write the open project (settings_section_install.cpp
+// puts the values in place).
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <limits>
-#include <optional>
 
-#include "layout/port.h"
-#include "layout/state.h"
 #include "platform/files.h"
-#include "solver/asymptotic_matrices.h"
 #include "solver/settings_section.h"
-#include "solver_settings/expression.h"
-#include "solver_settings/solver_state.h"
+#include "solver/settings_section_values.h"
+#include "solver_settings/layer_stack_value.h"
+#include "solver_settings/run_settings.h"
 
 namespace quelmar {
 
@@ -35,37 +36,6 @@ struct KeyLine {
 double DistanceOf(const KeyLine& l) {
   return l.status != 0 && std::isfinite(l.real) ? std::numeric_limits<double>::quiet_NaN() : l.real;
 }
-
-// A port's excitation as the section gives it: the port's position in the port list, and the
-// text of its amplitude or of its phase.
-struct TPortExcitation {
-  std::size_t Port = 0;
-  bool Amplitude = true;
-  std::string Text;
-};
-
-// Everything the section sets beyond SolverSectionData, as values: the reader fills them and
-// touches nothing of the program's; ReadSolverSection puts them in place, a trial drops them.
-struct TSectionValues {
-  TLayerStack stack;
-  TRunSettings run;
-  // Set afresh by every section.
-  bool Mode25D = false;
-  bool SenseLayerOn = false;
-  int RadioCalibrationIndex = 0;
-  double HStdBoxSize = 0; // [m] 0: the box's own size
-  double VStdBoxSize = 0; // [m]
-  std::array<double, 4> DeEmbDistance{};
-  bool AutoResize = false; // "//AUTORESIZE=" switches the automatic resize on, never off
-  std::vector<TPortExcitation> Excitations;
-  // Those the section does not give stay as the project before had them.
-  std::optional<int> BandMax, GridX, GridZ;
-  std::optional<bool> FitInGrid;
-  std::optional<double> FAsymp;
-  // The section was read to its end (an expression that cannot be evaluated cuts it short).
-  bool Complete = false;
-  std::string Fault; // why the section is refused; empty: read
-};
 
 struct SectionReader {
   SolverSectionData& data;
@@ -273,9 +243,21 @@ bool ReadLayerValue(const PascalTextReader& file, const std::string& fileName, c
   }
 }
 
-// Reads the section into data and v, from what the caller put there. It names nothing of the
-// program's: whatever it learns is in data and v, so that a trial of another project's section
-// cannot leak into the open project.
+} // namespace
+
+TSectionValues NewSectionValues(int nSubs) {
+  TSectionValues v;
+  v.stack.NSubs = nSubs;
+  // Formats before the permeability came hold non-magnetic layers.
+  for (int i = 1; i <= MaxLayers; ++i)
+    v.stack.MuLayer[i].Re = 1;
+  v.run.modes.NMaxApp = v.run.modes.MMaxApp = 5;
+  v.run.options.DeembedOn = v.run.options.AsymptoticOn = true;
+  ApplyTopWallItem(v.run.walls, 0);
+  ApplyBottomWallItem(v.run.walls, 0);
+  return v;
+}
+
 void ReadSection(PascalTextReader& file, const std::string& fileName, const TSectionContext& context,
                  SolverSectionData& data, TSectionValues& v, SolverSectionHost& host) {
   std::string& fault = v.Fault;
@@ -361,55 +343,12 @@ void ReadSection(PascalTextReader& file, const std::string& fileName, const TSec
   v.Complete = true;
 }
 
-// Puts what the section gave in place of the open project's values, in the order the values
-// were read: the layout's values before the stack and the settings, whose doors may look at them.
-void InstallSection(const TSectionValues& v) {
-  Mode25D = v.Mode25D;
-  SenseLayerOn = v.SenseLayerOn;
-  RadioCalibrationIndex = v.RadioCalibrationIndex;
-  HStdBoxSize = v.HStdBoxSize;
-  VStdBoxSize = v.VStdBoxSize;
-  DeEmbDistance = v.DeEmbDistance;
-  if (v.AutoResize) AutoResizeRects = CbAutoresizeChecked = true;
-  for (const TPortExcitation& e : v.Excitations) {
-    TEdgePort& port = *ListaPorte[e.Port];
-    (e.Amplitude ? port.ExpAmplitude : port.ExpPhase) = e.Text;
-  }
-  if (v.BandMax) BandMax = *v.BandMax;
-  if (v.GridX) GridX = *v.GridX;
-  if (v.GridZ) GridZ = *v.GridZ;
-  if (v.FitInGrid) FitInGrid = *v.FitInGrid;
-  if (v.FAsymp) ProjectTailCache.FAsymp = *v.FAsymp;
-  if (v.Complete) {
-    FitInGridChoice = FitInGrid;
-    if (Image1.Width < GridX || Image1.Height < GridZ) FitInGrid = false;
-    if (HStdBoxSize == 0) HStdBoxSize = BoxDimX;
-    if (VStdBoxSize == 0) VStdBoxSize = BoxDimZ;
-  }
-  // What follows the read sizes by the layer count (the editor's layer tabs and prisms, the
-  // stack's tables): a count the section refuses never takes the place of the project's.
-  TLayerStack stack = v.stack;
-  if (stack.NSubs > MaxLayers || stack.NSubs < 5) stack.NSubs = LayerStack.NSubs;
-  ReplaceLayerStack(stack);
-  SetFrequencyPlan(v.run.plan);
-  SetModeCounts(v.run.modes);
-  SetEnclosureWalls(v.run.walls);
-  SetSolverOptions(v.run.options);
-  // The section may carry planes while de-embedding is off (an older file, one edited by hand).
-  ClearUnusedReferencePlanes();
-}
-
-} // namespace
-
 std::string SolverSectionFault(PascalTextReader& file, const std::string& fileName, TSectionTrial trial,
                                SolverSectionHost& host) {
-  // Everything the read sets is the trial's own: a copy of the program's stack and settings to
-  // start from, a parser of its own and fresh values, all dropped when it ends.
+  // Everything the read sets is the trial's own: a parser of its own and fresh values, all
+  // dropped when it ends.
   const TSectionContext context{trial.FileVersion, trial.PortCount, trial.LengthUnit, trial.Parser};
-  TSectionValues v;
-  v.stack = LayerStack;
-  v.stack.NSubs = trial.NSubs;
-  v.run = RunSettings;
+  TSectionValues v = NewSectionValues(trial.NSubs);
   SolverSectionData data;
   try {
     ReadSection(file, fileName, context, data, v, host);
@@ -417,24 +356,6 @@ std::string SolverSectionFault(PascalTextReader& file, const std::string& fileNa
     return e.what();
   }
   return v.Fault;
-}
-
-void ReadSolverSection(PascalTextReader& file, const std::string& fileName, SolverSectionData& data,
-                       SolverSectionHost& host) {
-  const TSectionContext context{FileVersion, ListaPorte.size(), LengthUnit, ExprParser};
-  TSectionValues v;
-  v.stack = LayerStack;
-  v.run = RunSettings;
-  FileErrorText.clear();
-  // What was read stays in place also when a key's expression throws part-way.
-  try {
-    ReadSection(file, fileName, context, data, v, host);
-  } catch (...) {
-    InstallSection(v);
-    throw;
-  }
-  InstallSection(v);
-  FileErrorText = v.Fault;
 }
 
 } // namespace quelmar

@@ -1,0 +1,75 @@
+// The one place where a read of the solver-settings section reaches the program: the reader
+// fills values of its own (settings_section_reader.cpp, which cannot name the program's state),
+// and InstallSection puts them in place of the open project's.
+#include <exception>
+
+#include "layout/port.h"
+#include "layout/state.h"
+#include "solver/asymptotic_matrices.h"
+#include "solver/settings_section.h"
+#include "solver/settings_section_values.h"
+#include "solver_settings/dielectric_stack.h"
+#include "solver_settings/expression.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+
+// In the order the values were read: the layout's values before the stack and the settings,
+// whose doors may look at them. Every value the project keeps is set, so that nothing of the
+// project open before stays.
+void InstallSection(const TSectionValues& v) {
+  Mode25D = v.Mode25D;
+  SenseLayerOn = v.SenseLayerOn;
+  RadioCalibrationIndex = v.RadioCalibrationIndex;
+  HStdBoxSize = v.HStdBoxSize;
+  VStdBoxSize = v.VStdBoxSize;
+  DeEmbDistance = v.DeEmbDistance;
+  if (v.AutoResize) AutoResizeRects = CbAutoresizeChecked = true;
+  for (const TPortExcitation& e : v.Excitations) {
+    TEdgePort& port = *ListaPorte[e.Port];
+    (e.Amplitude ? port.ExpAmplitude : port.ExpPhase) = e.Text;
+  }
+  BandMax = v.BandMax;
+  GridX = v.GridX;
+  GridZ = v.GridZ;
+  FitInGrid = v.FitInGrid;
+  ProjectTailCache.FAsymp = v.FAsymp;
+  if (v.Complete) {
+    FitInGridChoice = FitInGrid;
+    if (Image1.Width < GridX || Image1.Height < GridZ) FitInGrid = false;
+    if (HStdBoxSize == 0) HStdBoxSize = BoxDimX;
+    if (VStdBoxSize == 0) VStdBoxSize = BoxDimZ;
+  }
+  // What follows the read sizes by the layer count (the editor's layer tabs and prisms, the
+  // stack's tables): a count the section refuses never takes the place of the project's.
+  TLayerStack stack = v.stack;
+  if (stack.NSubs > MaxLayers || stack.NSubs < 5) stack.NSubs = LayerStack.NSubs;
+  ReplaceLayerStack(stack);
+  SetFrequencyPlan(v.run.plan);
+  SetModeCounts(v.run.modes);
+  SetEnclosureWalls(v.run.walls);
+  // The evanescent limit is the session's, not the project's.
+  TSolverOptions options = v.run.options;
+  options.EvanescentFactor = EvanescentFactor;
+  SetSolverOptions(options);
+  // The section may carry planes while de-embedding is off (an older file, one edited by hand).
+  ClearUnusedReferencePlanes();
+}
+
+void ReadSolverSection(PascalTextReader& file, const std::string& fileName, SolverSectionData& data,
+                       SolverSectionHost& host) {
+  const TSectionContext context{FileVersion, ListaPorte.size(), LengthUnit, ExprParser};
+  TSectionValues v = NewSectionValues(NSubs);
+  FileErrorText.clear();
+  // What was read stays in place also when a key's expression throws part-way.
+  try {
+    ReadSection(file, fileName, context, data, v, host);
+  } catch (...) {
+    InstallSection(v);
+    throw;
+  }
+  InstallSection(v);
+  FileErrorText = v.Fault;
+}
+
+} // namespace quelmar

@@ -1,0 +1,32 @@
+# Compiles the settings section's reader with the statement PLANT written at the start of the handler of KEY
+# (none: the reader as it stands) and checks the outcome: the reader compiles, and with a plant
+# the compile fails on the planted name, undeclared there, so that the failure is the plant's.
+#   cmake -DCOMPILER=... -DSTD=... -DFLAGS=... -DSOURCE_DIR=... -DOUT=... [-DKEY=... -DPLANT=... -DNAME=...] -P this
+file(READ ${SOURCE_DIR}/src/solver/settings_section_reader.cpp text)
+if(DEFINED PLANT)
+  string(FIND "${text}" "{\"${KEY}\"," at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "no handler of ${KEY} in the reader")
+  endif()
+  string(SUBSTRING "${text}" ${at} -1 rest)
+  string(FIND "${rest}" ") {" body)
+  if(body EQUAL -1)
+    message(FATAL_ERROR "the handler of ${KEY} has no body")
+  endif()
+  math(EXPR body "${at} + ${body} + 3")
+  string(SUBSTRING "${text}" 0 ${body} head)
+  string(SUBSTRING "${text}" ${body} -1 tail)
+  set(text "${head} ${PLANT}; ${tail}")
+endif()
+file(WRITE ${OUT} "${text}")
+execute_process(COMMAND ${COMPILER} ${STD} ${FLAGS} -fsyntax-only -Werror -I${SOURCE_DIR}/src -x c++ ${OUT}
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT DEFINED PLANT)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "the reader does not compile:\n${output}")
+  endif()
+elseif(result EQUAL 0)
+  message(FATAL_ERROR "the write planted in ${KEY} compiles: ${PLANT}")
+elseif(NOT output MATCHES "[^ ]*${NAME}[^ ]* (was not declared|undeclared)")
+  message(FATAL_ERROR "the write planted in ${KEY} fails for another reason:\n${output}")
+endif()
