@@ -24,6 +24,7 @@
 #include "platform/number_text.h"
 #include "project/project_commands.h"
 #include "project/substrate_window.h"
+#include "replaced_text.h"
 #include "solver_settings/dielectric_stack.h"
 #include "solver_settings/solver_state.h"
 
@@ -38,13 +39,6 @@ struct RoadCase {
 };
 const RoadCase kRoads[] = {
     {"/R", Road::CommandLine}, {"desktop Ctrl+S", Road::DesktopSave}, {"batch", Road::Batch}};
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
 
 // The values of the lines of `text` that begin with `key`.
 std::vector<double> KeyValues(const std::string& text, const std::string& key) {

@@ -18,18 +18,12 @@
 #include "platform/files.h"
 #include "project/project_commands.h"
 #include "project/variable_models.h"
+#include "replaced_text.h"
 #include "solver_settings/dielectric_stack.h"
 #include "solver_settings/expression.h"
 
 namespace quelmar {
 namespace {
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
 
 class NewProjectRoads : public FrameHostTest {
 protected:

@@ -24,6 +24,7 @@
 #include "app/automation_open_project.h"
 #include "charts/graphic_settings.h"
 #include "design/batch_planner.h"
+#include "desktop_chart.h"
 #include "editor/edit_shape_window.h"
 #include "frame_host_fixture.h"
 #include "netdata/data_browser.h"
@@ -32,6 +33,7 @@
 #include "project/project_format.h"
 #include "project/recent_files.h"
 #include "project/substrate_window.h"
+#include "replaced_text.h"
 #include "scripthost/program_interface.h"
 #include "scripting/script_engine.h"
 
@@ -42,25 +44,6 @@ namespace {
 
 constexpr const char* kFreshLoad = "QUELMAR_FRESH_LOAD"; // "<road>\n<project file>"
 
-// An x-y chart as the desktop's window holds it, so that the charts a project keeps are read
-// into a window and written back from it.
-class DesktopChart : public TPlotFormDocument {
-public:
-  std::string Caption() const override { return caption; }
-  void SetCaption(const std::string& c) override { caption = c; }
-  bool HasSourceSelector() const override { return true; }
-  std::vector<std::string> SourceItems() const override { return form.DataSourceItems; }
-  void SetSourceItems(const std::vector<std::string>& items) override { form.DataSourceItems = items; }
-  void AppendSource(const std::string& name) override { form.DataSourceItems.push_back(name); }
-  void InitializeListOfPorts(int numPorts) override { form.InitializeListOfPorts(numPorts); }
-  void PortsRestored(int numPorts) override { form.PortsRestored(numPorts); }
-  void DeleteAllTrace() override { form.DeleteAllTrace(); }
-  TPlotForm1& Form() override { return form; }
-  void Refresh() override {}
-  std::string caption;
-  TPlotForm1 form;
-};
-
 std::string Crlf(std::string text) {
   for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
     if (at == 0 || text[at - 1] != '\r') text.insert(at, "\r");
@@ -70,13 +53,6 @@ std::string Crlf(std::string text) {
 std::string ReadText(const std::string& path) {
   std::string text;
   EXPECT_EQ(ReadFileBytes(path, text), 0) << path;
-  return text;
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
   return text;
 }
 

@@ -19,17 +19,11 @@
 #include "project/computation_command.h"
 #include "project/project_commands.h"
 #include "project/project_state.h"
+#include "replaced_text.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
