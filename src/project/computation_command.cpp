@@ -296,6 +296,14 @@ void ConcludeStagedOutputs(const TComputationHost& host) {
   if (!ProjectRunOutputs.Staged.empty()) LogAdd(ResultsWrittenOnSaveText);
 }
 
+// A refusal before the run: the box, and on the desktop the log too, since the desktop's boxes are
+// not logged and the log is to say what the unattended roads' logs say (their dialogs log every
+// text they answer).
+void ShowRefusal(const std::string& text) {
+  if (!IsUnattended() && !RunDialogsHeld()) LogAdd("Error: " + text);
+  MessageDlg(text, mtError, {mbOK}, 0);
+}
+
 } // namespace
 
 TKeptMeshScope::TKeptMeshScope() {
@@ -346,18 +354,18 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   }
   // Checks.
   if (ListaPorte.empty()) {
-    MessageDlg(NoPortText, mtError, {mbOK}, 0);
+    ShowRefusal(NoPortText);
     host.HideProgress();
     return TComputationOutcome::Refused;
   }
   if (!Test25DConsistency()) {
     Beep();
-    MessageDlg(Parity25DText, mtError, {mbOK}, 0);
+    ShowRefusal(Parity25DText);
     return TComputationOutcome::Refused;
   }
   if (!TestEnlcosureToPortsConsistency()) {
     Beep();
-    MessageDlg(MagneticWallPortText, mtError, {mbOK}, 0);
+    ShowRefusal(MagneticWallPortText);
     return TComputationOutcome::Refused;
   }
   // Values read from a file are not checked on reading: nothing is meshed from ones that
@@ -366,7 +374,7 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
                                 host.BuildingMacroModel() || host.DataFormCbUseFreqList();
   if (const std::string fault = RunInputFault(ownFrequencyList); !fault.empty()) {
     Beep();
-    MessageDlg(fault, mtError, {mbOK}, 0);
+    ShowRefusal(fault);
     host.HideProgress();
     return TComputationOutcome::Refused;
   }
@@ -375,7 +383,7 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
                                                 static_cast<int>(ListaPorte.size()), DeembedOn);
       !fault.empty()) {
     Beep();
-    MessageDlg(fault, mtError, {mbOK}, 0);
+    ShowRefusal(fault);
     host.HideProgress();
     return TComputationOutcome::Refused;
   }
@@ -393,9 +401,7 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
         DataForm.CkSaveMatrix, AsymptoticFileReplaced(ProjectFileName, keepsTail));
     if (const std::string fault = SaveTargetFault(ProjectFileName, results); !fault.empty()) {
       Beep();
-      // The desktop's boxes are not logged: the log keeps this refusal, as it keeps the run's own.
-      if (!IsUnattended() && !RunDialogsHeld()) LogAdd("Error: " + fault);
-      MessageDlg(fault, mtError, {mbOK}, 0);
+      ShowRefusal(fault);
       host.HideProgress();
       return TComputationOutcome::Refused;
     }
@@ -428,7 +434,7 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
     // A port the mesh gave no cell is excited by nothing at any frequency: no fill can mend it.
     if (!host.MeshRefusal.empty()) {
       Beep();
-      MessageDlg(host.MeshRefusal, mtError, {mbOK}, 0);
+      ShowRefusal(host.MeshRefusal);
       return TComputationOutcome::Refused;
     }
     host.GenerateDeEmbedStd();
@@ -509,7 +515,7 @@ TComputationOutcome Computation1ClickStaged(TComputationHost& host) {
   // them. A folder that cannot hold the lock file (read-only, no locks) keeps no one out: the run
   // goes on as before.
   if (!ProjectFileName.empty() && HoldProjectOutputsLock(ProjectFileName) == TOutputNamesLock::Result::Busy) {
-    MessageDlg(ProjectHeldText + ProjectFileName + ProjectHeldReason, mtError, {mbOK}, 0);
+    ShowRefusal(ProjectHeldText + ProjectFileName + ProjectHeldReason);
     host.HideProgress();
     return TComputationOutcome::Refused;
   }

@@ -192,10 +192,15 @@ TEST_F(PhysicalInputsRoads, ValuesNoPhysicalStructureHasAreRefusedBeforeTheRunOn
       ClearProjectModified(); // what the host's run left
       ASSERT_TRUE(ToolBOpenClick(file));
       dialogs_.Clear();
+      FmEvents.Memo1.Lines.Clear();
       TComputationHost host;
       EXPECT_EQ(Computation1Click(host), TComputationOutcome::Refused);
       ASSERT_EQ(dialogs_.Texts().size(), 1u);
       EXPECT_NE(dialogs_.Texts()[0].find(c.reason), std::string::npos) << dialogs_.Texts()[0];
+      // The log says it as the unattended roads' logs do, not the box alone (a line of its own,
+      // beside the one the headless box writes for its answer).
+      const std::vector<std::string>& lines = FmEvents.Memo1.Lines.All();
+      EXPECT_NE(std::find(lines.begin(), lines.end(), "Error: " + dialogs_.Texts()[0]), lines.end()) << Log();
       EXPECT_TRUE(noResults(file));
     }
     {
