@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "layout/state.h"
+#include "numerics/geometry.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "project/project_state.h"
@@ -125,7 +126,7 @@ std::string StoredFrequenciesFault(const TStoredFrequencies& s) {
   for (std::size_t k = 0; k < f.size(); ++k) {
     if (!std::isfinite(f[k]) || f[k] <= 0) return refused + line(k) + " names no positive frequency in GHz";
     if (k == 0) continue;
-    if (TFrequencySet({f[k - 1]}).Contains(f[k]))
+    if (IsEqualRel(f[k - 1], f[k]))
       return refused + line(k) + " names the frequency of " + line(k - 1) + " again";
     if (f[k] < f[k - 1])
       return refused + line(k) + " names a lower frequency than " + line(k - 1) +
@@ -149,7 +150,7 @@ std::string StoredFrequenciesFault(const TStoredFrequencies& s) {
       return refused + "its raw results " + s.RawFile + " hold " + std::to_string(raw.size()) +
              " frequencies, " + lines() + " " + count;
     for (std::size_t k = 0; k < raw.size(); ++k)
-      if (!TFrequencySet({f[k]}).Contains(raw[k]))
+      if (!IsEqualRel(f[k], raw[k]))
         return refused + line(k) + " names " + GHz(f[k]) + " where its raw results " + s.RawFile + " hold " +
                GHz(raw[k]);
   }
