@@ -28,8 +28,11 @@ namespace quelmar {
 TFmInterpolate FmInterpolate;
 TInterpolateServices InterpolateServices;
 
-void TAdaptiveSweepHost::Compute() {
+bool TAdaptiveSweepHost::Compute() {
+  // The desktop reaches the command through its menu entry, which hands back no outcome.
+  ForgetComputationOutcome();
   TOptimizerHost().Compute();
+  return LastComputationOutcome() == TComputationOutcome::Ran;
 }
 
 int TAdaptiveSweepHost::PortCount() const {
@@ -76,9 +79,21 @@ void NotifyChanged() {
   if (InterpolateServices.Changed) InterpolateServices.Changed();
 }
 
-bool Computed(double f) {
+bool Among(const std::vector<double>& list, double f) {
+  return std::any_of(list.begin(), list.end(), [f](double g) { return IsEqualRel(g, f); });
+}
+
+// The frequencies of the sweep's list whose results the store now holds.
+std::vector<double> HeldOfList() {
+  std::vector<double> held;
   int index = 0;
-  return FrequencyIndexExists(f, index);
+  for (double f : UserFrequencyList)
+    if (FrequencyIndexExists(f, index) && !Among(held, f)) held.push_back(f);
+  return held;
+}
+
+std::string GHzText(double f) {
+  return FloatToStrF(f, FloatFormat::General, 8, 0);
 }
 
 } // namespace
@@ -139,17 +154,29 @@ void TFmInterpolate::ErelErrEdited() {
   MarkProjectModified();
 }
 
-int TFmInterpolate::Fit(int ports, const std::vector<double>& grid,
+std::string StartPointsTooCloseText(double a, double b, double fmin, double fmax) {
+  return "Unable to start the Zentrix simulation: its starting points " + GHzText(a) + " and " + GHzText(b) +
+         " GHz are too close for the program to tell them apart; widen the band from " + GHzText(fmin) +
+         " to " + GHzText(fmax) + " GHz or lower the Number of Starting points";
+}
+
+int TFmInterpolate::Fit(int ports, const std::vector<double>& computed, const std::vector<double>& grid,
                         const std::vector<PComplexMatrix>& fitted) {
-  // The fit works on what the store holds: de-embedded when standards exist for the ports' sides.
+  // The fit works on the store's results, de-embedded when standards exist for the ports' sides,
+  // at the sweep's own frequencies: the store may hold others of the structure.
   const TChosenData data = ChosenSourceData(0, deembAvailable());
   if (!data.Available) return FitNoData;
   std::vector<PComplexMatrix> input;
-  for (const OwnedComplexMatrix& m : *data.Matrices) {
+  std::vector<double> frequencies;
+  for (std::size_t k = 0; k < data.Matrices->size() && k < data.Frequencies->size(); ++k) {
+    const OwnedComplexMatrix& m = (*data.Matrices)[k];
+    if (!Among(computed, (*data.Frequencies)[k])) continue;
     if (m.Rows() < ports || m.Cols() < ports) return FitNoData;
     input.push_back(m.Get());
+    frequencies.push_back((*data.Frequencies)[k]);
   }
-  return CreateInterpolatedDataSET(input, *data.Frequencies, ports, !ActiveBrickPresent, grid, false, false,
+  if (input.empty()) return FitNoData;
+  return CreateInterpolatedDataSET(input, frequencies, ports, !ActiveBrickPresent, grid, false, false,
                                    fitted);
 }
 
@@ -160,6 +187,7 @@ void TFmInterpolate::ZentrixEMFit2(TAdaptiveSweepHost& host) {
   ComputationsRun = 0;
   MeshesKept = 0;
   TailPasses = 0;
+  Refused = false;
   const int tailPassesBefore = TailPassesComputed();
   const double tol = std::fabs(StrToFloat(ErelErr)); // a text that is no number ends the sweep here
   SweepGuard running(host);
@@ -186,6 +214,20 @@ void TFmInterpolate::ZentrixEMFit2(TAdaptiveSweepHost& host) {
     for (int k = 0; k < starts; ++k)
       l.push_back(k + 1 == starts ? fmax : fmin + k * h);
   });
+  // Starting points the store would take for one: the computation would refuse them as a list
+  // the user never typed.
+  for (std::size_t k = 1; k < UserFrequencyList.size(); ++k) {
+    const double a = UserFrequencyList[k - 1], b = UserFrequencyList[k];
+    if (a != b && IsEqualRel(a, b)) {
+      Refused = true;
+      LastResult = FitNoData;
+      // Logged on the desktop too, as the computation's own refusals are.
+      const std::string text = StartPointsTooCloseText(a, b, fmin, fmax);
+      if (!IsUnattended() && !RunDialogsHeld()) LogAdd("Error: " + text);
+      MessageDlg(text, mtError, {mbOK}, 0);
+      return;
+    }
+  }
 
   const int points = InRange(EnumInterpPInSF, 5, 10000, 50);
   const double delta = std::fabs(fmax - fmin) / (points - 1);
@@ -204,13 +246,26 @@ void TFmInterpolate::ZentrixEMFit2(TAdaptiveSweepHost& host) {
   // only those of the last pass need to reach the disk, once the passes are over (also when the
   // sweep is aborted or throws).
   std::optional<TDeferredSyncScope> passFiles(std::in_place);
+  // What the sweep computed: the frequencies of its list the store holds after a computation that
+  // ran and left the results valid. A refused computation ends the sweep: its box is the one
+  // word, and what the store held before (another band's or structure's results) is never fitted.
+  std::vector<double> computed;
+  bool stopped = false;
   const auto computeAndFit = [&] {
     ++ComputationsRun;
-    host.Compute();
+    const bool ran = host.Compute();
     MeshesKept = keptMesh.Reuses();
     TailPasses = TailPassesComputed() - tailPassesBefore;
-    return Fit(ports, grid, fitted);
+    if (!ran || !ResultsValid()) {
+      stopped = true;
+      Refused = !ran;
+      computed.clear();
+      return FitNoData;
+    }
+    computed = HeldOfList();
+    return Fit(ports, computed, grid, fitted);
   };
+  const auto Computed = [&computed](double f) { return Among(computed, f); };
   int result = computeAndFit();
   iter = 1;
   const int maxIter = InRange(EMaxIterToFit, 1, 100, 20);
@@ -265,7 +320,7 @@ void TFmInterpolate::ZentrixEMFit2(TAdaptiveSweepHost& host) {
     ++iter;
   }
 
-  if (CbReduce) {
+  if (CbReduce && !stopped) {
     if (!halfStepAdded) {
       frequencies([&](std::vector<double>& l) {
         ReduceFrequencyList(l, fitted, grid, last, fmin, fmax);
@@ -281,6 +336,11 @@ void TFmInterpolate::ZentrixEMFit2(TAdaptiveSweepHost& host) {
   passFiles.reset();
 
   LastResult = result;
+  if (stopped) {
+    // A refusal said why in its own box; a stop asked for needs none.
+    if (!Refused && !AbortRequested) MessageDlg(SweepResultsNotValidText, mtError, {mbOK}, 0);
+    return;
+  }
   if (result == FitNoData) MessageDlg(NotEnoughDataText, mtInformation, {mbOK}, 0);
   if (result == FitSolveFailed) MessageDlg(InterpolationFailedText, mtInformation, {mbOK}, 0);
   if (iter > maxIter && !converged) MessageDlg(IterationsExceededText, mtInformation, {mbOK}, 0);

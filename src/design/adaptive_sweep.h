@@ -8,6 +8,10 @@
 //
 // Each computation is the program's computation command with ZentrixRunning set: it computes
 // the frequencies of UserFrequencyList that the store does not hold yet and keeps the others.
+// The sweep stops at the first computation that is refused, with that refusal's box alone, and
+// fits only the results of the frequencies it asked for and its computations left valid: results
+// of another band or of the structure before an edit, which the store may still hold, never
+// enter a fit, a data set or its file.
 // The sweep's computations share one mesh and one set of de-embedding standards (and so the
 // asymptotic tail that fits them) while nothing changes the project between them.
 // What lies around the core (the computation, the first chart) is reached through
@@ -28,7 +32,9 @@ class TAdaptiveSweepHost {
 public:
   virtual ~TAdaptiveSweepHost() = default;
   // The computation command on the project as it stands (the desktop program's, with its windows).
-  virtual void Compute();
+  // True when its run went; false when it was refused before computing anything (its own box
+  // said why), or when nothing ran at all.
+  virtual bool Compute();
   virtual int PortCount() const; // the editor's port list
   // The new data set (the store's last source, named setName without folder) as a trace of the
   // first x-y chart; nothing when no x-y chart is open.
@@ -50,6 +56,13 @@ inline constexpr const char* InterpolationFailedText =
     "Unable to evaluate interpolation for some elements of the Y matrix";
 inline constexpr const char* IterationsExceededText =
     "Caution: max number of iterations exceeded; intepolation could not be reliable";
+// Starting points a and b [GHz] of the band fmin to fmax that the store could not tell apart:
+// nothing is computed.
+std::string StartPointsTooCloseText(double a, double b, double fmin, double fmax);
+// A computation that ran but left results not valid for the structure (changed while computed).
+inline constexpr const char* SweepResultsNotValidText =
+    "The Zentrix simulation stopped: the results of its last computation are not valid for the "
+    "structure; no data set is written";
 inline constexpr const char* LargeInputQuestion =
     "Caution: your input data set seems too large;  just as general suggestion, the number of input points "
     "should be less than 50. Do you want to proceed anyway?";
@@ -76,6 +89,7 @@ public:
   int ComputationsRun = 0;  // computation commands the last sweep issued
   int MeshesKept = 0;       // of those, the ones that kept the mesh of the one before
   int TailPasses = 0;       // frequency passes of those that computed the asymptotic tail
+  bool Refused = false;     // the last sweep stopped at a refused computation
 
   // "Run Zentrix simulation": the button is off while the sweep runs, also when it throws.
   void BRunClick();
@@ -107,7 +121,9 @@ public:
   static std::string DataFileName(const std::string& projectFile, int ports);
 
 private:
-  int Fit(int ports, const std::vector<double>& grid, const std::vector<PComplexMatrix>& fitted);
+  // The fit of the results stored at `computed` (the sweep's own frequencies) alone.
+  int Fit(int ports, const std::vector<double>& computed, const std::vector<double>& grid,
+          const std::vector<PComplexMatrix>& fitted);
 };
 
 extern TFmInterpolate FmInterpolate;

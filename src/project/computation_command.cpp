@@ -321,7 +321,37 @@ int TKeptMeshScope::Reuses() const {
   return kept.reuses;
 }
 
+namespace {
+
+std::optional<TComputationOutcome> lastOutcome;
+
+TComputationOutcome Recorded(TComputationOutcome outcome, const TComputationHost& host) {
+  const bool runRefused =
+      outcome == TComputationOutcome::Ran && host.RunResult.has_value() && host.RunResult->Refused;
+  lastOutcome = runRefused ? TComputationOutcome::Refused : outcome;
+  return outcome;
+}
+
+TComputationOutcome Computation(TComputationHost& host);
+
+} // namespace
+
+std::optional<TComputationOutcome> LastComputationOutcome() {
+  return lastOutcome;
+}
+
+void ForgetComputationOutcome() {
+  lastOutcome.reset();
+}
+
 TComputationOutcome Computation1Click(TComputationHost& host) {
+  lastOutcome.reset();
+  return Recorded(Computation(host), host);
+}
+
+namespace {
+
+TComputationOutcome Computation(TComputationHost& host) {
   host.RunResult.reset();
   // Adaptive sweep: the adaptive sweep takes over; it calls back with ZentrixRunning set.
   if (host.DataFormCbAutoZentrix() && !host.ZentrixRunning() && !host.Optimizing() && !host.BatchRunning() &&
@@ -507,6 +537,8 @@ TComputationOutcome Computation1Click(TComputationHost& host) {
   return TComputationOutcome::Ran; // the caller hands the outcome back
 }
 
+} // namespace
+
 TComputationOutcome Computation1ClickStaged(TComputationHost& host) {
   host.StageOutputs = true;
   host.ConcludeStagedOutputs = true;
@@ -517,7 +549,7 @@ TComputationOutcome Computation1ClickStaged(TComputationHost& host) {
   if (!ProjectFileName.empty() && HoldProjectOutputsLock(ProjectFileName) == TOutputNamesLock::Result::Busy) {
     ShowRefusal(ProjectHeldText + ProjectFileName + ProjectHeldReason);
     host.HideProgress();
-    return TComputationOutcome::Refused;
+    return Recorded(TComputationOutcome::Refused, host);
   }
   struct Unlock {
     ~Unlock() { ReleaseProjectOutputsLockWhenSaved(); }

@@ -121,6 +121,12 @@ TComputationOutcome Computation1Click(TComputationHost& host);
 // so. A run that throws, or fails to write one of them, stages none of them.
 TComputationOutcome Computation1ClickStaged(TComputationHost& host);
 
+// How the last computation command ended, for callers that reach it through a window's command,
+// which hands back nothing (the adaptive sweep): Refused also for a run its own check refused
+// before it started. Empty after ForgetComputationOutcome until a command ends without throwing.
+std::optional<TComputationOutcome> LastComputationOutcome();
+void ForgetComputationOutcome();
+
 // 2.5D parity: via ports only on shapes of vertical-current levels, edge and internal ports only
 // on planar levels. True outside 2.5D mode.
 bool Test25DConsistency();

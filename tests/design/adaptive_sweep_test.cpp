@@ -36,25 +36,30 @@ cplx TrapY(int i, int k, double fGHz) {
   return i == k ? 0.01 + t : -t;
 }
 
+// Stores the trap's Y at f, scaled by `scale` (1: the structure's own results).
+void StoreTrapResult(double f, double scale = 1) {
+  int index = 0;
+  if (FrequencyIndexExists(f, index)) return;
+  OwnedComplexMatrix y(2, 2);
+  for (int i = 0; i < 2; ++i)
+    for (int k = 0; k < 2; ++k) {
+      const cplx v = scale * TrapY(i, k, f);
+      y[i][k] = {v.real(), v.imag()};
+    }
+  InsertResultMatrix(f, index, y.Get(), 2);
+  ProjectResults.ResultsAvailable = true;
+}
+
 class FakeSweepHost : public TAdaptiveSweepHost {
 public:
-  void Compute() override {
+  bool Compute() override {
     EXPECT_TRUE(ZentrixRunning);
     ++calls;
-    if (storesNothing) return;
-    for (double f : UserFrequencyList) {
-      int index = 0;
-      if (FrequencyIndexExists(f, index)) continue;
-      OwnedComplexMatrix y(2, 2);
-      for (int i = 0; i < 2; ++i)
-        for (int k = 0; k < 2; ++k) {
-          const cplx v = TrapY(i, k, f);
-          y[i][k] = {v.real(), v.imag()};
-        }
-      InsertResultMatrix(f, index, y.Get(), 2);
-      ProjectResults.ResultsAvailable = true;
-    }
+    if (storesNothing) return true;
+    for (double f : UserFrequencyList)
+      StoreTrapResult(f);
     if (calls == abortAtCall) AbortRequested = true;
+    return true;
   }
   int PortCount() const override { return 2; }
   void AddTraceOnFirstChart(const std::string& name) override { traces.push_back(name); }
@@ -146,9 +151,9 @@ TEST_F(AdaptiveSweepTest, StartPointsFastModeAndIterationLimit) {
   std::vector<double> firstRequest;
   struct Recording : FakeSweepHost {
     std::vector<double>* first;
-    void Compute() override {
+    bool Compute() override {
       if (calls == 0) *first = UserFrequencyList;
-      FakeSweepHost::Compute();
+      return FakeSweepHost::Compute();
     }
   } host;
   host.first = &firstRequest;
@@ -203,6 +208,88 @@ TEST_F(AdaptiveSweepTest, FailuresAndAbort) {
   EXPECT_TRUE(FmInterpolate.BRunEnabled);
 }
 
+// A sweep stops at its first refused computation with that one box, whoever asked for it (the menu
+// command, or the computation command with "Invoke automatically Zentrix" ticked), and fits,
+// stores and writes nothing: the store's results of another band or of the structure before an
+// edit, which it still holds out of date, are not this sweep's. Starting points the store cannot
+// tell apart are the sweep's own fault, said in its terms before anything is computed.
+TEST_F(AdaptiveSweepTest, RefusedComputationEndsTheSweepWithOneBoxAndNoDataSet) {
+  struct Sweeps : TProjectServices {
+    void StartAdaptiveSweep() override { FmInterpolate.BRunClick(); }
+  };
+  struct F5 : TComputationHost {
+    using TComputationHost::TComputationHost;
+    bool MainFormShown() const override { return true; }
+  };
+  struct Case {
+    const char* cause;
+    double fmin, fmax; // the band of the sweep
+    bool port;         // the layout has a port (without one the computation is refused)
+    std::string box;
+  };
+  const Case cases[] = {
+      {"another band, its starting points too close", 20, 20.0001, true,
+       StartPointsTooCloseText(20, 20.00005, 20, 20.0001)},
+      {"the structure edited, its computation refused", 6, 11, false, NoPortText},
+  };
+  for (const Case& c : cases)
+    for (const bool automatic : {false, true}) {
+      SCOPED_TRACE(std::string(c.cause) + (automatic ? ", F5 with the automatic sweep" : ", the menu"));
+      CreateResultLists();
+      dialogs_.Clear();
+      ListaPorte.clear();
+      if (c.port) ListaPorte.push_back(std::make_unique<TEdgePort>());
+      // Results of the band 6 to 11 GHz, out of date since the edit or the band's change.
+      EditFrequencyPlan([&](TFrequencyPlan& fp) {
+        fp.FMinGHz = 6;
+        fp.FMaxGHz = 11;
+      });
+      for (const double f : {6.0, 8.5, 11.0})
+        StoreTrapResult(f);
+      MarkProjectModified(StaleResults | StaleResultFrequencies);
+      EditFrequencyPlan([&](TFrequencyPlan& fp) {
+        fp.FMinGHz = c.fmin;
+        fp.FMaxGHz = c.fmax;
+      });
+      if (automatic) {
+        Sweeps services;
+        F5 host(services);
+        DataForm.SetCbAutoZentrix(true);
+        EXPECT_EQ(Computation1Click(host), TComputationOutcome::HandedToAdaptiveSweep);
+        DataForm.SetCbAutoZentrix(false);
+      } else {
+        FmInterpolate.BRunClick();
+      }
+      EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{c.box});
+      EXPECT_TRUE(FmInterpolate.Refused);
+      EXPECT_LE(FmInterpolate.ComputationsRun, 1);
+      EXPECT_TRUE(ExtDataSources.empty());
+      EXPECT_TRUE(FmInterpolate.LastDataFile.empty());
+      EXPECT_FALSE(std::filesystem::exists(folder_.Path("amp~.y2p")));
+      EXPECT_FALSE(ZentrixRunning);
+      EXPECT_TRUE(FmInterpolate.BRunEnabled);
+    }
+  ListaPorte.clear();
+}
+
+// A computation that ran but left its results out of date (the project changed while it computed)
+// gives the sweep nothing of this structure to fit: it stops with one box that says so.
+TEST_F(AdaptiveSweepTest, ResultsLeftOutOfDateByAComputationAreNotFitted) {
+  struct ChangedWhileComputed : FakeSweepHost {
+    bool Compute() override {
+      FakeSweepHost::Compute();
+      MarkResultsStale(StaleResults); // as the computation command marks them then
+      return true;
+    }
+  } host;
+  FmInterpolate.BRunClick(host);
+  EXPECT_EQ(host.calls, 1);
+  EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{SweepResultsNotValidText});
+  EXPECT_FALSE(FmInterpolate.Refused);
+  EXPECT_TRUE(ExtDataSources.empty());
+  EXPECT_FALSE(std::filesystem::exists(folder_.Path("amp~.y2p")));
+}
+
 // What reached the sync hook: the file names, each with the passes run by then. A name ending in
 // "fail" fails its sync.
 struct SyncRecord {
@@ -235,11 +322,12 @@ TEST_F(AdaptiveSweepTest, PassFilesReachTheDiskOnceWhenThePassesEnd) {
   struct WritingHost : FakeSweepHost {
     std::string file;
     int throwAtCall = 0;
-    void Compute() override {
+    bool Compute() override {
       if (calls + 1 == throwAtCall) throw std::runtime_error("pass failed");
       FakeSweepHost::Compute();
       passesRun = calls;
-      ASSERT_EQ(SaveFileAtomically(file, "pass " + std::to_string(calls)), 0);
+      EXPECT_EQ(SaveFileAtomically(file, "pass " + std::to_string(calls)), 0);
+      return true;
     }
   };
   SetSyncFaultHook(RecordSync);

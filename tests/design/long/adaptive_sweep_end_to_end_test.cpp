@@ -131,9 +131,9 @@ TEST(AdaptiveSweepEndToEnd, PassesKeepTheMeshWithTheResultsOfMeshingEveryPass) {
   InstallCoreWiring();
   SetUnattended(true);
   struct RemeshingHost : TAdaptiveSweepHost {
-    void Compute() override {
+    bool Compute() override {
       MarkProjectModified();
-      TAdaptiveSweepHost::Compute();
+      return TAdaptiveSweepHost::Compute();
     }
   };
   for (const bool tail : {false, true}) {
