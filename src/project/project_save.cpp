@@ -282,6 +282,22 @@ void RemoveResultsOfAnEarlierStructure(const std::string& name, const TClaimedOu
     RemoveOutput(replacement, "results file", dat, whose, instead);
 }
 
+// Save As over another project's file: the results beside it are that project's, and the file that
+// named them is being replaced. Every one of them this save did not place goes, kept aside until the
+// project is in place, as a save with results of its own replaces them; a link at such a name is no
+// file of ours and stays. (Its ".~mp" goes with RemoveStaleAsymptoticFile.)
+void RemoveResultsOfAReplacedProject(const std::string& name, const TClaimedOutputs& claimed,
+                                     bool resultsPlaced, TResultReplacement& replacement) {
+  const std::string whose = "the project " + ExtractFileName(name) + " that this save replaces";
+  const std::string instead = "the project saved in its place does not include it";
+  const std::string folder = ExtractFilePath(name);
+  for (const auto& output : StampProjectOutputs(name))
+    if (!claimed.contains(output.first) && RegularFile(folder + output.first))
+      RemoveOutput(replacement, "result file", folder + output.first, whose, instead);
+  const std::string dat = ChangeFileExt(name, ".dat");
+  if (!resultsPlaced && RegularFile(dat)) RemoveOutput(replacement, "results file", dat, whose, instead);
+}
+
 // Returns whether the ".~mp" beside `name` now holds this project's asymptotic information.
 bool SaveAsymptoticFile(const std::string& name, TProjectSideFiles& sideFiles) {
   if (!(AsymptoticOn && KeepAsymptoticInfo && AsymptoticAvailable)) return false;
@@ -383,6 +399,7 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   if (!MayOverwriteProjectFile(name, resultsReplaced ? ResultsReplacedConsequence : "")) return false;
   // The project's own file however its name is spelt ("p.kvx" opened, "/d/p.kvx" chosen).
   const bool saveAs = !SameCanonicalName(name, ProjectFileName);
+  const bool replacesAnotherProject = saveAs && FileExists(name);
   SaveSideFilesComplete = true;
   sideFileFault.clear();
   // Every failure's box says why, and the log keeps it (the desktop's boxes are not logged).
@@ -474,6 +491,7 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   if (!saveAs && !(keepResults && ResultFrequencyCount > 0) && IsProjectsOwnFile(name) &&
       NamedResultsVoidedSince())
     RemoveResultsOfAnEarlierStructure(name, claimed, replacement);
+  if (replacesAnotherProject) RemoveResultsOfAReplacedProject(name, claimed, resultsPlaced, replacement);
   // Nor its standards (one kept read-only, say): the whole set goes back.
   if (outputSet && !SaveSideFilesComplete) return fail();
   replacement.Keep(ChangeFileExt(name, ".des"));

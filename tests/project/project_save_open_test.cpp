@@ -995,6 +995,65 @@ TEST_F(SaveOpen, SaveAsAfterARunPlacesItsResultsUnderTheNewNameOnly) {
   }
 }
 
+// Another project saved as a computed one's file replaces that project: the results beside it were
+// its, and those the saved project does not place there go with the save (the log names each), as
+// a save with results of its own replaces them. A link at such a name stays, and a name with no
+// project file keeps the files named after it.
+TEST_F(SaveOpen, SaveAsOverAnotherProjectsFileTakesItsResultsAway) {
+  const std::vector<std::string> results = {"DLYrich.y2p", "DeembYrich.y2p", "Yrich.Y2p", "rich.dat",
+                                            "rich.~mp"};
+  const auto bytesOf = [](const std::string& file) {
+    return file == "rich.dat" ? ResultsFile(77) : "! " + file + "\r\n";
+  };
+  struct Case {
+    const char* road;
+    bool projectFileThere; // rich.kvx stands at the name
+  };
+  for (const Case c : {Case{"over the project file", true}, Case{"beside no project file", false}}) {
+    SCOPED_TRACE(c.road);
+    for (const std::string& file : results)
+      Write(Path(file), bytesOf(file));
+    std::filesystem::remove(Path("DRYrich.y2p"));
+    std::filesystem::create_symlink(Path("Yrich.Y2p"), Path("DRYrich.y2p"));
+    std::filesystem::remove(Path("rich.kvx"));
+    if (c.projectFileThere) Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
+    // A project that was never computed, saved as rich.kvx.
+    Write(Path("plain.kvx"), RichProjectFile(Path("plain.kvx")));
+    ASSERT_TRUE(OpenFile(Path("plain.kvx")));
+    FmEvents.Memo1.Lines.Clear();
+    ASSERT_TRUE(SaveFile(Path("rich.kvx")));
+    EXPECT_TRUE(SaveSideFilesComplete);
+    std::vector<std::string> told;
+    for (const std::string& line : FmEvents.Memo1.Lines.All())
+      if (line.find("has been removed") != std::string::npos) told.push_back(line);
+    std::vector<std::string> want;
+    for (const std::string& file : results) {
+      const bool asymptotic = file == "rich.~mp"; // goes with any Save As, unlogged as before
+      EXPECT_EQ(FileExists(Path(file)), !c.projectFileThere && !asymptotic) << file;
+      if (FileExists(Path(file))) {
+        EXPECT_EQ(Read(Path(file)), bytesOf(file)) << file;
+      } else if (!asymptotic) {
+        want.push_back(std::string(file == "rich.dat" ? "The results file " : "The result file ") +
+                       Path(file) +
+                       " of the project rich.kvx that this save replaces has been removed: the project saved "
+                       "in its place does not include it");
+      }
+    }
+    EXPECT_EQ(told, want);
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("DRYrich.y2p")));
+    std::filesystem::remove(Path("DRYrich.y2p"));
+    // Reopened, it offers no results and says nothing of files missing or foreign (files left
+    // beside no project file are told of as foreign, as before).
+    if (!c.projectFileThere) continue;
+    dialogs_.Clear();
+    FmEvents.Memo1.Lines.Clear();
+    ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx")));
+    EXPECT_TRUE(dialogs_.Texts().empty());
+    for (const std::string& line : FmEvents.Memo1.Lines.All())
+      EXPECT_EQ(line.find("result"), std::string::npos) << line;
+  }
+}
+
 // The result files of a computed and saved project "rich.kvx", each named by the project file
 // with its sum (the results file by its stamp).
 const std::vector<std::string> kNamedResults = {"DLYrich.y2p", "DeembYrich.y2p", "Yrich.Y2p", "rich.dat"};
