@@ -49,6 +49,12 @@ bool RefuseExportDuringRun() {
   return true;
 }
 
+bool RefuseExportWithoutResults() {
+  if (!FrequencyList.empty() && !ListRawMatrices.empty()) return false;
+  MessageDlg(NoResultsToExportText, mtInformation, {mbOK}, 0);
+  return true;
+}
+
 namespace {
 
 // Why a file holds the raw results.

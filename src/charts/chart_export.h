@@ -23,6 +23,11 @@ std::string ExportExtension(int measurement, int ports);
 inline constexpr const char* ExportDuringRunText =
     "The simulation is still running: export its results when it has finished.";
 bool RefuseExportDuringRun();
+// Without stored results (a project never computed, or its results not loaded) there is nothing to
+// write: the export is refused before a file is chosen, naming that cause. True when refused.
+inline constexpr const char* NoResultsToExportText =
+    "There are no computed results to export: compute the project first";
+bool RefuseExportWithoutResults();
 
 // The current simulation with the chart's options (de-embedded, referred to the port, TE10
 // reference) into fileName. A trace that asks for a de-embedding the store does not offer

@@ -711,7 +711,7 @@ bool TPlotForm1::AskOverwrite(const std::string& name) const {
 }
 
 void TPlotForm1::BExportClick() {
-  if (RefuseExportDuringRun()) return;
+  if (RefuseExportDuringRun() || RefuseExportWithoutResults()) return;
   const int n = static_cast<int>(ListaPorte.size());
   const std::string ext = ExportExtension(ComboTypeMatrix, n);
   if (!SaveDialog) return;

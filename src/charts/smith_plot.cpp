@@ -685,7 +685,7 @@ void TSmithPlot::PlotData() {
 }
 
 void TSmithPlot::ExportToFile1Click() {
-  if (RefuseExportDuringRun()) return;
+  if (RefuseExportDuringRun() || RefuseExportWithoutResults()) return;
   const int n = static_cast<int>(ListaPorte.size());
   const std::string ext = "s" + std::to_string(n) + "p";
   if (!SaveDialog) return;

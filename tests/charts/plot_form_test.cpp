@@ -343,6 +343,30 @@ TEST_F(PlotFormTest, ExportOfTheCurrentSimulationIsRefusedDuringARun) {
   }
 }
 
+// A project never computed (a new one) has nothing to export: refused before a file is chosen,
+// with that cause, not as a write that failed.
+TEST_F(PlotFormTest, ExportWithoutResultsIsRefusedWithThatCause) {
+  ListaPorte.clear();
+  int dialogsOpened = 0;
+  TempFolder folder;
+  const std::string target = folder.Path("Untitled.s0p");
+  const auto saveDialog = [&](const std::string&, const std::string&, const std::string&) {
+    ++dialogsOpened;
+    return std::optional<std::string>(target);
+  };
+  TSmithPlot smith;
+  form.SaveDialog = saveDialog;
+  smith.SaveDialog = saveDialog;
+  const std::function<void()> roads[] = {[&] { form.BExportClick(); }, [&] { smith.ExportToFile1Click(); }};
+  for (const auto& road : roads) {
+    dialogs.Clear();
+    road();
+    EXPECT_EQ(dialogsOpened, 0);
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{NoResultsToExportText});
+    EXPECT_FALSE(fs::exists(target));
+  }
+}
+
 TEST_F(PlotFormTest, MacroModelExportAsksBeforeReplacingTheFileItWrites) {
   const TempFolder temp;
   const fs::path dir = temp.Dir();
