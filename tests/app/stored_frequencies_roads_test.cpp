@@ -14,9 +14,11 @@
 #include "frame_host_fixture.h"
 #include "layout/state.h"
 #include "netdata/network_store.h"
+#include "netdata/touchstone_export.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "project/computation_command.h"
+#include "project/export_environment.h"
 #include "project/project_commands.h"
 #include "project/project_state.h"
 #include "replaced_text.h"
@@ -102,6 +104,24 @@ std::vector<TCorruption> Corruptions() {
       {"inf", damaged("+Inf")},
       {"a word", damaged("three")},
   };
+}
+
+// The raw and the de-embedded Y of every stored frequency, as the charts and exports read them.
+std::vector<double> ResultRows() {
+  std::vector<double> rows;
+  TExportRoad road(CurrentExportInputs(ProjectExportEnvironment()), true, false, false,
+                   static_cast<int>(ExportKind::Y), 0.0);
+  for (int k = 0; k < road.Count(); ++k) {
+    OwnedComplexMatrix deembedded;
+    char letter = 'Y';
+    double f = 0;
+    EXPECT_TRUE(road.Compute(k, deembedded, letter, f));
+    for (const OwnedComplexMatrix* m : {&ListRawMatrices[static_cast<std::size_t>(k)], &deembedded})
+      for (int i = 0; i < m->Rows(); ++i)
+        for (int j = 0; j < m->Cols(); ++j)
+          rows.insert(rows.end(), {(*m)[i][j].Re, (*m)[i][j].Im});
+  }
+  return rows;
 }
 
 enum class Road { CommandLineOpen, DesktopOpen };
@@ -220,6 +240,11 @@ TEST_F(StoredFrequenciesRoads, ComputationOnStoredResultsThatLackFrequenciesComp
   for (int f = 1; f <= 6; ++f)
     listed += "/F=" + RealText23(f) + "\r\n";
   const std::string sound = Replaced(Example(), "//VER=", listed + "//USELISTOFFREQ=\r\n//VER=");
+  // The same six frequencies computed in one run: the rows every road is to give.
+  Computed("whole", sound, 0);
+  ASSERT_EQ(FrequencyList.size(), 6u);
+  ASSERT_TRUE(deembAvailable());
+  const std::vector<double> whole = ResultRows();
   const std::string project =
       Computed("lacking", Replaced(sound, "eps2= 1.02000000000000E+0001", "eps2=10.2+0*sqrt(4.5e9-f)"), 1);
   // The substrate mended: the same 10.2 at every frequency the results hold.
@@ -246,6 +271,12 @@ TEST_F(StoredFrequenciesRoads, ComputationOnStoredResultsThatLackFrequenciesComp
     EXPECT_EQ(ListRawMatrices[i][0][1].Re, kept[i].Re) << FrequencyList[i];
     EXPECT_EQ(ListRawMatrices[i][0][1].Im, kept[i].Im) << FrequencyList[i];
   }
+  // Raw and de-embedded, kept and computed: those of the one run, to the last bit (the kept
+  // frequencies' standards come from their files).
+  const std::vector<double> resumed = ResultRows();
+  ASSERT_EQ(resumed.size(), whole.size());
+  for (std::size_t i = 0; i < whole.size(); ++i)
+    EXPECT_EQ(resumed[i], whole[i]) << i;
 
   // All six there: the question is asked again (Cancel computes nothing).
   dialogs_.Clear();
