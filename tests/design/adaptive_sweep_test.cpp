@@ -225,12 +225,14 @@ TEST_F(AdaptiveSweepTest, RefusedComputationEndsTheSweepWithOneBoxAndNoDataSet) 
     const char* cause;
     double fmin, fmax; // the band of the sweep
     bool port;         // the layout has a port (without one the computation is refused)
+    bool earlier;      // the store holds results of an earlier run, out of date
     std::string box;
   };
   const Case cases[] = {
-      {"another band, its starting points too close", 20, 20.0001, true,
+      {"another band, its starting points too close", 20, 20.0001, true, true,
        StartPointsTooCloseText(20, 20.00005, 20, 20.0001)},
-      {"the structure edited, its computation refused", 6, 11, false, NoPortText},
+      {"the structure edited, its computation refused", 6, 11, false, true, NoPortText},
+      {"no earlier run, its computation refused", 6, 11, false, false, NoPortText},
   };
   for (const Case& c : cases)
     for (const bool automatic : {false, true}) {
@@ -244,8 +246,9 @@ TEST_F(AdaptiveSweepTest, RefusedComputationEndsTheSweepWithOneBoxAndNoDataSet) 
         fp.FMinGHz = 6;
         fp.FMaxGHz = 11;
       });
-      for (const double f : {6.0, 8.5, 11.0})
-        StoreTrapResult(f);
+      if (c.earlier)
+        for (const double f : {6.0, 8.5, 11.0})
+          StoreTrapResult(f);
       MarkProjectModified(StaleResults | StaleResultFrequencies);
       EditFrequencyPlan([&](TFrequencyPlan& fp) {
         fp.FMinGHz = c.fmin;
