@@ -80,6 +80,9 @@ void TProgramProjectServices::LayoutLoaded() {
 SolverSectionHost* TProgramProjectServices::SectionHost() {
   return &DesignSectionHost();
 }
+std::vector<TAcousticMaterialLink> TProgramProjectServices::AcousticMaterialLinks() {
+  return AcousticMaterialLinksOfWindows();
+}
 void TProgramProjectServices::CollectInterpolationSettings(SolverSectionData& data) {
   FmInterpolate.CollectSolverData(data);
 }

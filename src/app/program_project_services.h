@@ -28,6 +28,7 @@ public:
   void ResetProjectWindows() override;
   void LayoutLoaded() override;
   SolverSectionHost* SectionHost() override;
+  std::vector<TAcousticMaterialLink> AcousticMaterialLinks() override;
   void CollectInterpolationSettings(SolverSectionData& data) override;
   void ShowInterpolationSettings(const SolverSectionData& data) override;
   void StartAdaptiveSweep() override;

@@ -25,6 +25,9 @@ constexpr double kOmegaPerGHz = 2 * std::numbers::pi * 1e9;
 constexpr double kAirImpedance = 427.0; // [kg/(m^2 s)], both sides of the stack
 constexpr const char* kFileHeader = "Acoustic Material properties; File ver. 1.0";
 constexpr const char* kDefaultFile = "ZnO.amt";
+// The values a link gives its two variables until a run sets them.
+constexpr double kLinkedEpsStart = 1.001;
+constexpr double kLinkedTandStart = 0.0;
 constexpr const char* kNotPiezo =
     "Warning: one material MUST be piezoelectric (electromechanical coupling <>0) "
     "or the solver is not able to link Mechanical and EM models";
@@ -207,7 +210,7 @@ void TFmAcousticMat::BCreateClick(bool withSender) {
                  {mbOK}, 0);
       return;
     } else {
-      ExprParser.SetVar(name, name == eps ? 1.001 : 0.0);
+      ExprParser.SetVar(name, name == eps ? kLinkedEpsStart : kLinkedTandStart);
     }
   varEps = eps;
   varTand = tand;
@@ -506,6 +509,15 @@ void TFmAcousticMat::EnstepsExit() {
 TFmAcousticMat* AcousticMaterialOf(TDocumentWindow* window) {
   auto* material = dynamic_cast<TAcousticMaterialWindow*>(window);
   return material ? &material->Material() : nullptr;
+}
+
+std::vector<std::pair<std::string, double>> AcousticMaterialParameters(const std::string& fileName) {
+  std::string bytes;
+  ReadMaterialFile(fileName, bytes);
+  const std::vector<std::string> lines = TextLines(bytes);
+  if (lines.size() < 2 || lines[0] != kFileHeader)
+    throw std::runtime_error("File " + fileName + " is not a valid file");
+  return {{"E" + lines[1], kLinkedEpsStart}, {"T" + lines[1], kLinkedTandStart}};
 }
 
 void LoadAcousticMaterialWindow(const std::string& fileName) {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "netdata/data_browser.h"
@@ -166,6 +167,11 @@ private:
 
 // The material of a browser window; null for other windows.
 TFmAcousticMat* AcousticMaterialOf(TDocumentWindow* window);
+
+// The variables the material of a ".amt" file defines when it is linked, with the values the link
+// gives them, read without a window. Throws std::runtime_error saying why when the file cannot be
+// read or is no material file.
+std::vector<std::pair<std::string, double>> AcousticMaterialParameters(const std::string& fileName);
 
 // The project's load command: a new material window through the data browser, the file loaded
 // and the link made without a sender. Throws std::runtime_error when no window can be made or

@@ -75,6 +75,9 @@ public:
     const NoticeHeld held(FmDataBrowser.DocumentsChanged);
     LoadAcousticMaterialWindow(name);
   }
+  std::vector<std::pair<std::string, double>> AcousticMaterialParameters(const std::string& name) override {
+    return quelmar::AcousticMaterialParameters(name);
+  }
 };
 
 BrowserSectionHost sectionHost;
@@ -92,6 +95,14 @@ std::vector<TUnsavedDocument> UnsavedDocumentsOfWindows() {
       docs.push_back(
           {TUnsavedKind::AcousticMaterial, w->Caption(), [material] { material->SaveAs1Click(); }});
   return docs;
+}
+
+std::vector<TAcousticMaterialLink> AcousticMaterialLinksOfWindows() {
+  std::vector<TAcousticMaterialLink> links;
+  for (const auto& w : FmDataBrowser.List(TDocumentKind::AcousticMaterial))
+    if (const TFmAcousticMat* material = AcousticMaterialOf(w.get()); material && !material->varEps.empty())
+      links.push_back({material->filename, {material->varEps, material->varTand}});
+  return links;
 }
 
 void SaveModifiedDocuments() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "project/closing_flow.h"
+#include "project/project_services.h"
 
 namespace quelmar {
 
@@ -22,6 +23,8 @@ void SaveModifiedDocuments();
 void ResetDesignWindows();
 // An opened layout: the optimiser's "Optimize Macromodel" box follows the project.
 void DesignLayoutLoaded();
+// The material windows that hold a link, in list order.
+std::vector<TAcousticMaterialLink> AcousticMaterialLinksOfWindows();
 // The solver section's load commands: a data source, script, macro model, medium or material the
 // project names is read and listed in the data browser.
 SolverSectionHost& DesignSectionHost();

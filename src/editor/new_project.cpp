@@ -1,14 +1,17 @@
 // New and Reopen. New keeps the box, the stack, the solver settings, the layer names and the unit
-// of the project it replaces, with the variables the stack's expressions read, and resets
-// everything else that belongs to a project; Reopen opens a project of the recent list through
-// the project reader with its side files.
+// of the project it replaces, with the variables and acoustic materials the stack's expressions
+// read, and resets everything else that belongs to a project; Reopen opens a project of the
+// recent list through the project reader with its side files.
 #include <cctype>
 #include <set>
+#include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "editor/edit_shape_window.h"
 #include "layout/layout_services.h"
 #include "layout/state.h"
+#include "netdata/data_browser.h"
 #include "numerics/physical_constants.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
@@ -25,6 +28,7 @@
 #include "project/substrate_window.h"
 #include "project/variable_models.h"
 #include "solver/current_file.h"
+#include "solver/settings_section.h"
 #include "solver_settings/dielectric_stack.h"
 #include "solver_settings/expression.h"
 #include "solver_settings/project_folder.h"
@@ -86,8 +90,9 @@ std::string UpperTrimmed(std::string_view text) {
 // the rows that define what its expressions read, and what those rows read in turn, stay with
 // it, in their order; every other row, and every value the previous project's variables left in
 // the parser, goes. Without them the new project's file would name a variable that no road can
-// open, and its runs would use the previous project's values.
-void KeepVariablesOfTheStack() {
+// open, and its runs would use the previous project's values. The names the stack and its kept
+// rows read, upper-cased.
+std::set<std::string> KeepVariablesOfTheStack() {
   std::set<std::string> read;
   for (int i = 1; i <= NSubs; ++i)
     for (const LayerTextArray* texts : {&EpsExpr, &MuExpr, &SigmaExpr, &TandExpr, &HExpr})
@@ -120,6 +125,40 @@ void KeepVariablesOfTheStack() {
   } catch (const std::exception& e) {
     LogAdd("New project: the variables of the layer stack: " + std::string(e.what()));
   }
+  return read;
+}
+
+// The files of the acoustic materials whose variables `read` names: the kept stack's values follow
+// the material at each frequency of a run, so the new project keeps the link, not a value of it.
+std::vector<std::string> MaterialsTheStackReads(const std::set<std::string>& read,
+                                                TProjectServices& services) {
+  std::vector<std::string> files;
+  for (const TAcousticMaterialLink& link : services.AcousticMaterialLinks())
+    for (const std::string& name : link.Variables)
+      if (read.contains(UpperTrimmed(name))) {
+        files.push_back(link.File);
+        break;
+      }
+  return files;
+}
+
+// Each material opened again from its file and linked, as opening a project does. One that cannot
+// be is logged and stays named by the project, so that its file is asked for when it opens.
+void KeepAcousticMaterials(const std::vector<std::string>& files, TProjectServices& services) {
+  if (files.empty()) return;
+  SolverSectionHost* host = services.SectionHost();
+  for (const std::string& file : files) {
+    try {
+      if (!host) throw std::runtime_error("no material window can be made");
+      host->LoadAcousticMaterial(file);
+    } catch (const std::exception& e) {
+      LogAdd("New project: the acoustic material " + file +
+             ", whose variables the layer stack reads, could not be opened: " + e.what() +
+             "; the project keeps naming it");
+      ProjectSolverData.UnopenedDocuments.push_back({"//CMDLOADACOUSTICMAT=", file});
+    }
+  }
+  if (FmDataBrowser.DocumentsChanged) FmDataBrowser.DocumentsChanged();
 }
 
 } // namespace
@@ -138,7 +177,7 @@ bool TFmEditShape::New1Click(TProjectServices& services) {
   ProjectSolverData.CarriedCalFile.clear();
   ProjectSolverData.CarriedCalibrationAtPort = {};
   ProjectSolverData.CarriedMacroModel.clear();
-  KeepVariablesOfTheStack();
+  const std::vector<std::string> materials = MaterialsTheStackReads(KeepVariablesOfTheStack(), services);
   DisableResultCommands(*this);
 
   FitInGrid = FitInGridChoice = true;
@@ -168,6 +207,7 @@ bool TFmEditShape::New1Click(TProjectServices& services) {
   MarkResultsStale(StaleResults);
   SideHasPorts = {};
   services.ResetProjectWindows();
+  KeepAcousticMaterials(materials, services);
   services.ClearDescription();
   FmEditShape.DropReferenceBitmap();
 

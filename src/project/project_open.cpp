@@ -244,7 +244,7 @@ void LogForeignResultFiles(const std::string& fileName) {
 // found before the open project is touched: the section is tried with the file's variables, on a
 // parser of the trial's own, and with the file's ports.
 std::string SolverSectionFaultOf(const PascalTextReader& r, const std::string& fileName,
-                                 const ProjectGeometry& g) {
+                                 const ProjectGeometry& g, TProjectWindows& windows) {
   // The parser knows the file's variables alone: a name the open project defines is no variable
   // of this file.
   TParser parser;
@@ -261,9 +261,26 @@ std::string SolverSectionFaultOf(const PascalTextReader& r, const std::string& f
       }
     } catch (const std::exception&) {
     }
-  PascalTextReader section = r.Copy();
+  // The acoustic materials the file names are linked before the layer keys are read: their
+  // variables are the file's too, unless a variable of the table holds the name already (the link
+  // then makes none).
   SolverSectionHost host;
-  return SolverSectionFault(section, fileName, std::move(trial), host);
+  SolverSectionHost* windowsHost = windows.SectionHost();
+  const TSectionMaterials materials =
+      SectionAcousticMaterials(r, fileName, windowsHost ? *windowsHost : host);
+  for (const auto& [name, value] : materials.Parameters)
+    if (!trial.Parser.VariableExists(name)) trial.Parser.SetVar(name, value);
+  PascalTextReader section = r.Copy();
+  std::string fault = SolverSectionFault(section, fileName, std::move(trial), host);
+  // A layer may read what a material file that cannot be read defines: that file is named first.
+  if (fault.empty() || materials.Unreadable.empty()) return fault;
+  std::string files;
+  for (const auto& [file, why] : materials.Unreadable)
+    files += (files.empty() ? "" : ", ") + file + " (" + why + ")";
+  const bool one = materials.Unreadable.size() == 1;
+  return "Unable to open " + fileName + ": the acoustic material file" + (one ? " " : "s ") + files +
+         " it names cannot be read, and the variables " + (one ? "it defines are" : "they define are") +
+         " unknown: " + fault;
 }
 
 // How far a project file was read: not at all (the open project is untouched), its geometry
@@ -318,7 +335,7 @@ OpenDepth ReadProjectFile(const std::string& fileName, TProjectServices& service
   }
   // A section that fails would leave a project read in part, which a save would write over the
   // file: such a file is refused as an unattended run refuses it.
-  if (const std::string fault = SolverSectionFaultOf(r, fileName, g); !fault.empty()) {
+  if (const std::string fault = SolverSectionFaultOf(r, fileName, g, services); !fault.empty()) {
     Beep();
     ShowProjectError(fault);
     return OpenDepth::NotRead;

@@ -48,6 +48,13 @@ public:
   virtual void RunResultsFromFile() {}
 };
 
+// An acoustic material linked to the project's parser: its ".amt" file and the variables its link
+// defines.
+struct TAcousticMaterialLink {
+  std::string File;
+  std::vector<std::string> Variables;
+};
+
 // The windows around a project.
 class TProjectWindows {
 public:
@@ -72,6 +79,8 @@ public:
   virtual void AddNewProjectRenderedView() {}
   // Load commands of the solver-settings section; nothing = a headless host.
   virtual SolverSectionHost* SectionHost() { return nullptr; }
+  // The material windows' links, in list order.
+  virtual std::vector<TAcousticMaterialLink> AcousticMaterialLinks() { return {}; }
   // The interpolation window's values in the solver section: collected before writing, shown
   // after reading.
   virtual void CollectInterpolationSettings(SolverSectionData&) {}

@@ -287,6 +287,9 @@ public:
     return host_.LoadCircuit(name, error);
   }
   void LoadAcousticMaterial(const std::string& name) override { host_.LoadAcousticMaterial(name); }
+  std::vector<std::pair<std::string, double>> AcousticMaterialParameters(const std::string& name) override {
+    return host_.AcousticMaterialParameters(name);
+  }
   void LoadMacroModel(const std::string& name) override { host_.LoadMacroModel(name); }
   bool ImportScript(const std::string& name, bool autoRun) override {
     return host_.ImportScript(name, autoRun);
@@ -325,16 +328,58 @@ private:
   std::function<void()> held_;
 };
 
+constexpr const char* kAcousticMaterialKey = "//CMDLOADACOUSTICMAT=";
+
+// The acoustic materials' load commands of the section that `section` starts, in file order. They
+// come after the layer keys, whose expressions may read the variables a material defines: they
+// are run first.
+std::vector<TLoadCommand> AcousticMaterialCommands(PascalTextReader section) {
+  std::vector<TLoadCommand> commands;
+  int lineCounter = 0;
+  while (!section.Eof()) {
+    double real = 0;
+    int integer = 0, status = 0;
+    std::string key, value;
+    ReadKeyValueLine(section, real, integer, status, key, value, lineCounter);
+    if (key == kAcousticMaterialKey) commands.push_back({key, value});
+  }
+  return commands;
+}
+
+// The recorded commands in file order, the acoustic materials' only when `materials`.
+void RunRecorded(LoadCommandRunner& runner, const SolverSectionData& data, bool materials) {
+  for (const TLoadCommand& c : data.LoadCommands)
+    if (c.Key == "//CMDMACROMODEL=") runner.lastMacroModel = &c;
+  for (const TLoadCommand& c : data.LoadCommands)
+    if (materials || c.Key != kAcousticMaterialKey) runner.Run(c);
+  runner.LogUnopened();
+}
+
 } // namespace
 
 void RunLoadCommands(const std::string& fileName, SolverSectionData& data, SolverSectionHost& host) {
   data.UnopenedDocuments.clear();
   LoadCommandRunner runner{fileName, data, host};
-  for (const TLoadCommand& c : data.LoadCommands)
-    if (c.Key == "//CMDMACROMODEL=") runner.lastMacroModel = &c;
-  for (const TLoadCommand& c : data.LoadCommands)
-    runner.Run(c);
-  runner.LogUnopened();
+  RunRecorded(runner, data, true);
+}
+
+TSectionMaterials SectionAcousticMaterials(const PascalTextReader& section, const std::string& fileName,
+                                           SolverSectionHost& host) {
+  TSectionMaterials found;
+  SolverSectionData unused;
+  LoadCommandRunner runner{fileName, unused, host};
+  for (const TLoadCommand& c : AcousticMaterialCommands(section.Copy())) {
+    const std::string name = runner.Locate(c.Value);
+    // Only the documents the load commands open: each once, and no more than they open.
+    if (!runner.Opens(c, kAcousticMaterialKey, name)) continue;
+    try {
+      for (auto& parameter : host.AcousticMaterialParameters(name))
+        found.Parameters.push_back(std::move(parameter));
+    } catch (const std::exception& e) {
+      found.Unreadable.push_back({name, e.what()});
+    }
+  }
+  return found;
 }
 
 void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, TProjectServices& services) {
@@ -342,21 +387,32 @@ void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, 
   LoggingSectionHost headless;
   SolverSectionHost* windowsHost = windows.SectionHost();
   TProjectSectionHost host(windowsHost ? *windowsHost : headless, services);
+  SolverSectionData& data = ProjectSolverData;
+  LoadCommandRunner runner{fileName, data, host};
+  {
+    // Each document a command makes would have the browser's whole tree drawn again, and each
+    // data source every window's whole list of sources: they are shown once, when the commands
+    // have run.
+    const TBrowserRefreshHeld held;
+    data.UnopenedDocuments.clear();
+    for (const TLoadCommand& c : AcousticMaterialCommands(r.Copy()))
+      runner.Run(c);
+  }
+  // The read starts the lists of the section afresh.
+  std::vector<TLoadCommand> unopenedMaterials = std::move(data.UnopenedDocuments);
   try {
-    ReadSolverSection(r, fileName, ProjectSolverData, host);
+    ReadSolverSection(r, fileName, data, host);
   } catch (const std::exception& e) {
     // A layer value whose expression cannot be evaluated ends the section like any other fault.
     if (FileErrorText.empty()) FileErrorText = e.what();
   }
   // The substrate window shows the project's sweep before the load commands: a circuit they
   // open starts from it.
-  DataForm.ShowSolverData(ProjectSolverData);
+  DataForm.ShowSolverData(data);
   {
-    // Each document a command makes would have the browser's whole tree drawn again, and each
-    // data source every window's whole list of sources: they are shown once, when the commands
-    // have run.
     const TBrowserRefreshHeld held;
-    RunLoadCommands(fileName, ProjectSolverData, host);
+    data.UnopenedDocuments = std::move(unopenedMaterials);
+    RunRecorded(runner, data, false);
   }
   // The window takes the project's lengths and, when its file was loaded, the port checks; a
   // calibration that failed to load leaves the project uncalibrated (the reader logged it).

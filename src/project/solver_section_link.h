@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quelmar {
 
@@ -21,10 +23,11 @@ inline constexpr std::size_t kMaxProjectDocuments = 100;
 
 // `windows` gives the interpolation window's values.
 void WriteProjectSolverSection(PascalTextWriter& w, TProjectWindows& windows);
-// The windows' section host serves the section's load commands, run once the section is read
-// (also when it ends in an error: the commands before the fault ran); none gives a headless
-// host. Whether a layer's text names a project variable (and so stays its expression) is the
-// variable sheet's to say. The interpolation window shows what was read.
+// The windows' section host serves the section's load commands: the acoustic materials' first,
+// as their variables may give layer values, the others once the section is read (also when it
+// ends in an error: the commands before the fault ran); none gives a headless host. Whether a layer's text
+// names a project variable (and so stays its expression) is the variable sheet's to say. The interpolation
+// window shows what was read.
 void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, TProjectServices& services);
 // Runs the load commands the section reader recorded, in file order, through `host`: a document
 // that is not where the project says is looked for beside the project file `fileName`; each
@@ -38,6 +41,15 @@ void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, 
 // while it is computed uncalibrated. Of the macro models, the last one named is read: each would
 // replace the one before.
 void RunLoadCommands(const std::string& fileName, SolverSectionData& data, SolverSectionHost& host);
+// The acoustic materials a section names, each file looked for as its load command looks for it:
+// the variables they define when loaded (with the values their links give them), and each file
+// that cannot be read, with why. The section starts where `section` stands; nothing is loaded.
+struct TSectionMaterials {
+  std::vector<std::pair<std::string, double>> Parameters;
+  std::vector<std::pair<std::string, std::string>> Unreadable; // file, why
+};
+TSectionMaterials SectionAcousticMaterials(const PascalTextReader& section, const std::string& fileName,
+                                           SolverSectionHost& host);
 // The project's "//CMDLOADWGCALIBRATION=": the calibration window loads the file; the error text.
 std::string LoadProjectCalibration(const std::string& name);
 

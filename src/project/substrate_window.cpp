@@ -46,6 +46,13 @@ std::optional<double> TryEvaluate(const std::string& text) {
   }
 }
 
+// Whether a typed sweep end is the one in force: the field's own text of it reads back well within
+// this, and any other value is taken as typed. A relative tolerance would keep a prefix applied
+// while typing ("9.9999") for the whole value ("9.99995").
+bool SameFrequency(double typed, double inForce) {
+  return std::abs(typed - inForce) < 1e-9; // [GHz]
+}
+
 } // namespace
 
 bool ObjectsOnViaLayers() {
@@ -124,7 +131,7 @@ void TDataForm::EStartfChange() {
   // Only a value leaving the field would keep is applied while typing: a start frequency of
   // zero or below never reaches the sweep.
   const std::optional<double> v = TryEvaluate(EStartf.Text);
-  if (v && *v >= 1e-9 && !IsEqualRel(*v, FMinGHz)) {
+  if (v && *v >= 1e-9 && !SameFrequency(*v, FMinGHz)) {
     EditFrequencyPlan([&](TFrequencyPlan& p) { p.FMinGHz = *v; });
     MarkProjectChanged(kModified | kResultsInvalid);
   }
@@ -147,7 +154,7 @@ void TDataForm::EStartfExit() {
     RefreshStep();
     return;
   }
-  if (!IsEqualRel(v, FMinGHz)) {
+  if (!SameFrequency(v, FMinGHz)) {
     EditFrequencyPlan([&](TFrequencyPlan& p) { p.FMinGHz = v; });
     MarkProjectChanged(kModified | kResultsInvalid);
   }
@@ -175,7 +182,7 @@ void TDataForm::EStopExit() {
   }
   double v = *parsed;
   if (std::abs(v) < 1e-20) v = 1e-9;
-  if (std::abs(v - FMaxGHz) < 1e-9) return;
+  if (SameFrequency(v, FMaxGHz)) return;
   if (v <= 0) {
     // A top frequency at or below zero is never taken; the field shows the one in force.
     EStop.SetText(FloatToStr(FMaxGHz));

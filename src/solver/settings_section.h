@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/exprparser.h"
@@ -155,6 +156,13 @@ public:
   virtual bool LoadCircuit(const std::string& name, std::string& /*error*/) { return FileExists(name); }
   // May throw; the message is logged.
   virtual void LoadAcousticMaterial(const std::string& /*name*/) {}
+  // The variables the material of the file defines when loaded, with the values its link gives
+  // them, read without loading it; throws saying why when the file cannot be read. None where no
+  // material is loaded.
+  virtual std::vector<std::pair<std::string, double>>
+  AcousticMaterialParameters(const std::string& /*name*/) {
+    return {};
+  }
   virtual void LoadMacroModel(const std::string& /*name*/) {}
   // A script named by a project file is imported, never run on the file's say: with autoRun the
   // host asks the user before marking it to run.

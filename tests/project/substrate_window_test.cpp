@@ -177,6 +177,37 @@ TEST_F(SubstrateWindowTest, StartFrequencyStaysPositive) {
   }
 }
 
+// Typed key by key, each prefix applied as it evaluates: the whole value is the one in force when
+// the field is left, also where it lies within a relative 1e-5 of a prefix (9.9999, 1).
+TEST_F(SubstrateWindowTest, ATypedSweepEndIsTheValueInForce) {
+  struct Case {
+    TEditField& field;
+    void (TDataForm::*change)();
+    void (TDataForm::*exit)();
+    const double& inForce; // [GHz]
+    const char* typed;
+    double value; // [GHz]
+  };
+  const Case cases[] = {
+      {DataForm.EStartf, &TDataForm::EStartfChange, &TDataForm::EStartfExit, FMinGHz, "9.99995", 9.99995},
+      {DataForm.EStartf, &TDataForm::EStartfChange, &TDataForm::EStartfExit, FMinGHz, "1.000005", 1.000005},
+      {DataForm.EStop, &TDataForm::EStopChange, &TDataForm::EStopExit, FMaxGHz, "10.00005", 10.00005},
+  };
+  for (const Case& c : cases) {
+    EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMinGHz = 1, fp.FMaxGHz = 20; });
+    dialogs_.Clear();
+    const std::string typed = c.typed;
+    for (std::size_t n = 1; n <= typed.size(); ++n) {
+      c.field.UserEdit(typed.substr(0, n));
+      (DataForm.*c.change)();
+    }
+    (DataForm.*c.exit)();
+    EXPECT_DOUBLE_EQ(c.inForce, c.value) << typed;
+    EXPECT_EQ(c.field.Text, typed);
+    EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{}) << typed;
+  }
+}
+
 TEST_F(SubstrateWindowTest, StopFrequencyRecomputesSuggestionAndAsksBeforeResizingCells) {
   AddShape(2);
   dialogs_.QueueAnswer(mrOk);

@@ -1,0 +1,210 @@
+// A project whose layer reads the variables of a linked acoustic material: computed and saved, it
+// opens again on every road, in the program that saved it and in one started afresh, and so does
+// what File > New keeps of it. A material file that is gone refuses the project naming that file.
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/automation_open_project.h"
+#include "design/acoustic_material.h"
+#include "design/batch_planner.h"
+#include "editor/edit_shape_window.h"
+#include "frame_host_fixture.h"
+#include "netdata/data_browser.h"
+#include "platform/files.h"
+#include "project/layer_stack.h"
+#include "project/project_commands.h"
+#include "project/recent_files.h"
+#include "project/substrate_window.h"
+#include "replaced_text.h"
+#include "scripthost/program_interface.h"
+#include "scripting/script_engine.h"
+#include "solver_settings/dielectric_stack.h"
+#include "solver_settings/expression.h"
+
+namespace quelmar {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Load = std::function<bool(const std::string&)>;
+
+// Every road that loads a project file.
+std::vector<std::pair<std::string, Load>> Roads() {
+  return {
+      {"open", [](const std::string& f) { return ToolBOpenClick(f); }},
+      {"reopen",
+       [](const std::string& f) {
+         UpdateListUsedFiles(f);
+         const auto at = std::find(UsedFilesList.begin(), UsedFilesList.end(), f);
+         if (at == UsedFilesList.end()) return false;
+         FmEditShape.VoceMenuOnClick(static_cast<int>(at - UsedFilesList.begin()));
+         return ProjectFileName == f;
+       }},
+      {"/R",
+       [](const std::string& f) {
+         return FrameRunCommandLine({f, "/R"}) == 0;
+       }},
+      {"batch entry",
+       [](const std::string& f) {
+         FmBatchPlanner.fileList = {f};
+         FmBatchPlanner.Selected = {0};
+         TBatchHost host;
+         FmBatchPlanner.fileListDblClick(host);
+         return ProjectFileName == f;
+       }},
+      {"script",
+       [](const std::string& f) {
+         ScriptEngine engine;
+         RegisterProgramInterface(engine);
+         ScriptSourceOptions options;
+         options.fileName = "open.pas";
+         options.folder = fs::path(f).parent_path();
+         const std::string name = fs::path(f).filename().string();
+         EXPECT_TRUE(engine.Compile("begin\nOpenFile('" + name + "');\nend.", options));
+         engine.Execute();
+         return ProjectFileName == f;
+       }},
+      {"automation host", [](const std::string& f) { return TOpenProject().OpenProject(f); }},
+  };
+}
+
+class AcousticLinkRoads : public FrameHostTest {
+protected:
+  void SetUp() override {
+    FrameHostTest::SetUp();
+    FmEditShape.SetPanelSize(505, 410);
+    FmBatchPlanner = TFmBatchPlanner{};
+    layerDialog_ = DataFormServices.ShowLayerDialog;
+  }
+  void TearDown() override {
+    DataFormServices.ShowLayerDialog = layerDialog_;
+    FmDataBrowser.RemoveAllGraphics();
+    FmBatchPlanner = TFmBatchPlanner{};
+    FrameHostTest::TearDown();
+  }
+  std::string Path(const std::string& name) const {
+    const std::string folder = folder_.Path();
+    return (folder.back() == '/' ? folder : folder + "/") + name;
+  }
+  // What a program started afresh holds: no material window, no variable, the start-up stack.
+  static void StartAfresh() {
+    ClearProjectModified();
+    FmDataBrowser.RemoveAllGraphics();
+    ResetLayerStack();
+    ExprParser.ClearVariables();
+  }
+  static std::size_t Materials() { return FmDataBrowser.List(TDocumentKind::AcousticMaterial).size(); }
+  // The error and warning boxes shown (a question about stored results is none).
+  std::vector<std::string> Errors() const {
+    std::vector<std::string> texts;
+    for (const HeadlessDialogs::Record& r : dialogs_.Records())
+      if (r.kind != HeadlessDialogs::Record::Sound && (r.type == mtError || r.type == mtWarning))
+        texts.push_back(r.text);
+    return texts;
+  }
+  std::string Log() const {
+    std::string all;
+    for (const std::string& line : FmEvents.Memo1.Lines.All())
+      all += line + "\n";
+    return all;
+  }
+  std::function<int(TOKRightDlg&)> layerDialog_;
+};
+
+// The example line, one frequency: a material linked and saved as zno.amt, layer 2 given its
+// permittivity and loss tangent, saved, computed, saved; then each road in the same program and
+// in one started afresh, and File > New with a Save As of what it keeps.
+TEST_F(AcousticLinkRoads, AProjectReadingAMaterialsVariablesOpensOnEveryRoad) {
+  const std::string project = Path("p.kvx");
+  std::string text;
+  ASSERT_EQ(ReadFileBytes(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx", text),
+            0);
+  ASSERT_EQ(SaveFileAtomically(project, Replaced(text, "NSTEP=6", "NSTEP=1")), 0);
+  ASSERT_EQ(FrameRunCommandLine({project}), 0);
+  TFmAcousticMat* material = AcousticMaterialOf(FmDataBrowser.AddDocument(TDocumentKind::AcousticMaterial));
+  ASSERT_NE(material, nullptr);
+  dialogs_.Clear();
+  material->BCreateClick(true);
+  ASSERT_EQ(dialogs_.Texts().size(), 1u);
+  EXPECT_EQ(dialogs_.Texts()[0].rfind("Parameters EZnO_FBAR and TZnO_FBAR have been created", 0), 0u);
+  const std::string amt = Path("zno.amt");
+  material->SaveChooser = [&](const std::string&) { return std::optional<std::string>(amt); };
+  material->Save1Click();
+  ASSERT_TRUE(fs::exists(amt));
+  DataFormServices.ShowLayerDialog = [](TOKRightDlg& d) {
+    d.Eer1 = "EZnO_FBAR";
+    d.Etand = "TZnO_FBAR";
+    return static_cast<int>(mrOk);
+  };
+  DataForm.ModifyLayer(2);
+  ASSERT_TRUE(Save2Click());
+  ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+  ASSERT_TRUE(Save2Click());
+  std::string saved;
+  ASSERT_EQ(ReadFileBytes(project, saved), 0);
+  ASSERT_NE(saved.find("\r\neps2=EZnO_FBAR\r\n"), std::string::npos);
+  ASSERT_NE(saved.find("\r\n//CMDLOADACOUSTICMAT=" + amt + "\r\n"), std::string::npos);
+
+  for (const bool afresh : {false, true})
+    for (const auto& [road, load] : Roads()) {
+      SCOPED_TRACE(road + (afresh ? ", afresh" : ", after the save"));
+      if (afresh) StartAfresh();
+      dialogs_.Clear();
+      FmEvents.Memo1.Lines.Clear();
+      EXPECT_TRUE(load(project)) << Log();
+      EXPECT_EQ(Errors(), std::vector<std::string>{});
+      EXPECT_EQ(EpsExpr[2], "EZnO_FBAR");
+      EXPECT_EQ(TandExpr[2], "TZnO_FBAR");
+      EXPECT_EQ(Materials(), 1u);
+      EXPECT_TRUE(ExprParser.VariableExists("EZnO_FBAR"));
+      std::string now;
+      ASSERT_EQ(ReadFileBytes(project, now), 0);
+      EXPECT_NE(now.find("\r\n//CMDLOADACOUSTICMAT=" + amt + "\r\n"), std::string::npos);
+    }
+
+  // New keeps the stack with the link its values follow; its Save As opens afresh.
+  StartAfresh();
+  ASSERT_TRUE(ToolBOpenClick(project));
+  ASSERT_TRUE(FmMainWindow.RunCommand("New1"));
+  EXPECT_EQ(EpsExpr[2], "EZnO_FBAR");
+  EXPECT_EQ(Materials(), 1u);
+  EXPECT_TRUE(ExprParser.VariableExists("TZnO_FBAR"));
+  const std::string made = Path("made.kvx");
+  services_.SaveName = made;
+  ASSERT_TRUE(FmMainWindow.RunCommand("Save2"));
+  std::string kept;
+  ASSERT_EQ(ReadFileBytes(made, kept), 0);
+  EXPECT_NE(kept.find("\r\n//CMDLOADACOUSTICMAT=" + amt + "\r\n"), std::string::npos);
+  StartAfresh();
+  dialogs_.Clear();
+  EXPECT_TRUE(ToolBOpenClick(made));
+  EXPECT_EQ(Errors(), std::vector<std::string>{});
+  EXPECT_EQ(EpsExpr[2], "EZnO_FBAR");
+
+  // The material file gone: refused naming it, on the desktop and unattended, the file untouched.
+  std::string before;
+  ASSERT_EQ(ReadFileBytes(project, before), 0);
+  fs::rename(amt, amt + ".away");
+  StartAfresh();
+  dialogs_.Clear();
+  EXPECT_FALSE(ToolBOpenClick(project));
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_NE(Errors()[0].find("the acoustic material file " + amt), std::string::npos) << Errors()[0];
+  StartAfresh();
+  FmEvents.Memo1.Lines.Clear();
+  EXPECT_NE(FrameRunCommandLine({project, "/R"}), 0);
+  EXPECT_NE(Log().find("the acoustic material file " + amt), std::string::npos) << Log();
+  std::string after;
+  ASSERT_EQ(ReadFileBytes(project, after), 0);
+  EXPECT_EQ(after, before);
+}
+
+} // namespace
+} // namespace quelmar
