@@ -160,8 +160,11 @@ void TOpenProject::ApplySweepFields() {
   if (UserFrequencyList.empty()) return;
   // The exit handlers change what differs from the sweep as it stands: a host that sets the
   // project's own frequencies keeps its cell sizes and mode counts.
-  DataForm.EStartf.SetText(FloatToStr(UserFrequencyList.front()));
-  DataForm.EStop.SetText(FloatToStr(UserFrequencyList.back()));
+  // The sweep spans the list from its lowest to its highest entry, in whatever order the host
+  // gave them: the mesh is made for the highest.
+  const auto [lowest, highest] = std::minmax_element(UserFrequencyList.begin(), UserFrequencyList.end());
+  DataForm.EStartf.SetText(FloatToStr(*lowest));
+  DataForm.EStop.SetText(FloatToStr(*highest));
   DataForm.EStartfExit();
   DataForm.EStopExit();
   try {

@@ -228,8 +228,9 @@ HRESULT TOrlix::SetFrequencies(std::int32_t count, const std::vector<double>& fr
   return Guard([&] {
     project_.EnterEmbeddedMode();
     SolutionState |= SM_Frequency;
+    // A host's list keeps the host's order; its top is its highest entry, wherever it stands.
     const std::vector<double> old = project_.UserFrequencies();
-    const double rememberedLast = old.empty() ? 0.0 : old.back();
+    const double rememberedTop = old.empty() ? 0.0 : *std::max_element(old.begin(), old.end());
     std::vector<double> list;
     list.reserve(frequenciesHz.size());
     // 0 Hz has no field solution: it becomes 0.5 MHz.
@@ -238,7 +239,7 @@ HRESULT TOrlix::SetFrequencies(std::int32_t count, const std::vector<double>& fr
     project_.SetUserFrequencies(list);
     if (list.empty())
       project_.SetProjectModified(true);
-    else if (list.back() > rememberedLast - 1e-9)
+    else if (*std::max_element(list.begin(), list.end()) > rememberedTop - 1e-9)
       project_.ApplySweepFields();
     else
       project_.SetProjectModified(true);

@@ -219,6 +219,7 @@ bool TFmEditShape::New1Click(TProjectServices& services) {
   ClearProjectModified();
   FmEvents.ClearWindow1Click();
   FileErrorText.clear();
+  LinesWithoutNumber.clear();
   NumConductorLevels = 1;
   NumEditLevels = 2;
   for (const auto& s : ListaOggetti)

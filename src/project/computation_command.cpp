@@ -426,9 +426,9 @@ TComputationOutcome Computation(TComputationHost& host) {
       standardPorts[static_cast<std::size_t>(side)] = StandardEndPortCount(ListaOggetti, side);
     const bool keepsTail =
         AsymptoticOn && KeepAsymptoticInfo && DataForm.CkSaveMatrix && host.Services.KeepsAsymptoticInfo();
-    const std::vector<std::string> results = RunResultFiles(
-        ProjectFileName, DataForm.EOutFileName, static_cast<int>(ListaPorte.size()), DeembedOn, standardPorts,
-        DataForm.CkSaveMatrix, AsymptoticFileReplaced(ProjectFileName, keepsTail));
+    const std::vector<std::string> results =
+        RunResultFiles(ProjectFileName, DataForm.EOutFileName, static_cast<int>(ListaPorte.size()), DeembedOn,
+                       standardPorts, DataForm.CkSaveMatrix, keepsTail);
     if (const std::string fault = SaveTargetFault(ProjectFileName, results); !fault.empty()) {
       Beep();
       ShowRefusal(fault);

@@ -353,6 +353,10 @@ OpenDepth ReadProjectFile(const std::string& fileName, TProjectServices& service
   // without it.
   KeepEdgePortsReadOffTheirWalls(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
   ReadProjectSolverSection(r, fileName, services);
+  for (const std::string& line : LinesWithoutNumber)
+    LogAdd("Warning: " + line + " of " + fileName +
+           " holds no number and is read as 0; the project is not computed until the value wanted is set "
+           "and the project saved");
   // Formats before a shape kept its permittivity: each takes its layer's, of the file's own stack.
   if (FileVersion < 3)
     for (const auto& shape : ListaOggetti)

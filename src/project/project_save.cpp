@@ -28,6 +28,7 @@
 #include "solver/asymptotic_matrices.h"
 #include "solver/current_file.h"
 #include "solver/run_outputs.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -317,9 +318,10 @@ void RemoveStaleAsymptoticFile(const std::string& name, bool resultsPlaced, bool
                                TResultReplacement& replacement) {
   const std::string mp = ChangeFileExt(name, ".~mp");
   if (!(resultsPlaced || saveAs) || !FileExists(mp)) return;
-  // A file made read-only is kept, as the save keeps every read-only file it would replace.
+  // A file made read-only is kept, as the save keeps every read-only file it would replace. The
+  // results are saved all the same: the run asked nothing of that file, so it does not fail them.
   if (IsReadOnlyFile(mp)) {
-    NoteSideFileFault("the asymptotic information " + mp + " of an earlier run is read-only and was kept");
+    LogAdd("Warning: the asymptotic information " + mp + " of an earlier run is read-only and was kept");
     return;
   }
   if (const int code = replacement.Remove(mp); code != 0) {
@@ -538,6 +540,8 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   DataForm.EOutFileName = "Y" + ChangeFileExt(ExtractFileName(name), "");
   ClearProjectModified();
   NoteNamedResultsCurrent();
+  // The file holds a number on every line now: the values in force.
+  LinesWithoutNumber.clear();
   return true;
 }
 

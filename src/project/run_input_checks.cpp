@@ -7,10 +7,8 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
-#include <filesystem>
 #include <map>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 #include "layout/port.h"
@@ -44,15 +42,20 @@ std::string AboveBound() {
 }
 
 // [GHz] The smallest step below f that the store tells from f (its own equality decides, by
-// bisection), to four significant digits.
+// bisection).
 double SmallestStepBelow(double f) {
   double apart = f, same = 0;
   for (int i = 0; i < 200 && apart - same > 1e-12 * apart; ++i) {
     const double mid = 0.5 * (same + apart);
     (IsEqualRel(f - mid, f) ? same : apart) = mid;
   }
-  const double unit = std::pow(10.0, std::floor(std::log10(apart)) - 3);
-  return std::ceil(apart / unit - 1e-6) * unit;
+  return apart;
+}
+
+// A step as the user reads it: rounded up to four significant digits.
+double StepText(double step) {
+  const double unit = std::pow(10.0, std::floor(std::log10(step)) - 3);
+  return std::ceil(step / unit - 1e-6) * unit;
 }
 
 // The first two neighbours of the ascending `asked` that the store takes for one frequency
@@ -89,14 +92,20 @@ std::string SpacingFault(bool ownFrequencyList) {
   std::string fault = kRefused + "the frequencies " + text(a, 8) + " and " + text(b, 8) + " GHz of the " +
                       (ownFrequencyList ? "list" : "sweep") +
                       " are too close for the program to tell them apart; the smallest step it can compute " +
-                      (ownFrequencyList ? "at " : "up to ") + text(top, 8) + " GHz is " + text(step, 4) +
-                      " GHz";
+                      (ownFrequencyList ? "at " : "up to ") + text(top, 8) + " GHz is " +
+                      text(StepText(step), 4) + " GHz";
   if (ownFrequencyList) return fault;
-  // The most points the sweep can have, as the run would step them.
-  int most = static_cast<int>(std::min<double>(std::floor((FMaxGHz - FMinGHz) / step) + 1, NStep - 1));
-  // Spaced by `step`, only the round-off of the stepping can bring two of them together.
-  for (int tries = 0; most > 1 && tries < 10 && FirstTooClose(EvenSweep(most)); ++tries)
+  // The most points the sweep can have: the estimate from the step is checked by stepping the
+  // sweep as the run would, and moved until the next point more would be refused (the stepping's
+  // round-off decides at the last point).
+  const auto fits = [](int points) { return !FirstTooClose(EvenSweep(points)); };
+  int most = static_cast<int>(
+      std::clamp<double>(std::floor((FMaxGHz - FMinGHz) / step) + 1, 1, static_cast<double>(NStep - 1)));
+  // The estimate is off by a few points at most: the walks are bounded all the same.
+  for (int tries = 0; most > 1 && tries < 1000 && !fits(most); ++tries)
     --most;
+  for (int tries = 0; most + 1 < NStep && tries < 1000 && fits(most + 1); ++tries)
+    ++most;
   return fault + " (NSTEP = " + IntToStr(most) + " at most)";
 }
 
@@ -214,6 +223,11 @@ std::string StackFault() {
 } // namespace
 
 std::string RunInputFault(bool ownFrequencyList) {
+  // A value the file did not hold would be computed as if it did (an option word read as 0 turns
+  // the de-embedding off): the line is named, as a frequency line without a number is.
+  if (!LinesWithoutNumber.empty())
+    return kRefused + LinesWithoutNumber.front() +
+           " of the project holds no number (read as 0); set the value wanted and save the project";
   std::string fault = SweepFault(ownFrequencyList);
   if (fault.empty()) fault = SizeFault();
   return fault.empty() ? StackFault() : fault;
@@ -287,12 +301,6 @@ std::vector<std::string> RunResultFiles(const std::string& projectFile, const st
   if (currents) names.push_back(ChangeFileExt(projectFile, ".dat"));
   if (asymptotic) names.push_back(ChangeFileExt(projectFile, ".~mp"));
   return names;
-}
-
-bool AsymptoticFileReplaced(const std::string& projectFile, bool keeps) {
-  std::error_code ec;
-  return keeps || std::filesystem::symlink_status(ChangeFileExt(projectFile, ".~mp"), ec).type() !=
-                      std::filesystem::file_type::not_found;
 }
 
 std::string SaveTargetFault(const std::string& projectFile, const std::vector<std::string>& resultFiles) {

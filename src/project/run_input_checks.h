@@ -44,16 +44,13 @@ std::string OutputNameFault(const std::string& projectFile, const std::string& o
 // T, B whose standard has end ports (standardPorts, StandardEndPortCount) its standard
 // "D<side>Y<base>.y<n>p" and, when one side has, the de-embedded results "Deemb<out>.y<ports>p";
 // with the current distribution kept ("&Save EM computation"), "<base>.dat"; with `asymptotic`
-// (AsymptoticFileReplaced), the asymptotic information "<base>.~mp".
+// (the project keeps the run's asymptotic information: asymptotic on, the information kept, "&Save
+// EM computation" checked, a program that keeps it), the asymptotic information "<base>.~mp". An
+// earlier run's "<base>.~mp" that a project which does not keep it finds there stands in no run's
+// way: its save removes it, or keeps a read-only one and says so.
 std::vector<std::string> RunResultFiles(const std::string& projectFile, const std::string& out, int ports,
                                         bool deembed, const std::array<int, 4>& standardPorts, bool currents,
                                         bool asymptotic);
-
-// Whether the save after a run of `projectFile` writes or removes its "<base>.~mp": it writes the
-// run's asymptotic information there when the project keeps it (`keeps`: asymptotic on, the
-// information kept, "&Save EM computation" checked, a program that keeps it), and it removes a file
-// of an earlier run that is there otherwise (whatever stands at the name).
-bool AsymptoticFileReplaced(const std::string& projectFile, bool keeps);
 
 // The reason the save that follows a run of the project `projectFile` could not keep its results,
 // as a message for the user naming the file and why; empty when it could. Asked before anything is

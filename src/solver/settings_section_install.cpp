@@ -34,6 +34,7 @@ void InstallSection(const TSectionValues& v) {
   GridZ = v.GridZ;
   FitInGrid = v.FitInGrid;
   ProjectTailCache.FAsymp = v.FAsymp;
+  LinesWithoutNumber = v.LinesWithoutNumber;
   if (v.Complete) {
     FitInGridChoice = FitInGrid;
     if (Image1.Width < GridX || Image1.Height < GridZ) FitInGrid = false;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <string>
 
 #include "platform/files.h"
 #include "solver/settings_section.h"
@@ -190,6 +191,31 @@ const KeyHandler KeyHandlers[] = {
      }},
 };
 
+// The keys whose value is a number read as 0 when the line holds none. The planes' distances and
+// the listed frequencies keep such a line as no number, and their own checks name it; a stored
+// frequency's line is named by the rebuild of the stored results.
+const char* const ZeroWhenNoNumberKeys[] = {"FMIN=",
+                                            "FMAX=",
+                                            "/BANDMAX=",
+                                            "NMAX=",
+                                            "/NMAXAPP=",
+                                            "/GRIDX=",
+                                            "/GRIDY=",
+                                            "/FASYMP=",
+                                            "NSTEP=",
+                                            "MMAX=",
+                                            "/MMAXAPP=",
+                                            "NSUBS=",
+                                            "//VIEWOPTIONS=",
+                                            "//ZENTRIXTOL=",
+                                            "//ZENTRIXMAXITER=",
+                                            "//ZENTRIXNUMFITTINGPTS=",
+                                            "//WAVEGUIDEWIDTH=",
+                                            "//WAVEGUIDELENGTH=",
+                                            "//HSTDBOXSIZE=",
+                                            "//VSTDBOXSIZE=",
+                                            "//OPTIONS="};
+
 } // namespace
 
 void ApplyTopWallItem(TEnclosureWalls& walls, int item) {
@@ -298,6 +324,14 @@ void ReadSection(PascalTextReader& file, const std::string& fileName, const TSec
                                       [&](const KeyHandler& h) { return key == h.key; });
     if (handler != std::end(KeyHandlers)) {
       handler->apply(r, line);
+      // A word where a number belongs (not the writer's "+Inf" or "Nan"): read as 0, and named.
+      if (line.status != 0 && std::isfinite(line.real) &&
+          std::any_of(std::begin(ZeroWhenNoNumberKeys), std::end(ZeroWhenNoNumberKeys),
+                      [&](const char* k) { return key == k; }))
+        v.LinesWithoutNumber.push_back((file.LineNumber() > 0
+                                            ? "line " + std::to_string(file.LineNumber()) + " ("
+                                            : std::string("the line (")) +
+                                       "\"" + key + line.value + "\")");
     } else if (key.compare(0, 20, "//PORT_EX_AMPLITUDE[") == 0 ||
                key.compare(0, 16, "//PORT_EX_PHASE[") == 0) {
       const bool amplitude = key.compare(0, 20, "//PORT_EX_AMPLITUDE[") == 0;

@@ -42,6 +42,8 @@ struct TSectionValues {
   int GridZ = 32;
   bool FitInGrid = true;
   double FAsymp = 0; // [GHz]
+  // The number lines that held no number, read as 0 (LinesWithoutNumber).
+  std::vector<std::string> LinesWithoutNumber;
   // The section was read to its end (an expression that cannot be evaluated cuts it short).
   bool Complete = false;
   std::string Fault; // why the section is refused; empty: read

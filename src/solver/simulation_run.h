@@ -280,8 +280,9 @@ private:
   // DeembeddingErrorBudget and returns what the export is to say of it (empty when nothing).
   TStandardLoss StandardLoss(int side, double threshold, const TFrequencySet* only = nullptr) const;
   std::string StandardLossText(int side, const TStandardLoss& loss) const;
-  // Vertical currents in a side's standard: a via the wall's conductors carry into the feed. Its
-  // loss is then the via's short, which no plane nearer the wall or smaller box mends.
+  // A via in a side's standard (in 2.5D any vertical current; in 3D a conductor joining one of a
+  // neighbouring layer): the wall's conductors carry it into the feed. Its loss is then the via's
+  // short, which no plane nearer the wall or smaller box mends.
   bool ViaInFeed(int side) const;
   std::string StandardLossAdvice(int side) const;
   std::string LossyStandardReason(int side, const std::vector<double>& fGHz) const;

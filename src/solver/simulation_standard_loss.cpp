@@ -67,7 +67,26 @@ std::string TSimulationRun::StandardLossText(int side, const TStandardLoss& loss
 }
 
 bool TSimulationRun::ViaInFeed(int side) const {
-  return std_[static_cast<std::size_t>(side)].s.numY > 0;
+  const TRunStructure& s = std_[static_cast<std::size_t>(side)].s;
+  if (s.numY == 0 || s.cells.ListaJy == nullptr) return false;
+  // In 2.5D only the via levels carry vertical currents.
+  if (input_.Mode25D) return true;
+  // In 3D every conductor is a block with vertical cells through its layer, a plain strip too. A
+  // via is a conductor that joins one on the layer above or below it: two conductors' cells of
+  // neighbouring layers that share an area (an edge in common joins nothing).
+  const TJyList& cells = *s.cells.ListaJy;
+  const auto overlap = [](const TElListaJy& a, const TElListaJy& b) {
+    constexpr double tol = 1e-12; // [m] the round-off of a shared edge
+    return a.Infx < b.Supx - tol && b.Infx < a.Supx - tol && a.infz < b.supz - tol && b.infz < a.supz - tol;
+  };
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    for (std::size_t j = i + 1; j < cells.size(); ++j) {
+      const TElListaJy& a = *cells[i];
+      const TElListaJy& b = *cells[j];
+      if (!a.MDielectric && !b.MDielectric && std::abs(a.mDLayer - b.mDLayer) == 1 && overlap(a, b))
+        return true;
+    }
+  return false;
 }
 
 std::string TSimulationRun::StandardLossAdvice(int side) const {

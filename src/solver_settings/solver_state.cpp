@@ -18,6 +18,7 @@ namespace quelmar {
 // default stack and sweep.
 int ResultFrequencyCount = 0;
 
+std::vector<std::string> LinesWithoutNumber;
 double HStdBoxSize = 0.0;
 double VStdBoxSize = 0.0;
 std::atomic<bool> AbortRequested{false};

@@ -171,6 +171,11 @@ template <typename Edit> void EditSolverOptions(Edit edit) {
   SetSolverOptions(options);
 }
 
+// The number lines of the open project's file that held no number (a word, or nothing), each as
+// `line <n> ("<key><value>")` (`the line (...)` when the reader has no line numbers): read as 0, they are
+// named when the project is opened and refuse its computation until it is saved (its file then holds the
+// values in force) or another is opened.
+extern std::vector<std::string> LinesWithoutNumber;
 extern double HStdBoxSize;               // [m] calibration box of the de-embedding standards along x
 extern double VStdBoxSize;               // [m] the same along z
 extern std::atomic<bool> AbortRequested; // set by the progress window or the automation host

@@ -8,6 +8,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "layout/state.h"
 #include "netdata/network_store.h"
 #include "netdata/source_choice.h"
+#include "platform/message_log.h"
 #include "solver/run_reports.h"
 #include "solver_settings/solver_state.h"
 
@@ -237,6 +239,47 @@ TEST_F(AutomationRunTest, HostSettingTheProjectsOwnFrequenciesGetsTheYOfTheUnatt
   ASSERT_EQ(server.Save(hosted, true), S_OK);
   for (const std::string key : {"NMAX", "MMAX", "FMIN", "FMAX"})
     EXPECT_EQ(KeyLine(hosted.str(), key), KeyLine(saved, key)) << key;
+}
+
+// A host's list in its own order spans the sweep from its lowest to its highest entry, as the same
+// list sorted does: the cells and the modes are made for the highest frequency. The last entry set
+// the stop (6.5 GHz, below the start), with "fmax MUST be greater than fmin", and the mesh was made
+// for it: 7 GHz then differed by 0.7 % from the sorted list's.
+TEST_F(AutomationRunTest, AHostsListInItsOwnOrderIsMeshedForItsHighestFrequency) {
+  const std::string example = std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx";
+  std::ifstream in(example, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  struct Sweep {
+    double fMin = 0, fMax = 0;
+    int nMaxApp = 0, mMaxApp = 0;
+    std::vector<std::pair<double, double>> cells;
+  };
+  const auto sweepOf = [&](const std::vector<double>& hz) {
+    TOpenProject project;
+    TOrlix server(project);
+    std::istringstream load(bytes);
+    EXPECT_EQ(server.Load(load), S_OK);
+    dialogs_.Clear();
+    FmEvents.Memo1.Lines.Clear();
+    EXPECT_EQ(server.SetFrequencies(static_cast<std::int32_t>(hz.size()), hz), S_OK);
+    for (const std::string& text : dialogs_.Texts())
+      EXPECT_EQ(text.find("fmax MUST"), std::string::npos) << text;
+    for (const std::string& line : FmEvents.Memo1.Lines.All())
+      EXPECT_EQ(line.find("fmax MUST"), std::string::npos) << line;
+    Sweep s{FMinGHz, FMaxGHz, NMaxApp, MMaxApp, {}};
+    for (const auto& shape : ListaOggetti)
+      s.cells.emplace_back(shape->FracLambdax, shape->FracLambdaz);
+    return s;
+  };
+  const Sweep sorted = sweepOf({6e9, 6.5e9, 7e9});
+  const Sweep unsorted = sweepOf({7e9, 6e9, 6.5e9});
+  EXPECT_EQ(sorted.fMin, 6);
+  EXPECT_EQ(sorted.fMax, 7);
+  EXPECT_EQ(unsorted.fMin, sorted.fMin);
+  EXPECT_EQ(unsorted.fMax, sorted.fMax);
+  EXPECT_EQ(unsorted.nMaxApp, sorted.nMaxApp);
+  EXPECT_EQ(unsorted.mMaxApp, sorted.mMaxApp);
+  EXPECT_EQ(unsorted.cells, sorted.cells);
 }
 
 // Ports of a defined structure are attached directly, not by arming the editor's tools; each kind

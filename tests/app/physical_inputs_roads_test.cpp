@@ -21,6 +21,7 @@
 #include "app/frame_host.h"
 #include "automation/orlix_server.h"
 #include "design/batch_planner.h"
+#include "editor/edit_shape_window.h"
 #include "frame_fixture.h"
 #include "layout/layout_services.h"
 #include "layout/port.h"
@@ -31,6 +32,7 @@
 #include "platform/message_log.h"
 #include "project/computation_command.h"
 #include "project/project_commands.h"
+#include "project/run_input_checks.h"
 #include "scripthost/program_interface.h"
 #include "scripting/script_engine.h"
 #include "solver/run_reports.h"
@@ -177,6 +179,24 @@ TEST_F(PhysicalInputsRoads, ValuesNoPhysicalStructureHasAreRefusedBeforeTheRunOn
        "the frequencies 2 and 2.00001 GHz of the list are too close for the program to tell them apart",
        {2e9, 2.00001e9, 2.000019e9, 3e9},
        ""},
+      // A word in a number line is read as 0, a value the file does not hold: "/R" computed 0
+      // options (no de-embedding) and exited 0.
+      {"a word in the sweep's steps",
+       {{0, "NSTEP=", "NSTEP=abc"}},
+       "line 81 (\"NSTEP=abc\") of the project holds no number (read as 0); set the value wanted and save "
+       "the project",
+       {1e9},
+       ""},
+      {"a word in the grid",
+       {{0, "/GRIDX=", "/GRIDX=abc"}},
+       "line 125 (\"/GRIDX=abc\") of the project holds no number (read as 0)",
+       {1e9},
+       ""},
+      {"a word in the options",
+       {{0, "//Options=", "//Options= abc"}},
+       "line 128 (\"//OPTIONS= abc\") of the project holds no number (read as 0)",
+       {1e9},
+       ""},
   };
   for (const auto& c : cases) {
     TearDown(); // an earlier case's host leaves its embedded mode and its frequencies
@@ -271,6 +291,29 @@ TEST_F(PhysicalInputsRoads, AFrequencyLineWithoutANumberIsNamed) {
         std::string::npos)
         << Log();
   }
+}
+
+// A number line that holds a word is read as 0 and named when the project is opened; the project
+// computes once it is saved (its file then holds the value in force), and the next project opened
+// or made new owes nothing to it.
+TEST_F(PhysicalInputsRoads, ANumberLineWithoutANumberIsNamedUntilTheProjectIsSaved) {
+  const std::string file = Write("options", Edited({{0, "//Options=", "//Options= abc"}}));
+  const std::string named = "line 128 (\"//OPTIONS= abc\") of ";
+  FmEvents.Memo1.Lines.Clear();
+  ASSERT_TRUE(ToolBOpenClick(file));
+  EXPECT_NE(Log().find("Warning: " + named + file + " holds no number and is read as 0"), std::string::npos)
+      << Log();
+  EXPECT_FALSE(DeembedOn);
+  EXPECT_NE(RunInputFault(false).find(named + "the project"), std::string::npos);
+  ASSERT_TRUE(Save2Click());
+  EXPECT_EQ(RunInputFault(false), "");
+  ASSERT_TRUE(ToolBOpenClick(file));
+  EXPECT_EQ(RunInputFault(false), "");
+
+  ASSERT_TRUE(ToolBOpenClick(Write("grid", Edited({{0, "/GRIDX=", "/GRIDX=abc"}}))));
+  EXPECT_NE(RunInputFault(false), "");
+  ASSERT_TRUE(FmEditShape.New1Click());
+  EXPECT_EQ(RunInputFault(false), "");
 }
 
 // A de-embedding through admittances its conversions clip is not exported, on "/R" as on the

@@ -286,18 +286,32 @@ std::string ExampleWithViaInLeftFeed() {
   return text;
 }
 
+// The project's text without its "//2.5D_PROJECT=" line: a 3D project, whose every conductor is a
+// block with vertical cells through its layer.
+std::string In3D(std::string text) {
+  const std::string line = "//2.5D_PROJECT=\r\n";
+  const std::size_t at = text.find(line);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) text.erase(at, line.size());
+  return text;
+}
+
 // A refused de-embedding names the cause the run can see, and what mends it. Feeds that lose
 // less than the refusal's bound but enough to make the de-embedded results hand out power (60 and
 // 75 S/m) were refused only as "not passive": the refusal names their loss and the plane that loses
 // less, as the refusal of feeds that lose too much does. A via inside the feed was refused as a
 // line losing 50.9 dB, with a plane nearer the wall or a smaller box for remedy, neither of which
-// helps: the refusal names the via and the plane to move past it.
+// helps: the refusal names the via and the plane to move past it. A 3D project's strip, whose
+// vertical cells join nothing, is no via: its lossy feeds were named as a via in the caution and in
+// the refusal alike, while a 3D via that joins the strip is named in the caution.
 TEST_F(RunCompletionRoads, ARefusedDeembeddingNamesItsCause) {
+  const std::string lossWords = "; a reference plane nearer the wall loses less";
   const struct {
     const char* name;
     std::string text;
     std::string head; // of the log's line that refuses
     std::vector<std::string> said, unsaid;
+    int exit = 1;
   } cases[] = {
       {"60 S/m",
        EditedExample({{92, "sigma2= 6.00000000000000E+0001"}}),
@@ -316,11 +330,30 @@ TEST_F(RunCompletionRoads, ARefusedDeembeddingNamesItsCause) {
        "Error: a via stands in the feed of the left side",
        {"move the reference plane past the via, or the via beyond it; no de-embedded results are exported"},
        {"loses less"}},
+      // A 3D via joins its strip through a small capacitance only: its feed loses 18 dB, a caution.
+      {"3D via",
+       In3D(ExampleWithViaInLeftFeed()),
+       "Warning: the de-embedding standard of the left side: ",
+       {"; a via stands in the feed between the wall and the reference plane"},
+       {"loses less"},
+       0},
+      {"3D 100 S/m",
+       In3D(EditedExample({{92, "sigma2= 1.00000000000000E+0002"}})),
+       "Error: the de-embedding standard of the left side is not passive at ",
+       {lossWords + "; no de-embedded results are exported"},
+       {"via"}},
+      {"3D 30 S/m",
+       In3D(EditedExample({{92, "sigma2= 3.00000000000000E+0001"}})),
+       "Warning: the de-embedding standard of the left side: ",
+       {lossWords},
+       {"via"},
+       0},
   };
+  int k = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FmEvents.Memo1.Lines.Clear();
-    EXPECT_EQ(FrameRunCommandLine({Place(std::string(c.name).substr(0, 3), c.text), "/R"}), 1);
+    EXPECT_EQ(FrameRunCommandLine({Place("case " + std::to_string(++k), c.text), "/R"}), c.exit);
     const std::vector<std::string> refused = LinesStarting(FmEvents.Memo1.Lines.All(), c.head);
     ASSERT_EQ(refused.size(), 1u) << FmEvents.Memo1.Lines.All().back();
     for (const std::string& part : c.said)

@@ -5,6 +5,8 @@
 // was; a regular file or a link at a result's name is replaced by the save and refuses nothing.
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,7 +41,9 @@ struct TObstacle {
   std::string File;      // beside the project
   bool ReadOnly = false; // the regular file there made read-only, else Kind
   TTargetKind Kind = TTargetKind::RegularFile;
-  bool Refused = true; // the computation is refused, naming File
+  bool Refused = true;          // the computation is refused, naming File
+  bool KeepsAsymptotic = false; // the project keeps its asymptotic information (p.~mp)
+  bool Kept = false;            // computed, and the save leaves File as it was and says so
 };
 
 std::vector<TObstacle> Obstacles() {
@@ -49,14 +53,32 @@ std::vector<TObstacle> Obstacles() {
       {"read-only right standard", "DRYp.y2p", true},
       {"read-only results file", "p.dat", true},
       {"FIFO at the left standard", "DLYp.y2p", false, TTargetKind::Fifo},
-      // The save writes the run's asymptotic information there, or
-      // removes an earlier run's: it is never deleted unreplaced.
-      {"read-only asymptotic information", "p.~mp", true},
-      {"FIFO at the asymptotic information", "p.~mp", false, TTargetKind::Fifo},
-      {"folder at the asymptotic information", "p.~mp", false, TTargetKind::Folder}};
+      // A project that keeps its asymptotic information writes it there.
+      {"read-only asymptotic information", "p.~mp", true, TTargetKind::RegularFile, true, true},
+      {"FIFO at the asymptotic information", "p.~mp", false, TTargetKind::Fifo, true, true},
+      {"folder at the asymptotic information", "p.~mp", false, TTargetKind::Folder, true, true},
+      // One that does not keep it asks nothing of an earlier run's file: the save would remove it,
+      // and keeps a read-only one, saying so.
+      {"read-only asymptotic information of a project that does not keep it", "p.~mp", true,
+       TTargetKind::RegularFile, false, false, true}};
   for (const TTargetRow& row : TargetKinds())
     rows.push_back({std::string(row.Name) + " at the raw results", "Yp.Y2p", false, row.Kind, !row.Written});
   return rows;
+}
+
+// The example's text, keeping its asymptotic information or not ("//Options=": the approximation
+// on, 128, and its information kept, 256).
+std::string ExampleText(bool keepsAsymptotic) {
+  std::ifstream in(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx",
+                   std::ios::binary);
+  std::string text{std::istreambuf_iterator<char>(in), {}};
+  if (keepsAsymptotic) {
+    const std::string options = "//Options= 2097680";
+    const std::size_t at = text.find(options);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) text.replace(at, options.size(), "//Options= 2098064");
+  }
+  return text;
 }
 
 // Makes the obstacle beside `project`: "" when made, else why it cannot be made here.
@@ -98,8 +120,7 @@ protected:
       const std::string folder = folder_.Path() + std::to_string(++k) + "/";
       std::filesystem::create_directory(folder);
       const std::string project = folder + "p.kvx";
-      std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx",
-                                 project);
+      ASSERT_EQ(SaveFileAtomically(project, ExampleText(o.KeepsAsymptotic)), 0);
       if (const std::string why = MakeObstacle(o, project); !why.empty()) {
         std::cout << o.Name << " skipped: " << why << "\n";
         continue;
@@ -115,6 +136,14 @@ protected:
         EXPECT_TRUE(ListaJx.empty()); // nothing meshed
         EXPECT_EQ(TargetIdentity(folder + o.File), before);
         EXPECT_FALSE(std::filesystem::is_regular_file(folder + "DeembYp.y2p"));
+      } else if (o.Kept) {
+        EXPECT_EQ(Occurrences(told, "Unable to start computation"), 0) << told;
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder + "DeembYp.y2p"));
+        EXPECT_EQ(TargetIdentity(folder + o.File), before);
+        EXPECT_EQ(Occurrences(told, "Warning: the asymptotic information " + folder + o.File +
+                                        " of an earlier run is read-only and was kept"),
+                  1)
+            << told;
       } else {
         EXPECT_EQ(Occurrences(told, "Unable to start computation"), 0) << told;
         EXPECT_TRUE(std::filesystem::is_regular_file(folder + "DeembYp.y2p"));
@@ -174,9 +203,14 @@ TEST_F(SaveTargetRoads, DesktopComputation) {
       EXPECT_EQ(Occurrences(logged, line), 1) << logged;
       if (const std::size_t at = logged.find(line); at != std::string::npos) logged.erase(at, line.size());
     }
-    const std::string told = boxes + logged;
+    std::string told = boxes + logged;
     if (outcome == TComputationOutcome::Ran) {
+      const std::size_t before = FmEvents.Memo1.Lines.All().size();
       EXPECT_TRUE(Save2Click()) << Told();
+      // What the save said.
+      const std::vector<std::string> lines = FmEvents.Memo1.Lines.All();
+      for (std::size_t k = before; k < lines.size(); ++k)
+        told += lines[k] + "\n";
       // The files the check asked about are those the save placed: every result file there, no other.
       std::array<int, 4> standardPorts{};
       for (int side = 0; side < 4; ++side)
@@ -184,12 +218,14 @@ TEST_F(SaveTargetRoads, DesktopComputation) {
       std::set<std::string> asked;
       for (const std::string& name : RunResultFiles(
                project, DataForm.EOutFileName, static_cast<int>(ListaPorte.size()), DeembedOn, standardPorts,
-               DataForm.CkSaveMatrix,
-               AsymptoticFileReplaced(project, AsymptoticOn && KeepAsymptoticInfo && DataForm.CkSaveMatrix)))
+               DataForm.CkSaveMatrix, AsymptoticOn && KeepAsymptoticInfo && DataForm.CkSaveMatrix))
         asked.insert(ExtractFileName(name));
+      // A read-only file there is one the save kept, not one it placed.
       std::set<std::string> placed;
       for (const auto& [name, bytes] : ReadFolder(ExtractFilePath(project), false))
-        if (name.ends_with("p") || name.ends_with(".dat")) placed.insert(name);
+        if ((name.ends_with("p") || name.ends_with(".dat")) &&
+            !IsReadOnlyFile(ExtractFilePath(project) + name))
+          placed.insert(name);
       EXPECT_EQ(placed, asked);
     }
     return told;

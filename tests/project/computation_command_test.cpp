@@ -17,6 +17,7 @@
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
+#include "project/run_input_checks.h"
 #include "project/substrate_window.h"
 #include "run_verdict.h"
 #include "solver_settings/solver_state.h"
@@ -626,6 +627,36 @@ TEST_F(ComputationCommandTest, SweepsAndSizesThatCannotBeComputedAreRefused) {
   EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.UserFrequencyList = {1.0, -2.5}; });
   TRunVerdictForTests::SetResultsValid(false);
   EXPECT_EQ(Computation1Click(listed), TComputationOutcome::Refused);
+}
+
+// The most points a refusal names for a sweep finer than the store tells apart are the most it
+// computes: that many pass the check and one more is refused. Over 1 to 2 GHz it named 50000 where
+// 50001 are computed.
+TEST_F(ComputationCommandTest, ARefusedSweepNamesTheMostPointsThatAreComputed) {
+  const struct {
+    double fMin, fMax;
+    int points;
+    int most;
+  } sweeps[] = {{1, 2, 100000, 50001}, {2, 4, 100000, 50001}, {9.99, 10.01, 401, 200}, {1, 6, 100000, 83334}};
+  const auto setSweep = [](double fMin, double fMax, int points) {
+    EditFrequencyPlan([&](TFrequencyPlan& fp) {
+      fp.FMinGHz = fMin;
+      fp.FMaxGHz = fMax;
+      fp.NStep = points;
+    });
+  };
+  const std::string tooClose = "are too close for the program to tell them apart";
+  for (const auto& c : sweeps) {
+    SCOPED_TRACE(std::to_string(c.fMin) + " to " + std::to_string(c.fMax) + " GHz");
+    setSweep(c.fMin, c.fMax, c.points);
+    EXPECT_NE(RunInputFault(false).find("(NSTEP = " + std::to_string(c.most) + " at most)"),
+              std::string::npos)
+        << RunInputFault(false);
+    setSweep(c.fMin, c.fMax, c.most);
+    EXPECT_EQ(RunInputFault(false), "");
+    setSweep(c.fMin, c.fMax, c.most + 1);
+    EXPECT_NE(RunInputFault(false).find(tooClose), std::string::npos) << RunInputFault(false);
+  }
 }
 
 // A port the mesh gave no cell is excited by nothing at any frequency: once the structure is
