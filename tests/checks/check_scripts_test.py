@@ -289,6 +289,7 @@ class CheckDoors(unittest.TestCase):
             ("src/charts/z.cpp", '\ufeff#include "../../tests/support/run_verdict.h"\n',
              "src/charts/z.cpp:1: includes ../../tests/support/run_verdict.h"),
             ("tools/crlf.cpp", "class TSimulation\\\r\nRun {};\r\n", "tools/crlf.cpp:1: defines TSimulationRun"),
+            ("tools/blank.cpp", "class TSimulation\\ \nRun {};\n", "tools/blank.cpp:1: defines TSimulationRun"),
             ("src/charts/cr.cpp", self.KEY + "// a note\rtemplate struct TKey<10, &TRunVerdict::SetResultsValid>;\n",
              "src/charts/cr.cpp:5: names TRunVerdict"),
             # An identifier ending in R before a string opens no raw string literal.
