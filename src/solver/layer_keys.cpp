@@ -1,8 +1,10 @@
+// The layer keys of the solver-settings section. Like the reader, they read into the reader's
+// values and evaluate on the reader's own parser: this file includes the stack's value type and
+// no header of the program's state, so that a key cannot write the open project's stack or parser.
 #include <string>
 
 #include "solver/settings_section.h"
-#include "solver_settings/dielectric_stack.h"
-#include "solver_settings/expression.h"
+#include "solver_settings/layer_stack_value.h"
 
 namespace quelmar {
 
@@ -13,7 +15,8 @@ namespace {
 double EvaluateLayerText(const std::string& value, std::string& expression, TParser& parser,
                          SolverSectionHost& host) {
   expression = value;
-  const double result = EvaluateExpression(parser, expression);
+  parser.SetExpression(expression);
+  const double result = parser.GetValue();
   const bool mentionsF = value.find_first_of("fF") != std::string::npos;
   if (!mentionsF && !host.IncludesVariables(value)) expression.clear();
   return result;
@@ -22,10 +25,9 @@ double EvaluateLayerText(const std::string& value, std::string& expression, TPar
 } // namespace
 
 bool ReadLayerParameter(const std::string& key, double realValue, int intValue, const std::string& value,
-                        const TSectionContext& context, SolverSectionHost& host, TLayerStack& stack,
-                        double fMinGHz) {
+                        const TSectionContext& context, TParser& parser, SolverSectionHost& host,
+                        TLayerStack& stack, double fMinGHz) {
   const int fileVersion = context.FileVersion;
-  TParser& parser = context.Parser;
   parser.SetVar("f", fMinGHz * 1e9); // [Hz]
   for (int i = 1; i <= MaxLayers; ++i) {
     const std::string n = std::to_string(i) + "=";
@@ -73,13 +75,15 @@ bool ReadLayerParameter(const std::string& key, double realValue, int intValue, 
 }
 
 bool ReadLayerThickness(const std::string& key, double realValue, const std::string& value,
-                        const TSectionContext& context, SolverSectionHost& host, TLayerStack& stack) {
+                        const TSectionContext& context, TParser& parser, SolverSectionHost& host,
+                        TLayerStack& stack) {
   const int fileVersion = context.FileVersion;
   for (int i = 1; i <= MaxLayers; ++i) {
     if (key != "H" + std::to_string(i) + "=") continue;
     if (fileVersion > 14) {
       stack.HExpr[i] = value;
-      const double result = EvaluateExpression(context.Parser, stack.HExpr[i]);
+      parser.SetExpression(stack.HExpr[i]);
+      const double result = parser.GetValue();
       if (host.IncludesVariables(value)) {
         stack.HLayer[i] = result * context.LengthUnit; // expressions are in display length units
       } else {

@@ -184,25 +184,27 @@ std::vector<std::string> UnopenedNames(const SolverSectionData& data,
 void ReadKeyValueLine(PascalTextReader& file, double& realValue, int& intValue, int& parseStatus,
                       std::string& key, std::string& value, int& lineCounter);
 
-// What a read of the section takes from outside it: the project's format, how many ports its
-// excitation lines may address, the display unit of thickness expressions, and the parser that
-// evaluates the layer values (the read sets its f and its expression).
+// What a read of the section takes from outside it, as values: the project's format, how many
+// ports its excitation lines may address, the display unit of thickness expressions, and a parser
+// holding the file's variables. The read evaluates the layer values on a copy of its own of that
+// parser (setting its f and its expression): no parser of the program's is within its reach.
 struct TSectionContext {
   int FileVersion = 0;
   std::size_t PortCount = 0;
   double LengthUnit = 1; // [m] per display length unit
-  TParser& Parser;
+  TParser Parser;
 };
 
 // Layer keys "EPSi=", "SIGMAi=", "NFYi=", "/NFFACTORi=", "MUi=", "TANDi=" (i = 1..50), read into
-// stack; expressions see f = fMinGHz [GHz], the sweep's start as read so far. Returns whether the
-// key was one of them.
+// stack, the reader's value; expressions are evaluated on the reader's own parser and see
+// f = fMinGHz [GHz], the sweep's start as read so far. Returns whether the key was one of them.
 bool ReadLayerParameter(const std::string& key, double realValue, int intValue, const std::string& value,
-                        const TSectionContext& context, SolverSectionHost& host, TLayerStack& stack,
-                        double fMinGHz);
+                        const TSectionContext& context, TParser& parser, SolverSectionHost& host,
+                        TLayerStack& stack, double fMinGHz);
 // Thickness keys "Hi=".
 bool ReadLayerThickness(const std::string& key, double realValue, const std::string& value,
-                        const TSectionContext& context, SolverSectionHost& host, TLayerStack& stack);
+                        const TSectionContext& context, TParser& parser, SolverSectionHost& host,
+                        TLayerStack& stack);
 
 // The load commands are recorded in data.LoadCommands, not run. Their names are kept in data
 // (DataSourceFiles, CircuitFiles, AcousticMaterialFiles, Scripts, MultimediaDocs, CarriedCalFile,

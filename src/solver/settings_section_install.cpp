@@ -55,10 +55,15 @@ void InstallSection(const TSectionValues& v) {
   SetSolverOptions(options);
   // The section may carry planes while de-embedding is off (an older file, one edited by hand).
   ClearUnusedReferencePlanes();
+  // The layers' expressions were evaluated at the sweep's start, on the reader's copy of the
+  // variables: the program's parser holds that f too, as after any other evaluation.
+  ExprParser.SetVar("f", v.run.plan.FMinGHz * 1e9); // [Hz]
 }
 
 void ReadSolverSection(PascalTextReader& file, const std::string& fileName, SolverSectionData& data,
                        SolverSectionHost& host) {
+  // The reader gets the project's variables as a value: the program's parser is written here
+  // alone.
   const TSectionContext context{FileVersion, ListaPorte.size(), LengthUnit, ExprParser};
   TSectionValues v = NewSectionValues(NSubs);
   FileErrorText.clear();

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "platform/files.h"
 #include "solver/settings_section.h"
@@ -256,11 +257,12 @@ namespace {
 
 // A layer key; an expression that cannot be evaluated is reported with the line that holds it.
 bool ReadLayerValue(const PascalTextReader& file, const std::string& fileName, const KeyLine& line,
-                    SolverSectionHost& host, const TSectionContext& context, TSectionValues& v) {
+                    SolverSectionHost& host, const TSectionContext& context, TParser& parser,
+                    TSectionValues& v) {
   try {
-    return ReadLayerParameter(line.key, line.real, line.integer, line.value, context, host, v.stack,
+    return ReadLayerParameter(line.key, line.real, line.integer, line.value, context, parser, host, v.stack,
                               v.run.plan.FMinGHz) ||
-           ReadLayerThickness(line.key, line.real, line.value, context, host, v.stack);
+           ReadLayerThickness(line.key, line.real, line.value, context, parser, host, v.stack);
   } catch (const EExpressionError& e) {
     const std::size_t number = file.LineNumber();
     throw EExpressionError(e.Kind(), std::string(e.what()) + " in " +
@@ -315,6 +317,8 @@ void ReadSection(PascalTextReader& file, const std::string& fileName, const TSec
   int lineCounter = 0;
 
   SectionReader r{data, v, context};
+  // The layer values are evaluated on the reader's own copy of the file's variables.
+  TParser parser = context.Parser;
   while (!file.Eof() && fault.empty()) {
     KeyLine line;
     ReadKeyValueLine(file, line.real, line.integer, line.status, line.key, line.value, lineCounter);
@@ -340,7 +344,7 @@ void ReadSection(PascalTextReader& file, const std::string& fileName, const TSec
         fault = "file " + fileName + ": wrong format; Unknown parameter " + key;
     } else if (key == "//USELISTOFFREQ=") {
       data.CbUseFreqList = true;
-    } else if (ReadLayerValue(file, fileName, line, host, context, v)) {
+    } else if (ReadLayerValue(file, fileName, line, host, context, parser, v)) {
     } else if (key.empty() || (key[0] != '*' && key[0] != '/')) {
       // Newer files may carry more keys, always behind "*" or "/"; anything else is damage.
       fault = "file " + fileName + ": wrong format; Unknown parameter " + key;
@@ -381,7 +385,8 @@ std::string SolverSectionFault(PascalTextReader& file, const std::string& fileNa
                                SolverSectionHost& host) {
   // Everything the read sets is the trial's own: a parser of its own and fresh values, all
   // dropped when it ends.
-  const TSectionContext context{trial.FileVersion, trial.PortCount, trial.LengthUnit, trial.Parser};
+  const TSectionContext context{trial.FileVersion, trial.PortCount, trial.LengthUnit,
+                                std::move(trial.Parser)};
   TSectionValues v = NewSectionValues(trial.NSubs);
   SolverSectionData data;
   try {

@@ -28,7 +28,7 @@ struct TFrequencyState;
 // expression; nothing else of the stack is written.
 void KeepEvaluatedLayerValues(const TFrequencyState& fs);
 
-// Holds the program's stack: only the functions above write it.
+// Holds the program's stack: only the functions above write it (a const_cast of LayerStack aside).
 class TProgramLayerStack {
   static inline TLayerStack stack_{};
   friend void SetStackLayer(int, const TStackLayer&);

@@ -106,7 +106,7 @@ template <typename Edit> void EditModeCounts(Edit edit);
 template <typename Edit> void EditEnclosureWalls(Edit edit);
 template <typename Edit> void EditSolverOptions(Edit edit);
 
-// Holds the program's run settings: only the functions above write them.
+// Holds the program's run settings: only the functions above write them (a const_cast aside).
 class TProgramRunSettings {
   static inline TRunSettings settings_{};
   friend void SetFrequencyPlan(const TFrequencyPlan&);

@@ -247,8 +247,8 @@ TEST_F(OpenCommandStates, ARefusedFileLeavesEverySettingOfTheOpenProject) {
   const std::string sweep = "FMIN= 1.00000000000000E+0000", planeL = "/DEMBL= 2.00000000000000E-0003",
                     planeR = "/DEMBR= 2.00000000000000E-0003", boxH = "//HSTDBOXSIZE= 0.00000000000000E+0000",
                     boxV = "//VSTDBOXSIZE= 0.00000000000000E+0000", eps2 = "eps2= 1.02000000000000E+0001",
-                    gridX = "/GRIDX=32", gridY = "/GRIDY=32", options = "//Options= 2097680",
-                    view = "//VIEWOPTIONS= 0",
+                    h2 = "h2= 6.35000000000000E-0004", gridX = "/GRIDX=32", gridY = "/GRIDY=32",
+                    options = "//Options= 2097680", view = "//VIEWOPTIONS= 0",
                     mode = "//2.5D_PROJECT=", amplitude1 = "//PORT_EX_AMPLITUDE[1]=1",
                     phase1 = "//PORT_EX_PHASE[1]=0", amplitude2 = "//PORT_EX_AMPLITUDE[2]=1",
                     phase2 = "//PORT_EX_PHASE[2]=0";
@@ -258,6 +258,7 @@ TEST_F(OpenCommandStates, ARefusedFileLeavesEverySettingOfTheOpenProject) {
   const std::string refused = with({
       {sweep, "FMIN= 2.00000000000000E+0000"},
       {eps2, "eps2= 4.40000000000000E+0000"},
+      {h2, "h2= 1.27000000000000E-0003"},
       {boxH, "//HSTDBOXSIZE= 1.23000000000000E-0002"},
       {boxV, "//VSTDBOXSIZE= 2.34000000000000E-0002"},
       {planeL, "/DEMBL= 1.00000000000000E-0003"},

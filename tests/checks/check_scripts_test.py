@@ -46,7 +46,7 @@ def layers_tree(root, planted):
     builds or looks up; includes spelled as the preprocessor reads them (`#/**/include`,
     `%:include`, a directive split by a backslash-newline); a later folder's source added to an
     earlier library, and an object library's objects taken as sources; a link through an IMPORTED
-    target; a later folder's function declared by hand and called. Both trees link mid through its
+    target; a later folder's function declared by hand and called, plainly and as weak. Both trees link mid through its
     ALIAS target from high, as the order allows."""
     top = ("target_link_libraries(quelmar_low PRIVATE quelmar_high)\n"
            "            target_link_libraries(quelmar_mid PRIVATE $<$<BOOL:1>:quelmar_high>)\n"
@@ -104,7 +104,9 @@ def layers_tree(root, planted):
         files["src/low/version.cpp"] = '#include "high_version.h"\nint Version() { return 1; }\n'
         # A later folder's function declared by hand and called: no include, no link of its own.
         files["src/low/hand.cpp"] = "int High();\nint HandMade() { return High(); }\n"
-        files["src/low/CMakeLists.txt"] += ("target_sources(quelmar_low PRIVATE version.cpp hand.cpp)\n"
+        # The same declared weak: the archive holds it as a weak undefined symbol.
+        files["src/low/weak.cpp"] = "__attribute__((weak)) int Mid();\nint WeakMade() { return Mid(); }\n"
+        files["src/low/CMakeLists.txt"] += ("target_sources(quelmar_low PRIVATE version.cpp hand.cpp weak.cpp)\n"
                                             "target_include_directories(quelmar_low PRIVATE ${CMAKE_BINARY_DIR}/src/high/generated)\n")
     write(root, files)
 
@@ -165,6 +167,8 @@ class CheckLayers(unittest.TestCase):
              "quelmar_mid links quelmar_high (through later_imported), but high comes after mid"),
             ("a later folder's function declared by hand", None,
              "libquelmar_low.a(hand.cpp.o): uses High(), defined in quelmar_high, but high comes after low"),
+            ("a later folder's function declared by hand as weak", None,
+             "libquelmar_low.a(weak.cpp.o): uses Mid(), defined in quelmar_mid, but mid comes after low"),
             ("a library's name read from a property",
              "CMakeLists.txt:15: links through the generator expression $<TARGET_PROPERTY:quelmar_high,QUELMAR_NAME>",
              "quelmar_low links through the generator expression $<TARGET_PROPERTY:quelmar_high,QUELMAR_NAME>"),
@@ -190,7 +194,10 @@ class CheckDoors(unittest.TestCase):
         };
         """
     HOMES = {
-        "src/solver/simulation_run.h": "class TSimulationRun {\n  void Finish();\n};\n",
+        "src/solver/simulation_run.h": "class TSimulationRun {\npublic:\n  TRunResult Execute();\n"
+                                       "  void EndAfterError() noexcept;\n\nprivate:\n  void Finish();\n"
+                                       "  static int Inline() { return 1; }\n  struct TPart {\n    int n;\n  };\n};\n",
+        "src/project/computation_command.cpp": "void GiveBack() { SetSimulationRunning(false); }\n",
         "src/solver/simulation_files.cpp": "void TSimulationRun::Finish() { TRunVerdict::SetResultsValid(true); }\n",
         "tests/support/run_verdict.h":
             "struct TRunVerdictForTests {\n  static void Set(bool v) { TRunVerdict::SetResultsValid(v); }\n};\n",
@@ -206,6 +213,7 @@ class CheckDoors(unittest.TestCase):
             int Four() { return SQUARE(2); }
             bool Read() { return ResultsValid(); }
             int Thousand() { return 1'000 + 'a'; }
+            const char* raw = u8R"x(TRunVerdict)x";
             """,
         "tests/support/a_test.cpp": '#include "run_verdict.h"\n',
     }
@@ -277,6 +285,28 @@ class CheckDoors(unittest.TestCase):
                                  'static void Spare(bool spare\n#include "layout/state.h"\n',
              "src/charts/x.cpp:1: a macro named valid"),
             ("src/charts/y.cpp", "#define SetResultsValid(v) Open(v)\n", "src/charts/y.cpp:1: a macro named SetResultsValid"),
+            # Read with the line ends the compiler takes: a byte order mark, CR LF, a lone CR.
+            ("src/charts/z.cpp", '\ufeff#include "../../tests/support/run_verdict.h"\n',
+             "src/charts/z.cpp:1: includes ../../tests/support/run_verdict.h"),
+            ("tools/crlf.cpp", "class TSimulation\\\r\nRun {};\r\n", "tools/crlf.cpp:1: defines TSimulationRun"),
+            ("tools/blank.cpp", "class TSimulation\\ \nRun {};\n", "tools/blank.cpp:1: defines TSimulationRun"),
+            ("src/charts/cr.cpp", self.KEY + "// a note\rtemplate struct TKey<10, &TRunVerdict::SetResultsValid>;\n",
+             "src/charts/cr.cpp:5: names TRunVerdict"),
+            # An identifier ending in R before a string opens no raw string literal.
+            ("src/charts/raw.cpp", 'const char* a = CAPTION_R"(";\n' + self.INSTANTIATION + 'const char* b = ")";\n',
+             "src/charts/raw.cpp:5: names TRunVerdict"),
+            # The tests' verdict by its own name.
+            ("src/charts/tests.cpp", "void Bless() { TRunVerdictForTests::Set(true); }\n",
+             "src/charts/tests.cpp:1: names TRunVerdictForTests"),
+            # What the run offers every caller: one more member, static or not, or a friend.
+            ("src/solver/simulation_run.h", "class TSimulationRun {\npublic:\n  TRunResult Execute();\n"
+                                            "  static void Bless() { TRunVerdict::SetResultsValid(true); }\n};\n",
+             "TSimulationRun gives everyone `static void Bless ( ) { }`"),
+            ("src/solver/simulation_run.h", "class TSimulationRun {\n  friend void Bless();\n  void Finish();\n};\n",
+             "TSimulationRun gives everyone `friend void Bless ( )`"),
+            # SimulationRunning lowered by a file not among its door's callers.
+            ("src/charts/stop.cpp", "void Stop() { SetSimulationRunning(false); }\n",
+             "src/charts/stop.cpp:1: names SetSimulationRunning"),
         ]
         for path, text, fault in cases:
             with self.subTest(path):
@@ -285,6 +315,7 @@ class CheckDoors(unittest.TestCase):
                 self.assertIn(fault, out)
 
     KEY = "template <int N, auto F> struct TKey {\n  friend void Open(bool v) { F(v); }\n};\n"
+    INSTANTIATION = KEY + "template struct TKey<10, &TRunVerdict::SetResultsValid>;\n"
 
     def test_every_file_the_compiler_reads_is_read(self):
         instantiation = self.KEY + "template struct TKey<10, &TRunVerdict::SetResultsValid>;\n"
@@ -299,6 +330,10 @@ class CheckDoors(unittest.TestCase):
              "tests/data/key.txt:4: names TRunVerdict"),
             # A NUL byte in a comment.
             ({"src/charts/d.h": "// \0\n" + instantiation}, "src/charts/d.h:5: names TRunVerdict"),
+            # A header of the tests' that includes the verdict, as a fixture would, included from src/.
+            ({"tests/support/bless.h": '#include "run_verdict.h"\ninline void Bless() { TRunVerdictForTests::Set(true); }\n',
+              "src/charts/e.cpp": '\n#include "../../tests/support/bless.h"\n'},
+             "src/charts/e.cpp:2: includes tests/support/bless.h, which reaches tests/support/run_verdict.h"),
         ]
         for files, fault in cases:
             with self.subTest(fault):
