@@ -14,6 +14,7 @@
 #include "layout/state.h"
 #include "netdata/network_store.h"
 #include "netdata/source_choice.h"
+#include "netdata/stored_results.h"
 #include "netdata/touchstone_export.h"
 #include "platform/number_text.h"
 #include "project/computation_command.h"
@@ -328,7 +329,12 @@ std::optional<std::vector<std::complex<double>>> PortBlock(const MatrixList& sou
 
 } // namespace
 
+bool TOpenProject::ResultsCurrent() const {
+  return SimulationResultsCurrent();
+}
+
 std::optional<std::vector<std::complex<double>>> TOpenProject::YMatrix(int frequencyIndex) const {
+  if (!ResultsCurrent()) return std::nullopt;
   if (frequencyIndex < 0 || static_cast<size_t>(frequencyIndex) >= UserFrequencyList.size())
     return std::nullopt;
   // The store keeps every frequency computed so far, ascending: the host's entry is found there.
@@ -353,6 +359,7 @@ std::optional<std::vector<std::complex<double>>> TOpenProject::YMatrix(int frequ
 }
 
 std::optional<std::vector<std::complex<double>>> TOpenProject::AllYMatrices(int count) const {
+  if (!ResultsCurrent()) return std::nullopt;
   if (count < 0 || static_cast<size_t>(count) > UserFrequencyList.size()) return std::nullopt;
   const MatrixList& source = HostSource();
   const int n = PortCount();

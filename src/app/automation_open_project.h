@@ -34,6 +34,7 @@ public:
   std::string RunRefusal() const override;
   TSimulationResult Simulate(IMWOStatusDlg& dialog) override;
   void AbortRun() override;
+  bool ResultsCurrent() const override;
   std::optional<std::vector<std::complex<double>>> YMatrix(int frequencyIndex) const override;
   // The source (the de-embedded export when there is one) is built once for all of them.
   std::optional<std::vector<std::complex<double>>> AllYMatrices(int count) const override;

@@ -69,6 +69,9 @@ public:
   virtual TSimulationResult Simulate(IMWOStatusDlg& dialog) = 0;
   // The host went away: a running computation stops at its next check.
   virtual void AbortRun() {}
+  // Whether the results the project holds are its own, for its structure and frequencies as they
+  // stand: results of another project, or of this one before an edit, are none to the host.
+  virtual bool ResultsCurrent() const { return true; }
   // The run's Y matrix (row-major, PortCount squared) for entry `frequencyIndex` of the
   // frequency list, de-embedded when the project de-embeds; none when no result is stored for
   // exactly that frequency.

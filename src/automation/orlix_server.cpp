@@ -196,8 +196,14 @@ HRESULT TOrlix::GetPortCount(std::int32_t& count) {
 }
 
 HRESULT TOrlix::GetSolutionState(std::int32_t& bits) {
-  bits = SolutionState;
-  return S_OK;
+  return Guard([&] {
+    bits = PortParsCurrent() ? SolutionState : SolutionState & ~SM_PortPars;
+    return S_OK;
+  });
+}
+
+bool TOrlix::PortParsCurrent() const {
+  return (SolutionState & SM_PortPars) != 0 && project_.ResultsCurrent();
 }
 
 HRESULT TOrlix::GetSaveCapability(std::int32_t& bits) {
@@ -269,7 +275,7 @@ HRESULT TOrlix::GetYMatrix(std::int32_t frequencyIndex, std::int32_t portCount,
                            std::vector<std::complex<double>>& matrix) {
   if (busy_ && !editorOpen_) return RPC_E_CALL_REJECTED; // a run is writing the results
   return Guard([&] {
-    if ((SolutionState & SM_PortPars) == 0) return E_FAIL;
+    if (!PortParsCurrent()) return E_FAIL;
     const std::vector<double> list = project_.UserFrequencies();
     const int ports = project_.PortCount();
     if (frequencyIndex < 0 || static_cast<size_t>(frequencyIndex) >= list.size()) return E_INVALIDARG;
@@ -287,7 +293,7 @@ HRESULT TOrlix::GetAllYMatrix(std::int32_t freqCount, std::int32_t portCount,
                               std::vector<std::complex<double>>& matrices) {
   if (busy_ && !editorOpen_) return RPC_E_CALL_REJECTED;
   return Guard([&] {
-    if ((SolutionState & SM_PortPars) == 0) return E_FAIL;
+    if (!PortParsCurrent()) return E_FAIL;
     const std::vector<double> list = project_.UserFrequencies();
     const int ports = project_.PortCount();
     if (freqCount < 0 || ports <= 0 || portCount != ports) return E_INVALIDARG;
@@ -318,7 +324,8 @@ HRESULT TOrlix::Load(std::istream& stream) {
     const bool opened = project_.OpenProject(file);
     ::unlink(file.c_str());
     if (!opened) return E_FAIL;
-    SolutionState |= SM_Geometry;
+    // The loaded project's results are none of the host's until it simulates it.
+    SolutionState = (SolutionState & ~SM_PortPars) | SM_Geometry;
     project_.SetProjectModified(false);
     return S_OK;
   });

@@ -170,6 +170,9 @@ private:
   // A call that would change the project waits: a call of the host is in progress, or a run or
   // the editor's modal work holds the structure.
   bool RejectsChanges() const;
+  // SM_PortPars holds and the project still holds those results as its own (no load, edit or
+  // change of the frequencies since).
+  bool PortParsCurrent() const;
 
   TAutomationProject& project_;
   TWorkingFolder folder_;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "netdata/network_store.h"
+#include "netdata/stored_results.h"
 #include "netdata/touchstone.h"
 #include "platform/config.h"
 #include "platform/dialogs.h"
@@ -73,6 +74,8 @@ std::string RawExportText(const std::string& fileName) {
 
 void ExportChartSimulation(const std::string& fileName, int measurement, bool deEmb, bool toPort, bool te10,
                            const TraceEnvironment& env) {
+  // A file of results is the open structure's: those computed before its last edit are not.
+  if (StoredSimulationResults() == TStoredResults::OutOfDate) throw std::runtime_error(ResultsOutOfDateText);
   const ExportInputs inputs = env.Inputs ? env.Inputs(env.Export) : CurrentExportInputs(env.Export);
   // The file holds what the chart draws.
   const bool deembedded = DeembeddingDrawn(deEmb, inputs);

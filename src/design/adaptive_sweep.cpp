@@ -13,6 +13,7 @@
 #include "netdata/data_browser.h"
 #include "netdata/network_store.h"
 #include "netdata/source_choice.h"
+#include "netdata/stored_results.h"
 #include "numerics/geometry.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -366,6 +367,12 @@ std::string TFmInterpolate::DataFileName(const std::string& projectFile, int por
 }
 
 void TFmInterpolate::SaveCoeff() {
+  // The last fit was made of the store's results: once those are out of date, so is the fit.
+  const bool fitted = !a.empty() || !b.empty() || !ai.empty() || !bi.empty();
+  if (fitted && StoredSimulationResults() == TStoredResults::OutOfDate) {
+    MessageDlg(ResultsOutOfDateText, mtInformation, {mbOK}, 0);
+    return;
+  }
   const std::string folder = ExtractFileDir(ProjectFileName);
   if (!SaveCoeff(folder))
     MessageDlg("Writing of the coefficient files a.txt and b.txt in " + folder + " failed", mtError, {mbOK},
@@ -391,6 +398,11 @@ void TFmInterpolate::ShowSolverData(const SolverSectionData& data) {
 }
 
 void TFmInterpolate::ResetToDefaults() {
+  // The last fit is the previous project's: Save Coefficients must not write it beside this one.
+  x.clear(), c.clear(), a.clear(), b.clear(), ai.clear(), bi.clear();
+  M.clear();
+  AM.clear(), BM.clear(), AIM.clear(), BIM.clear();
+  Fo = 0.0;
   EnumInterpPInSF = 50;
   EMaxIterToFit = 20;
   ErelErr = "1e-4";

@@ -113,7 +113,7 @@ public:
   // The values the project file keeps; read values outside a control's range give its default.
   void CollectSolverData(SolverSectionData& data) const;
   void ShowSolverData(const SolverSectionData& data);
-  void ResetToDefaults(); // New and Open: the values the project file keeps
+  void ResetToDefaults(); // New and Open: the values the project file keeps, and no fit
 
   // The name of the sweep's data file for a project and port count: the project name without
   // extension + "~.y<ports>p", or with 1, 2, ... after the name while a data set of that name is

@@ -18,6 +18,7 @@
 #include "layout/port.h"
 #include "layout/state.h"
 #include "netdata/data_browser.h"
+#include "netdata/stored_results.h"
 #include "numerics/real_eigen.h"
 #include "platform/captioned_dialog.h"
 #include "platform/dialogs.h"
@@ -186,6 +187,8 @@ int TMacroModelHost::PortCount() const {
 bool TMacroModelHost::StoredResults(std::vector<double>& f, MatrixList& Y) {
   f.clear();
   Y.clear();
+  // A model is built of this structure's results only.
+  if (!SimulationResultsCurrent()) return false;
   TOptimizerHost store;
   const bool deembedded = deembAvailable();
   for (double fk : FrequencyList) {

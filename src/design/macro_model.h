@@ -30,7 +30,7 @@ public:
   virtual void Compute();
   virtual int PortCount() const;
   // The stored results the fits take: frequencies [GHz] and Y, de-embedded when the project has
-  // de-embedding data; false when a matrix cannot be had.
+  // de-embedding data; false when the store holds no current results or a matrix cannot be had.
   virtual bool StoredResults(std::vector<double>& f, MatrixList& Y);
 };
 

@@ -15,6 +15,7 @@
 #include "layout/state.h"
 #include "netdata/net_conversions.h"
 #include "netdata/network_store.h"
+#include "netdata/stored_results.h"
 #include "netdata/touchstone_export.h"
 #include "numerics/complex_matrix.h"
 #include "numerics/scalar_helpers.h"
@@ -92,6 +93,9 @@ int TOptimizerHost::PortCount() const {
 }
 
 bool TOptimizerHost::GoalMatrix(double fGHz, bool deembedded, std::vector<cd>& Y, int& n) {
+  // Only results of the structure as it stands: a computation refused after an edit leaves the
+  // earlier structure's in the store.
+  if (!SimulationResultsCurrent()) return false;
   int k = 0;
   if (!FrequencyIndexExists(fGHz, k) || k >= static_cast<int>(ListRawMatrices.size())) return false;
   OwnedComplexMatrix result;

@@ -12,6 +12,7 @@
 #include "layout/layout_services.h"
 #include "layout/state.h"
 #include "netdata/data_browser.h"
+#include "netdata/stored_results.h"
 #include "numerics/physical_constants.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
@@ -198,8 +199,8 @@ bool TFmEditShape::New1Click(TProjectServices& services) {
   // project must not take them for its own.
   DiscardProjectRunOutputs();
   // No results before the default charts are made again: a new "Graph 1" must not plot the
-  // previous project's run.
-  ProjectResults.ResultsAvailable = false;
+  // previous project's run, nor any reader take it for the new project's.
+  EmptySimulationStore();
   // Nor does its save count the previous project's frequencies as its own results.
   ResultFrequencyCount = 0;
   // Nor do the charts made again show them, or offer its de-embedding: the new project has

@@ -9,6 +9,7 @@
 #include "netdata/line_characteristics.h"
 #include "netdata/network_store.h"
 #include "netdata/source_choice.h"
+#include "netdata/stored_results.h"
 #include "numerics/scalar_helpers.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -221,6 +222,12 @@ void TFmPlotLineParam::xyplotMouseMove(double xGHz, double y, int px, int py) {
 }
 
 void TFmPlotLineParam::BSaveClick(const TFileChooser& choose) {
+  // The window may still draw the standards of the structure before its last edit; a file of
+  // them would pass for the structure's own.
+  if (StoredSimulationResults() == TStoredResults::OutOfDate) {
+    MessageDlg(ResultsOutOfDateText, mtInformation, {mbOK}, 0);
+    return;
+  }
   const std::optional<std::string> path = choose ? choose("") : std::nullopt;
   if (!path) return;
   if (FileExists(*path) &&

@@ -1,6 +1,7 @@
 #include "netdata/source_choice.h"
 
 #include "netdata/data_browser.h"
+#include "netdata/stored_results.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -10,7 +11,8 @@ TNetdataServices NetdataServices;
 TChosenData ChosenSourceData(int item, bool deEmbedded, bool toPort) {
   TChosenData d;
   if (item == 0) {
-    if (!ProjectResults.ResultsAvailable) return d;
+    // Results computed before the last edit of the structure or the band are no one's to work on.
+    if (!SimulationResultsCurrent()) return d;
     const ExportEnvironment env =
         NetdataServices.ExportEnvironmentNow ? NetdataServices.ExportEnvironmentNow() : ExportEnvironment();
     const ExportInputs inputs = CurrentExportInputs(env);

@@ -23,7 +23,7 @@ struct TNetdataServices {
 extern TNetdataServices NetdataServices;
 
 struct TChosenData {
-  bool Available = false; // false: item 0 without results, or an item out of range
+  bool Available = false; // false: item 0 without current results, or an item out of range
   const MatrixList* Matrices = nullptr;
   const std::vector<double>* Frequencies = nullptr;
   int Ports = 0;

@@ -7,6 +7,7 @@
 #include "layout/shape.h"
 #include "layout/solver_values.h"
 #include "layout/state.h"
+#include "netdata/stored_results.h"
 #include "numerics/physical_constants.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
@@ -76,7 +77,9 @@ void ResetForNewProject(const std::string& fileName, TProjectServices& services)
   for (const auto& shape : ListaOggetti)
     NotifyShapeRemoving(shape.get());
   ResetLayoutState();
-  ProjectResults.ResultsAvailable = false;
+  // The previous project's results leave the store as at the program's start: the file's own stored
+  // results are rebuilt afterwards, and a project without them holds none.
+  EmptySimulationStore();
   FileErrorText.clear();
   NumConductorLevels = 1;
   NumEditLevels = 2;

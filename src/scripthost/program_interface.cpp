@@ -10,6 +10,7 @@
 #include "netdata/data_browser.h"
 #include "netdata/network_store.h"
 #include "netdata/source_choice.h"
+#include "netdata/stored_results.h"
 #include "netdata/touchstone.h"
 #include "netdata/touchstone_export.h"
 #include "netdata/touchstone_import.h"
@@ -264,11 +265,17 @@ void RegisterMethods(ScriptEngine& e, const std::shared_ptr<TScriptFolders>& fol
     if (AbortRequested) c.Engine().Reset();
   });
   e.AddRoutine("Function GetCurrentYRawMatrix(indexOfFreq:integer; var success:boolean):TSComplexMatrix",
-               [](ScriptCall& c) { ReturnStoredMatrix(c, ListRawMatrices, c.Integer(0), c.Arg(1)); });
+               [](ScriptCall& c) {
+                 if (!SimulationResultsCurrent()) {
+                   c.Arg(1).SetBoolean(false);
+                   return;
+                 }
+                 ReturnStoredMatrix(c, ListRawMatrices, c.Integer(0), c.Arg(1));
+               });
   e.AddRoutine("Function GetCurrentYCalibratedMatrix(indexOfFreq:integer; CalibrateToPort:boolean; var "
                "success:boolean):TSComplexMatrix",
                [](ScriptCall& c) {
-                 if (!deembAvailable()) {
+                 if (!deembAvailable() || !SimulationResultsCurrent()) {
                    c.Arg(2).SetBoolean(false);
                    return;
                  }

@@ -1,5 +1,6 @@
 // An x-y chart as the desktop's window holds it, over the chart's own model: a run rebuilds its
-// first trace, the project's chart file sets it up and its save writes it from it.
+// first trace, the project's chart file sets it up and its save writes it from it, and the data
+// browser's export of the results goes through it.
 #pragma once
 
 #include <string>
@@ -22,6 +23,7 @@ public:
   void PortsRestored(int numPorts) override { form.PortsRestored(numPorts); }
   void DeleteAllTrace() override { form.DeleteAllTrace(); }
   TPlotForm1& Form() override { return form; }
+  void BExportClick() override { form.BExportClick(); }
   void Refresh() override {}
   std::string caption;
   TPlotForm1 form;

@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <complex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,12 +24,21 @@
 #include <gtest/gtest.h>
 
 #include "app/automation_open_project.h"
+#include "app/frame_host.h"
+#include "automation/orlix_server.h"
 #include "charts/graphic_settings.h"
+#include "design/adaptive_sweep.h"
 #include "design/batch_planner.h"
+#include "design/macro_model.h"
+#include "design/optimizer_window.h"
 #include "desktop_chart.h"
 #include "editor/edit_shape_window.h"
 #include "frame_host_fixture.h"
 #include "netdata/data_browser.h"
+#include "netdata/line_param_window.h"
+#include "netdata/network_store.h"
+#include "netdata/source_choice.h"
+#include "netdata/stored_results.h"
 #include "platform/files.h"
 #include "project/project_commands.h"
 #include "project/project_format.h"
@@ -36,6 +47,7 @@
 #include "replaced_text.h"
 #include "scripthost/program_interface.h"
 #include "scripting/script_engine.h"
+#include "solver_settings/solver_state.h"
 
 extern char** environ;
 
@@ -146,13 +158,18 @@ protected:
   }
   // The same in a program just started: this binary again, running the test below alone.
   bool LoadAndSaveInAFreshProgram(const std::string& road, const std::string& project) {
+    return InAFreshProgram("OneProjectAtATime.LoadsAndSavesInAFreshProgram", kFreshLoad,
+                           road + "\n" + project);
+  }
+  // This binary again, running the test `name` alone with `variable` = `value`; whether it passed.
+  static bool InAFreshProgram(const std::string& name, const char* variable, const std::string& value) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=OneProjectAtATime.LoadsAndSavesInAFreshProgram";
+    std::string filter = "--gtest_filter=" + name;
     std::vector<char*> argv{const_cast<char*>(self.c_str()), filter.data(), nullptr};
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-      if (std::string(*e).rfind(std::string(kFreshLoad) + "=", 0) != 0) env.emplace_back(*e);
-    env.push_back(std::string(kFreshLoad) + "=" + road + "\n" + project);
+      if (std::string(*e).rfind(std::string(variable) + "=", 0) != 0) env.emplace_back(*e);
+    env.push_back(std::string(variable) + "=" + value);
     std::vector<char*> envp;
     for (std::string& e : env)
       envp.push_back(e.data());
@@ -383,6 +400,339 @@ TEST_F(OneProjectAtATime, AProjectLoadedAfterAnotherSavesAsInAProgramJustStarted
         }
       }
     }
+}
+
+// --- Results belong to the project and the structure that computed them ---
+//
+// p, the open-stub example, is computed; x, the through line, never was. Every reader of results
+// answers for x loaded after p as it answers for x in a program just started, on every road that
+// loads a project (and on New); and after an edit of p's structure, a change of its band or a run
+// the changed band has refused, no reader that exports, fits or hands results to a caller takes
+// p's out-of-date results for the structure's: each answers as for p never computed.
+
+constexpr const char* kFreshRead = "QUELMAR_FRESH_READ"; // "<road>\n<project file>\n<answers file>"
+
+using Answers = std::map<std::string, std::string>; // reader -> what it answered
+
+// [Hz] frequencies the host asks for, among those the open-stub example computes (3 to 7 GHz).
+const std::vector<double> kHostFrequencies{3e9, 5e9, 7e9};
+
+// `text` with every `from` replaced by `to`.
+std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// The data rows of a Touchstone file, or that there is none.
+std::string TouchstoneRows(const std::string& file) {
+  std::string text;
+  if (ReadFileBytes(file, text) != 0) return "no file";
+  int rows = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    if (end > at + 1 && text[at] != '!' && text[at] != '#' && text[at] != '\r') ++rows;
+    at = end + 1;
+  }
+  return std::to_string(rows) + " rows";
+}
+
+class ResultsOfOneProject : public OneProjectAtATime {
+protected:
+  void TearDown() override {
+    EmbeddedMode = false;
+    EditFrequencyPlan([](TFrequencyPlan& p) { p.UserFrequencyList.clear(); });
+    FmInterpolate.ResetToDefaults();
+    OneProjectAtATime::TearDown();
+  }
+  // The roads that load x: every road a project is opened on, the host's Load, and New.
+  bool LoadOnRoad(const std::string& road, const std::string& x, TOrlix& host) {
+    dialogs_.Clear();
+    ClearProjectModified();
+    if (road == "new") return FmEditShape.New1Click();
+    if (road == "automation load") {
+      std::ifstream stream(x, std::ios::binary);
+      return host.Load(stream) == S_OK;
+    }
+    return RoadNamed(road)(x);
+  }
+  static std::vector<std::string> ResultRoads() {
+    std::vector<std::string> roads;
+    for (const auto& [road, load] : Roads())
+      roads.push_back(road);
+    roads.push_back("automation load");
+    roads.push_back("new");
+    return roads;
+  }
+  // What every reader of results answers for the open project; `folder` takes the files the
+  // exports write, and is named "<folder>" in the texts. The host's reader comes last: asking
+  // for its frequencies changes the project.
+  Answers ReadEveryReader(const std::string& folder, TOrlix& host) {
+    Answers a;
+    const auto boxes = [&] {
+      std::string texts;
+      for (const auto& record : dialogs_.Records())
+        texts += " [" + ReplacedAll(record.text, folder, "<folder>") + "]";
+      dialogs_.Clear();
+      return texts;
+    };
+    dialogs_.Clear();
+    // The store as the field views, the charts and the next run read it.
+    std::string store = "frequencies " + std::to_string(FrequencyList.size()) + ", raw " +
+                        std::to_string(ListRawMatrices.size()) + ", standards";
+    for (const MatrixList& side : StdYMatrices)
+      store += " " + std::to_string(side.size());
+    store += ", de-embedded " + std::to_string(ListCalibratedMatrices.size()) + ", currents " +
+             std::to_string(PortCurrentLists.size()) + " x " + std::to_string(CurrentVectorLength) +
+             (StoredSolvedRun().HasResults() ? ", solved run" : "") +
+             (DeembeddingWithheld() ? ", withheld" : "") + ", not computed " +
+             std::to_string(FrequenciesNotComputed().size()) + ", caution '" + DeembeddedResultsCaution() +
+             "'" + (ProjectResults.ResultsAvailable ? ", available" : "") +
+             (ResultsOutOfDate() ? ", out of date" : "");
+    a["store"] = store;
+    std::string points;
+    for (const auto& w : FmDataBrowser.List(TDocumentKind::RectPlot))
+      if (auto* chart = dynamic_cast<DesktopChart*>(w.get()))
+        for (const TTraceSeries& trace : chart->form.Traces)
+          points += std::to_string(trace.X.size()) + " ";
+    a["charts"] = points;
+    // Tools > Export Results in Touchstone Format, through the first chart.
+    const std::string exported = folder + "/exported.s2p";
+    std::remove(exported.c_str());
+    for (const auto& w : FmDataBrowser.List(TDocumentKind::RectPlot))
+      if (auto* chart = dynamic_cast<DesktopChart*>(w.get()))
+        chart->form.SaveDialog = [exported](const std::string&, const std::string&, const std::string&) {
+          return std::optional<std::string>(exported);
+        };
+    FmDataBrowser.ExportEMResultstoTouchstoneFile1Click();
+    a["export results"] = TouchstoneRows(exported);
+    a["export results, boxes"] = boxes();
+    // The Touchstone export in memory: the adaptive sweep's fit, the host's de-embedded results,
+    // the SPICE and differential-port windows.
+    for (const bool deembedded : {false, true}) {
+      const TChosenData d = ChosenSourceData(0, deembedded);
+      a[deembedded ? "export in memory, de-embedded" : "export in memory, raw"] =
+          d.Available ? std::to_string(d.Matrices->size()) + " matrices" : "none";
+    }
+    // The script's result functions.
+    ScriptEngine engine;
+    RegisterProgramInterface(engine);
+    std::string output;
+    engine.Hooks.Output = [&output](const std::string& text) { output += text; };
+    ScriptSourceOptions options;
+    options.fileName = "read.pas";
+    options.folder = folder;
+    EXPECT_TRUE(engine.Compile("var Y: TSCOMPLEXMATRIX; ok: boolean;\nbegin\n"
+                               "Y := GetCurrentYRawMatrix(0, ok);\n"
+                               "if ok then Writeln(FloatToStr(Y[0][0].Re)) else Writeln('no raw');\n"
+                               "Y := GetCurrentYCalibratedMatrix(0, false, ok);\n"
+                               "if ok then Writeln(FloatToStr(Y[0][0].Re)) else Writeln('no de-embedded');\n"
+                               "end.",
+                               options));
+    engine.Execute();
+    a["script"] = output;
+    // The optimizer's and the tuner's goals, and the macro model's steps.
+    for (const bool deembedded : {false, true}) {
+      std::vector<std::complex<double>> y;
+      int n = 0;
+      a[deembedded ? "optimizer goal, de-embedded" : "optimizer goal, raw"] =
+          TOptimizerHost().GoalMatrix(5.0, deembedded, y, n) ? "Y at 5 GHz" : "none";
+    }
+    std::vector<double> f;
+    MatrixList y;
+    a["macro model"] =
+        TMacroModelHost().StoredResults(f, y) ? std::to_string(f.size()) + " frequencies" : "none";
+    // Save Coefficients writes the last fit beside the project.
+    const std::string projectFolder = ExtractFileDir(ProjectFileName);
+    if (!projectFolder.empty()) {
+      std::remove((projectFolder + "/a.txt").c_str());
+      FmInterpolate.SaveCoeff();
+      std::string coefficients;
+      a["save coefficients"] = ReadFileBytes(projectFolder + "/a.txt", coefficients) == 0
+                                   ? "'" + coefficients + "'" + boxes()
+                                   : "no file" + boxes();
+      std::remove((projectFolder + "/a.txt").c_str());
+      std::remove((projectFolder + "/b.txt").c_str());
+    }
+    // The feeding lines' parameters saved to a file (none written holds no line).
+    FmPlotLineParam.UpdateWalls();
+    FmPlotLineParam.ComboPort = FmPlotLineParam.ComboPortItems.empty() ? -1 : 0;
+    const std::string lines = folder + "/lines.txt";
+    std::remove(lines.c_str());
+    FmPlotLineParam.BSaveClick([lines](const std::string&) { return std::optional<std::string>(lines); });
+    std::string lineText;
+    ReadFileBytes(lines, lineText);
+    a["line parameters"] = std::to_string(std::count(lineText.begin(), lineText.end(), '\n')) + " lines";
+    a["line parameters, boxes"] = boxes();
+    // The automation host: the state it reports, then the matrices at frequencies p computed.
+    std::int32_t bits = 0;
+    EXPECT_EQ(host.GetSolutionState(bits), S_OK);
+    std::string automation = (bits & SM_PortPars) ? "port parameters" : "no port parameters";
+    EXPECT_EQ(host.SetFrequencies(static_cast<std::int32_t>(kHostFrequencies.size()), kHostFrequencies),
+              S_OK);
+    std::int32_t ports = 0;
+    host.GetPortCount(ports);
+    std::vector<std::complex<double>> matrix;
+    automation += ", GetYMatrix " + std::to_string(host.GetYMatrix(0, ports, matrix));
+    automation +=
+        ", GetAllYMatrix " +
+        std::to_string(host.GetAllYMatrix(static_cast<std::int32_t>(kHostFrequencies.size()), ports, matrix));
+    a["automation host"] = automation;
+    return a;
+  }
+  static void WriteAnswers(const Answers& answers, const std::string& file) {
+    std::string text;
+    for (const auto& [reader, answer] : answers)
+      text += reader + "\t" + ReplacedAll(answer, "\n", "|") + "\n";
+    std::ofstream(file, std::ios::binary) << text;
+  }
+  static Answers ReadAnswers(const std::string& file) {
+    Answers answers;
+    std::ifstream in(file, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t tab = line.find('\t');
+      if (tab != std::string::npos) answers[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    return answers;
+  }
+  // The project p as computed: opened with the results its computation saved beside it.
+  void OpenComputed(const std::string& p) {
+    ClearProjectModified();
+    dialogs_.Clear();
+    dialogs_.QueueAnswer(mrOk); // the stored results are loaded
+    ASSERT_TRUE(ToolBOpenClick(p));
+    ASSERT_TRUE(ResultsValid());
+    ASSERT_GT(FrequencyList.size(), 2u);
+  }
+  // p, the open-stub example, computed and saved in a folder of its own.
+  std::string ComputedStub() {
+    const std::string p = Folder("p") + "/p.kvx";
+    std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/open_stub_notch.kvx", p);
+    EXPECT_TRUE(ToolBOpenClick(p));
+    EXPECT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+    dialogs_.Clear();
+    EXPECT_TRUE(Save2Click());
+    return p;
+  }
+};
+
+// The readers a program just started answers for x, when the table below asks for them.
+TEST_F(ResultsOfOneProject, ReadsResultsInAFreshProgram) {
+  const char* asked = std::getenv(kFreshRead);
+  if (asked == nullptr) GTEST_SKIP() << "run by the table below in a process of its own";
+  std::vector<std::string> parts;
+  for (std::string what = asked; !what.empty();) {
+    const std::size_t cut = std::min(what.find('\n'), what.size());
+    parts.push_back(what.substr(0, cut));
+    what.erase(0, cut + 1);
+  }
+  ASSERT_EQ(parts.size(), 3u);
+  TOpenProject project;
+  TOrlix host(project);
+  ASSERT_TRUE(LoadOnRoad(parts[0], parts[1], host));
+  WriteAnswers(ReadEveryReader(ExtractFileDir(parts[2]), host), parts[2]);
+}
+
+TEST_F(ResultsOfOneProject, AProjectLoadedAfterAComputedOneReadsAsInAProgramJustStarted) {
+  const std::string p = ComputedStub();
+  for (const std::string& road : ResultRoads()) {
+    SCOPED_TRACE(road);
+    const std::string x = ReadText(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx");
+    const std::string fresh = Folder("fresh " + road);
+    const std::string after = Folder("after " + road);
+    std::ofstream(fresh + "/x.kvx", std::ios::binary) << x;
+    std::ofstream(after + "/x.kvx", std::ios::binary) << x;
+    ASSERT_TRUE(InAFreshProgram("ResultsOfOneProject.ReadsResultsInAFreshProgram", kFreshRead,
+                                road + "\n" + fresh + "/x.kvx\n" + fresh + "/answers.txt"));
+    const Answers expected = ReadAnswers(fresh + "/answers.txt");
+    ASSERT_FALSE(expected.empty());
+
+    OpenComputed(p);
+    // The host simulated p, and its last fit is p's.
+    TOpenProject project;
+    TOrlix host(project);
+    host.AddSolutionStateBits(SM_Frequency | SM_Geometry | SM_PortPars);
+    FmInterpolate.a = {1.5, 2.5};
+    FmInterpolate.b = {3.5};
+    ASSERT_TRUE(LoadOnRoad(road, after + "/x.kvx", host));
+    WriteAnswers(ReadEveryReader(after, host), after + "/answers.txt");
+    const Answers got = ReadAnswers(after + "/answers.txt");
+    for (const auto& [reader, answer] : expected) {
+      EXPECT_EQ(got.count(reader) ? got.at(reader) : "(not asked)", answer) << reader;
+    }
+    EmbeddedMode = false;
+    EditFrequencyPlan([](TFrequencyPlan& plan) { plan.UserFrequencyList.clear(); });
+  }
+}
+
+TEST_F(ResultsOfOneProject, OutOfDateResultsAreNoReadersResultsOfTheStructure) {
+  // What the readers answer for p without results: its copy, never computed, in this program.
+  const std::string never = Folder("never") + "/p.kvx";
+  std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/open_stub_notch.kvx", never);
+  ClearProjectModified();
+  ASSERT_TRUE(ToolBOpenClick(never));
+  Answers none;
+  {
+    TOpenProject project;
+    TOrlix host(project);
+    none = ReadEveryReader(Folder("never"), host);
+    EmbeddedMode = false;
+    EditFrequencyPlan([](TFrequencyPlan& plan) { plan.UserFrequencyList.clear(); });
+  }
+  const std::string p = ComputedStub();
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } changes[] = {
+      {"a shape edited",
+       [] {
+         ListaOggetti.front()->Dimx *= 1.5;
+         InvalidateResults();
+       }},
+      {"the band changed",
+       [] {
+         DataForm.EStartf.SetText("3.25");
+         DataForm.EStartfExit();
+       }},
+      {"a run refused after the band changed",
+       [this] {
+         DataForm.EStartf.SetText("20");
+         DataForm.EStartfExit();
+         DataForm.EStop.SetText("20.00001");
+         DataForm.EStopExit();
+         dialogs_.Clear();
+         EXPECT_EQ(FrameComputation1Click(), TComputationOutcome::Refused);
+       }},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.name);
+    OpenComputed(p);
+    TOpenProject project;
+    TOrlix host(project);
+    host.AddSolutionStateBits(SM_Frequency | SM_Geometry | SM_PortPars);
+    change.change();
+    ASSERT_FALSE(ResultsValid());
+    // A fit of the results before the change is no fit of the structure.
+    FmInterpolate.a = {1.5, 2.5};
+    FmInterpolate.b = {3.5};
+    dialogs_.Clear();
+    FmInterpolate.SaveCoeff();
+    EXPECT_FALSE(std::filesystem::exists(Folder("p") + "/a.txt"));
+    std::vector<std::string> texts;
+    for (const auto& record : dialogs_.Records())
+      texts.push_back(record.text);
+    EXPECT_EQ(texts, std::vector<std::string>{ResultsOutOfDateText});
+    FmInterpolate.ResetToDefaults();
+    const Answers got = ReadEveryReader(Folder("p"), host);
+    // The charts and the store may keep the results, shown out of date; the boxes say why.
+    for (const auto& [reader, answer] : none) {
+      if (reader == "store" || reader == "charts" || reader.find("boxes") != std::string::npos) continue;
+      EXPECT_EQ(got.count(reader) ? got.at(reader) : "(not asked)", answer) << reader;
+    }
+    EXPECT_NE(got.at("export results, boxes").find(ResultsOutOfDateText), std::string::npos);
+    EmbeddedMode = false;
+    EditFrequencyPlan([](TFrequencyPlan& plan) { plan.UserFrequencyList.clear(); });
+  }
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "platform/message_log.h"
 
 #include "chart_fixture.h"
+#include "run_verdict.h"
 #include "scikit_rf.h"
 #include "temp_folder.h"
 
@@ -33,7 +34,9 @@ class ChartExportTest : public ChartTest {
 protected:
   void SetUp() override {
     ChartTest::SetUp();
+    // The results of a finished run of the structure as it stands.
     ProjectResults.ResultsAvailable = true;
+    TRunVerdictForTests::SetResultsValid(true);
     env.Inputs = [this](const ExportEnvironment& ex) {
       ExportInputs in;
       in.Setup.n = 2;
@@ -55,6 +58,10 @@ protected:
       InsertResultMatrix(1.0 + k, k, y.Get(), 2);
     }
     dir = temp.Dir();
+  }
+  void TearDown() override {
+    TRunVerdictForTests::SetResultsValid(false);
+    ChartTest::TearDown();
   }
   struct Port {
     Complesso zo{50, 0};

@@ -16,6 +16,7 @@
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "project/variable_models.h"
+#include "run_verdict.h"
 #include "scripthost/program_interface.h"
 #include "scripting/script_engine.h"
 #include "solver_settings/solver_state.h"
@@ -56,6 +57,7 @@ protected:
     previous_ = SetDialogService(&dialogs_);
     ResetLayoutState();
     CreateResultLists();
+    ProjectResults.ResultsAvailable = false;
     FmVariables.ValueListEditor1.clear();
     FmVariables.ValueListEditor2.clear();
     nodialogs = false;
@@ -65,6 +67,7 @@ protected:
     SetDialogService(previous_);
     ResetLayoutState();
     CreateResultLists();
+    ProjectResults.ResultsAvailable = false;
     FmVariables.ValueListEditor1.clear();
   }
   // A stored result of `ports` ports at fGHz whose element [i][j] is (10 i + j, -k).
@@ -76,6 +79,9 @@ protected:
     int index = 0;
     FrequencyIndexExists(fGHz, index);
     InsertResultMatrix(fGHz, index, m.Get(), ports);
+    // As a finished run of the structure as it stands leaves them.
+    ProjectResults.ResultsAvailable = true;
+    TRunVerdictForTests::SetResultsValid(true);
   }
   static void AddPorts(int count) {
     for (int i = 0; i < count; ++i)

@@ -35,6 +35,7 @@
 #include "platform/dialogs.h"
 #include "project/ui/project_windows.h"
 #include "recording_document.h"
+#include "run_verdict.h"
 #include "solver_settings/solver_state.h"
 #include "temp_folder.h"
 
@@ -63,7 +64,9 @@ void GiveFirstChartResults() {
     y[1][1] = {0.02, -0.01};
     InsertResultMatrix(1.0 + k, k, y.Get(), 2);
   }
+  // As a finished run of the structure as it stands leaves them.
   ProjectResults.ResultsAvailable = true;
+  TRunVerdictForTests::SetResultsValid(true);
   auto* chart = dynamic_cast<PlotDocument*>(FmDataBrowser.List(TDocumentKind::RectPlot).front().get());
   ASSERT_NE(chart, nullptr);
   chart->Form().Environment = [] {
@@ -228,6 +231,7 @@ TEST(EditorCommands, EachButtonAndEntryReachesItsTarget) {
     }
     CreateResultLists();
     ProjectResults.ResultsAvailable = false;
+    TRunVerdictForTests::SetResultsValid(false);
     FmDataBrowser.FormDestroy();
   }
   // The chart kind goes with this frame.

@@ -1,0 +1,25 @@
+#include "netdata/stored_results.h"
+
+#include "layout/state.h"
+#include "netdata/network_store.h"
+#include "solver_settings/solver_state.h"
+
+namespace quelmar {
+
+void EmptySimulationStore() {
+  EmptySimulationLists();
+  PortCurrentLists.clear();
+  CurrentVectorLength = 0;
+  ProjectResults.ResultsAvailable = false;
+}
+
+TStoredResults StoredSimulationResults() {
+  if (!ProjectResults.ResultsAvailable || FrequencyList.empty()) return TStoredResults::None;
+  return ResultsValid() ? TStoredResults::Current : TStoredResults::OutOfDate;
+}
+
+bool SimulationResultsCurrent() {
+  return StoredSimulationResults() == TStoredResults::Current;
+}
+
+} // namespace quelmar

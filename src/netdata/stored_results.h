@@ -1,0 +1,29 @@
+// Whose results the network-data store holds: emptied as at start-up by every road that loads a
+// project or makes a new one, and asked by every reader that exports, fits or hands the current
+// simulation's results to a caller, so that none takes another project's, another band's or an
+// edited structure's results for the open structure's. The charts and field views may keep
+// drawing out-of-date results, marked as such (ResultsOutOfDate, layout/state.h).
+#pragma once
+
+namespace quelmar {
+
+// Empties the current simulation's part of the store as at start-up (frequencies, raw, standards'
+// and de-embedded matrices, current vectors, the solved run, the withheld de-embedding, the
+// caution and the frequencies asked and not computed) and marks it as holding no results. A
+// project loaded afterwards holds no results but those it rebuilds from its own files. The
+// external data sources go with their windows.
+void EmptySimulationStore();
+
+// The store's answer to "are these results the open project's, for its structure, stack and band
+// as they stand?": none held; held but computed before a later edit of the structure, the stack or
+// the band (or by a run the project changed under); or current.
+enum class TStoredResults { None, OutOfDate, Current };
+TStoredResults StoredSimulationResults();
+bool SimulationResultsCurrent();
+
+// What a reader that refuses out-of-date results says.
+inline constexpr const char* ResultsOutOfDateText =
+    "The results held were computed before the structure, its stack or its band changed: compute the "
+    "project again to use them";
+
+} // namespace quelmar
