@@ -399,9 +399,11 @@ void TFmInterpolate::ShowSolverData(const SolverSectionData& data) {
 
 void TFmInterpolate::ResetToDefaults() {
   // The last fit is the previous project's: Save Coefficients must not write it beside this one.
-  x.clear(), c.clear(), a.clear(), b.clear(), ai.clear(), bi.clear();
+  for (TVector* v : {&x, &c, &a, &b, &ai, &bi})
+    v->clear();
+  for (TCoeffMatrix* m : {&AM, &BM, &AIM, &BIM})
+    m->clear();
   M.clear();
-  AM.clear(), BM.clear(), AIM.clear(), BIM.clear();
   Fo = 0.0;
   EnumInterpPInSF = 50;
   EMaxIterToFit = 20;

@@ -14,6 +14,8 @@
 #include "editor/ui/edit_form.h"
 #include "frame/ui/main_window.h"
 #include "layout/state.h"
+#include "netdata/network_store.h"
+#include "run_verdict.h"
 #include "solver_settings/solver_state.h"
 #include "ui_fixture.h"
 
@@ -93,6 +95,11 @@ TEST_F(ServerEditorTest, ComputationFromTheServerEditorGivesTheHostPortParameter
   EXPECT_FALSE(host.CloseServerEditorVisible());
   QTimer::singleShot(0, [&] {
     EXPECT_TRUE(host.CloseServerEditorVisible());
+    // The computation's end: its results in the store, then the bit.
+    OwnedComplexMatrix y(1, 1);
+    InsertResultMatrix(1.0, 0, y.Get(), 1);
+    ProjectResults.ResultsAvailable = true;
+    TRunVerdictForTests::SetResultsValid(true);
     host.SetSolutionStateBit(SM_PortPars);
     CloseItem()->trigger();
   });
@@ -102,6 +109,9 @@ TEST_F(ServerEditorTest, ComputationFromTheServerEditorGivesTheHostPortParameter
   EXPECT_EQ(server_.GetSolutionState(bits), S_OK);
   EXPECT_EQ(bits, SM_Frequency | SM_Geometry | SM_PortPars);
   EXPECT_EQ(changed, 0);
+  CreateResultLists();
+  ProjectResults.ResultsAvailable = false;
+  TRunVerdictForTests::SetResultsValid(false);
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "netdata/data_browser.h"
 #include "netdata/touchstone_export.h"
 #include "one_port_left.h"
+#include "run_verdict.h"
 #include "shown_dialogs.h"
 #include "temp_folder.h"
 
@@ -61,12 +62,15 @@ protected:
                                          return std::make_unique<PlotDocument>(main_);
                                        });
     FmDataBrowser.ResultsValid = [this] { return resultsValid_; };
+    // The results of a finished run of the structure as it stands, as the exports ask.
+    TRunVerdictForTests::SetResultsValid(true);
   }
   void TearDown() override {
     FmDataBrowser.FormDestroy();
     FmDataBrowser.RegisterDocumentKind(TDocumentKind::SmithPlot, nullptr);
     FmDataBrowser.RegisterDocumentKind(TDocumentKind::RectPlot, nullptr);
     FmDataBrowser.ResultsValid = nullptr;
+    TRunVerdictForTests::SetResultsValid(false);
     ListaPorte.clear();
     SideHasPorts = savedSides_;
     ChartTest::TearDown();

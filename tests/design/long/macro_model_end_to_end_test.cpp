@@ -59,8 +59,15 @@ TEST(MacroModelEndToEnd, ModelOfTheStubLengthReproducesTheFullWaveYAndTravelsWit
   ASSERT_TRUE(FmMacroModel.macromodelAvailable);
   EXPECT_EQ(VariablesSheet.ExpressionOf("L"), "5.25");
 
-  // The store holds the last step's full-wave results (L = 5.6); the model is built on them
-  // de-embedded when the project has de-embedding data, as the optimizer's goals read them.
+  // The model is built on the steps' full-wave results de-embedded when the project has
+  // de-embedding data, as the optimizer's goals read them. The last step's (L = 5.6) went out of
+  // date when the user's expression came back: they are computed again for the structure at 5.6.
+  VariablesSheet.SetRowExpression("L", "5.6");
+  VariablesSheet.UpdateCLICK();
+  {
+    TComputationHost rerun;
+    ASSERT_EQ(Computation1Click(rerun), TComputationOutcome::Ran);
+  }
   ASSERT_EQ(FrequencyList.size(), 4u);
   ASSERT_TRUE(FmMacroModel.EvaluateMacroModel(5.6));
   double worst = 0;
