@@ -45,6 +45,7 @@
 #include "netdata/ui/data_browser_window.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "project/computation_command.h"
 #include "project/variable_models.h"
 #include "solver/solver_unit.h"
 #include "solver_settings/expression.h"
@@ -262,10 +263,12 @@ TEST_F(DesignWindows, InterpolationOptionsReachTheModelAndTheButtonRunsTheSweep)
   FmInterpolate.ErelErrExit(); // what leaving the field runs
   w.Pull();
   EXPECT_EQ(tolerance->text().toStdString(), "1E-6");
-  // Without ports nothing is computed: the sweep reports it and gives the button back.
+  // Without ports nothing is computed: the computation's refusal is the one box, and the sweep
+  // gives the button back.
   auto* run = w.findChild<QPushButton*>("BRun");
+  dialogs_.Clear();
   run->click();
-  EXPECT_EQ(dialogs_.Texts().back(), NotEnoughDataText);
+  EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{NoPortText});
   EXPECT_TRUE(run->isEnabled());
   EXPECT_FALSE(ZentrixRunning);
 }
