@@ -38,7 +38,8 @@ std::string HertzText(double hz) {
 double LowestFrequencyGHz(const TFinestCells& finest) {
   const double cell = FinestLength(finest);
   if (!(cell > 0)) return 0.0;
-  const double hz = MinWavenumberCellProduct * SpeedOfLight / (2 * M_PI * cell);
+  // k0 as the run computes it, K0PerGHz per GHz.
+  const double hz = MinWavenumberCellProduct / (K0PerGHz * cell) * 1e9;
   return RoundedUp(hz) / 1e9;
 }
 
