@@ -271,6 +271,9 @@ TSimulationResult TOpenProject::Simulate(IMWOStatusDlg& dialog) {
   } restore;
   EmbeddedComputationHost host;
   const TComputationOutcome outcome = Computation1Click(host);
+  // Refused once meshed: the host's log says why, as for the refusals asked before the mesh.
+  if (outcome == TComputationOutcome::Refused && !host.LowFrequencyRefusal.empty())
+    dialog.AddLogText(host.LowFrequencyRefusal);
   TSimulationResult result;
   const std::optional<TRunResult>& run = host.RunResult;
   result.Aborted = outcome == TComputationOutcome::MeshAborted || (run && run->Aborted);

@@ -21,6 +21,7 @@
 #include "project/analysis_settings.h"
 #include "project/deembed_standards.h"
 #include "project/layer_stack.h"
+#include "project/low_frequency_limit.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
 #include "project/run_input_checks.h"
@@ -473,6 +474,17 @@ TComputationOutcome Computation(TComputationHost& host) {
       kept.logLines.assign(lines.begin() + std::min<std::ptrdiff_t>(logStart, std::ssize(lines)),
                            lines.end());
     }
+  }
+  // Below the limit of the mesh's finest cells the fill cannot keep the current part of the
+  // matrix: refused before anything is filled.
+  if (const std::string fault =
+          LowFrequencyFault(LowestAskedFrequencyGHz(ownFrequencyList),
+                            FinestCells(ProjectMesh, BoxDimX, BoxDimZ), ownFrequencyList);
+      !fault.empty()) {
+    Beep();
+    host.LowFrequencyRefusal = fault;
+    ShowRefusal(fault);
+    return TComputationOutcome::Refused;
   }
   // Mode counts against the mesh's suggestion (at least 16 each way).
   const int suggestedX = std::max(SuggestedModesX, 16);

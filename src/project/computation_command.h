@@ -70,6 +70,9 @@ public:
   // Set by MeshStructure for a computed run: the refusal naming the ports the mesh gave no cell
   // (PortsOffTheMeshRefusal), "" when every port has one. The command then fills nothing.
   std::string MeshRefusal;
+  // Set by the command when it refuses a frequency below the limit of the mesh's finest cells
+  // (LowFrequencyFault): a caller whose dialogs nobody sees (an automation host) tells it on.
+  std::string LowFrequencyRefusal;
   // What the command's sweep made, once it ran.
   std::optional<TRunResult> RunResult;
   // The run's Touchstone outputs wait under hidden names for the project's save.

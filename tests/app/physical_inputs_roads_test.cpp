@@ -118,8 +118,9 @@ protected:
   }
 };
 
-// Refused before anything is meshed, with the value named, whichever road starts the run: no
-// result file is written.
+// Refused before anything is filled, with the value named, whichever road starts the run: no
+// result file is written. Values are refused before anything is meshed, a frequency below the limit
+// of the mesh's finest cells once they are made.
 TEST_F(PhysicalInputsRoads, ValuesNoPhysicalStructureHasAreRefusedBeforeTheRunOnEveryRoad) {
   const std::string passive = " (a passive material has no negative losses)";
   const struct {
@@ -155,6 +156,23 @@ TEST_F(PhysicalInputsRoads, ValuesNoPhysicalStructureHasAreRefusedBeforeTheRunOn
        "the start frequency must not be below 1 Hz (FMIN = 5E-10)",
        {0.5},
        ""},
+      // Below the limit of the example's 0.2 mm cells the fill loses the line's inductance: at 1 Hz
+      // it came back a capacitor with exit 0 (the host's too, with S_OK), at 10 kHz "not passive".
+      // Refused once meshed, before any fill.
+      {"1 Hz, below the limit of the cells",
+       {{0, "FMIN=", "FMIN= 1e-9"}, {0, "FMAX=", "FMAX= 1e-9"}, {0, "NSTEP=", "NSTEP=1"}},
+       "the start frequency (1E-9 GHz) is below 6E-5 GHz (60 kHz), the lowest frequency this structure can "
+       "be "
+       "computed at",
+       {1},
+       "the lowest frequency of the list (1E-9 GHz) is below 6E-5 GHz (60 kHz)"},
+      {"10 kHz, below the limit of the cells",
+       {{0, "FMIN=", "FMIN= 1e-5"}, {0, "FMAX=", "FMAX= 1e-5"}, {0, "NSTEP=", "NSTEP=1"}},
+       "the start frequency (1E-5 GHz) is below 6E-5 GHz (60 kHz), the lowest frequency this structure can "
+       "be "
+       "computed at",
+       {1e4, 1e6},
+       "the lowest frequency of the list (1E-5 GHz) is below 6E-5 GHz (60 kHz)"},
       // Line 3: the box along x, 9.5 mm, with the 10 mm line; line 2: the unit, mil.
       {"a line 0.5 mm longer than its box, in mil",
        {{2, "", " 2.54000000000000E-0005"}, {3, "", " 9.50000000000000E-0003"}},

@@ -17,6 +17,7 @@
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
+#include "platform/number_text.h"
 #include "project/run_input_checks.h"
 #include "project/substrate_window.h"
 #include "run_verdict.h"
@@ -687,6 +688,62 @@ TEST_F(ComputationCommandTest, PortOnNoMeshCellIsRefusedBeforeAnyFill) {
       EXPECT_EQ(dialogs_.Texts()[0].rfind("Unable to start computation: port 2 lies on no mesh cell", 0), 0u)
           << dialogs_.Texts()[0];
     }
+  }
+}
+
+// Below the limit of the mesh's finest cells the charge part of the matrix swamps its current part:
+// such a frequency is refused once the mesh is made, before any fill, with the limit named, and
+// the limit named is one the command computes at.
+TEST_F(ComputationCommandTest, FrequencyBelowTheLimitOfTheFinestCellsIsRefusedWithTheLimitNamed) {
+  struct MeshingHost : FakeHost {
+    using FakeHost::FakeHost;
+    void MeshStructure(bool rebuildingResults) override {
+      calls += "mesh ";
+      TComputationHost::MeshStructure(rebuildingResults);
+    }
+  };
+  struct Case {
+    double cell, fGHz; // the shape's target cell [m], the lowest frequency asked
+    bool list, refused;
+  };
+  for (const Case& c :
+       {Case{0.5e-3, 1e-9, false, true}, Case{0.5e-3, 1e-5, false, true}, Case{0.5e-3, 1e-4, false, false},
+        Case{0.1e-3, 1e-4, false, true}, Case{0.1e-3, 1e-3, false, false}, Case{0.5e-3, 1e-5, true, true},
+        Case{0.5e-3, 1e-4, true, false}}) {
+    SCOPED_TRACE(std::to_string(c.cell) + " m, " + std::to_string(c.fGHz) + " GHz, list " +
+                 std::to_string(c.list));
+    SetUp();
+    TMyShape& line = AddMeshRect(0, 4.5e-3, 0.01, 1e-3, 3, {c.cell, c.cell, 20});
+    line.PortL = 0;
+    const auto ask = [&](double f) {
+      EditFrequencyPlan([&](TFrequencyPlan& fp) {
+        fp.FMinGHz = c.list ? 1 : f;
+        fp.FMaxGHz = c.list ? 2 : f;
+        fp.NStep = 1;
+        fp.UserFrequencyList = {2 * f, f};
+      });
+      dialogs_.Clear();
+      MeshingHost host({.embedded = c.list, .alwaysSuggested = true});
+      const TComputationOutcome outcome = Computation1Click(host);
+      return std::make_pair(outcome, host.calls);
+    };
+    const auto [outcome, calls] = ask(c.fGHz);
+    EXPECT_EQ(outcome, c.refused ? TComputationOutcome::Refused : TComputationOutcome::Ran);
+    if (!c.refused) continue;
+    EXPECT_EQ(calls, "disable mesh standards enable hide ");
+    ASSERT_EQ(dialogs_.Texts().size(), 1u);
+    const std::string text = dialogs_.Texts()[0];
+    const std::string head = std::string("Unable to start computation: ") +
+                             (c.list ? "the lowest frequency of the list" : "the start frequency") + " (" +
+                             FloatToStr(c.fGHz) + " GHz) is below ";
+    ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+    EXPECT_NE(text.find("the lowest frequency this structure can be computed at"), std::string::npos) << text;
+    const double limit = std::stod(text.substr(head.size()));
+    EXPECT_GT(limit, c.fGHz);
+    EXPECT_LT(limit, 1e-3);
+    // The limit is the boundary itself: just below it refused, at it computed.
+    EXPECT_EQ(ask(limit * 0.99).first, TComputationOutcome::Refused);
+    EXPECT_EQ(ask(limit).first, TComputationOutcome::Ran);
   }
 }
 
