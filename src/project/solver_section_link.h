@@ -44,12 +44,14 @@ void RunLoadCommands(const std::string& fileName, SolverSectionData& data, Solve
 // The acoustic materials a section names, each file looked for as its load command looks for it:
 // the variables they define when loaded (with the values their links give them), and each file
 // that cannot be read, with why. The section starts where `section` stands; nothing is loaded.
+// The windows' section host reads the files; without one (or without material windows) no
+// variable is known.
 struct TSectionMaterials {
   std::vector<std::pair<std::string, double>> Parameters;
   std::vector<std::pair<std::string, std::string>> Unreadable; // file, why
 };
 TSectionMaterials SectionAcousticMaterials(const PascalTextReader& section, const std::string& fileName,
-                                           SolverSectionHost& host);
+                                           TProjectWindows& windows);
 // The project's "//CMDLOADWGCALIBRATION=": the calibration window loads the file; the error text.
 std::string LoadProjectCalibration(const std::string& name);
 
