@@ -25,9 +25,9 @@ inline constexpr std::size_t kMaxProjectDocuments = 100;
 void WriteProjectSolverSection(PascalTextWriter& w, TProjectWindows& windows);
 // The windows' section host serves the section's load commands: the acoustic materials' first,
 // as their variables may give layer values, the others once the section is read (also when it
-// ends in an error: the commands before the fault ran); none gives a headless host. Whether a layer's text
-// names a project variable (and so stays its expression) is the variable sheet's to say. The interpolation
-// window shows what was read.
+// ends in an error: the commands before the fault ran); none gives a headless host. Whether a
+// layer's text names a project variable (and so stays its expression) is the variable sheet's to
+// say. The interpolation window shows what was read.
 void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, TProjectServices& services);
 // Runs the load commands the section reader recorded, in file order, through `host`: a document
 // that is not where the project says is looked for beside the project file `fileName`; each
