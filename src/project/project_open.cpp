@@ -267,13 +267,11 @@ std::string SolverSectionFaultOf(const PascalTextReader& r, const std::string& f
   // The acoustic materials the file names are linked before the layer keys are read: their
   // variables are the file's too, unless a variable of the table holds the name already (the link
   // then makes none).
-  SolverSectionHost host;
-  SolverSectionHost* windowsHost = windows.SectionHost();
-  const TSectionMaterials materials =
-      SectionAcousticMaterials(r, fileName, windowsHost ? *windowsHost : host);
+  const TSectionMaterials materials = SectionAcousticMaterials(r, fileName, windows);
   for (const auto& [name, value] : materials.Parameters)
     if (!trial.Parser.VariableExists(name)) trial.Parser.SetVar(name, value);
   PascalTextReader section = r.Copy();
+  SolverSectionHost host;
   std::string fault = SolverSectionFault(section, fileName, std::move(trial), host);
   // A layer may read what a material file that cannot be read defines: that file is named first.
   if (fault.empty() || materials.Unreadable.empty()) return fault;

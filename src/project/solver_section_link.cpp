@@ -364,11 +364,16 @@ void RunLoadCommands(const std::string& fileName, SolverSectionData& data, Solve
 }
 
 TSectionMaterials SectionAcousticMaterials(const PascalTextReader& section, const std::string& fileName,
-                                           SolverSectionHost& host) {
+                                           TProjectWindows& windows) {
   TSectionMaterials found;
+  const std::vector<TLoadCommand> commands = AcousticMaterialCommands(section.Copy());
+  if (commands.empty()) return found;
+  SolverSectionHost headless;
+  SolverSectionHost* windowsHost = windows.SectionHost();
+  SolverSectionHost& host = windowsHost ? *windowsHost : headless;
   SolverSectionData unused;
   LoadCommandRunner runner{fileName, unused, host};
-  for (const TLoadCommand& c : AcousticMaterialCommands(section.Copy())) {
+  for (const TLoadCommand& c : commands) {
     const std::string name = runner.Locate(c.Value);
     // Only the documents the load commands open: each once, and no more than they open.
     if (!runner.Opens(c, kAcousticMaterialKey, name)) continue;

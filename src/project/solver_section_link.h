@@ -25,9 +25,9 @@ inline constexpr std::size_t kMaxProjectDocuments = 100;
 void WriteProjectSolverSection(PascalTextWriter& w, TProjectWindows& windows);
 // The windows' section host serves the section's load commands: the acoustic materials' first,
 // as their variables may give layer values, the others once the section is read (also when it
-// ends in an error: the commands before the fault ran); none gives a headless host. Whether a layer's text
-// names a project variable (and so stays its expression) is the variable sheet's to say. The interpolation
-// window shows what was read.
+// ends in an error: the commands before the fault ran); none gives a headless host. Whether a
+// layer's text names a project variable (and so stays its expression) is the variable sheet's to
+// say. The interpolation window shows what was read.
 void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, TProjectServices& services);
 // Runs the load commands the section reader recorded, in file order, through `host`: a document
 // that is not where the project says is looked for beside the project file `fileName`; each
@@ -44,12 +44,14 @@ void RunLoadCommands(const std::string& fileName, SolverSectionData& data, Solve
 // The acoustic materials a section names, each file looked for as its load command looks for it:
 // the variables they define when loaded (with the values their links give them), and each file
 // that cannot be read, with why. The section starts where `section` stands; nothing is loaded.
+// The windows' section host reads the files; without one (or without material windows) no
+// variable is known.
 struct TSectionMaterials {
   std::vector<std::pair<std::string, double>> Parameters;
   std::vector<std::pair<std::string, std::string>> Unreadable; // file, why
 };
 TSectionMaterials SectionAcousticMaterials(const PascalTextReader& section, const std::string& fileName,
-                                           SolverSectionHost& host);
+                                           TProjectWindows& windows);
 // The project's "//CMDLOADWGCALIBRATION=": the calibration window loads the file; the error text.
 std::string LoadProjectCalibration(const std::string& name);
 
