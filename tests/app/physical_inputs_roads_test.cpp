@@ -99,6 +99,9 @@ public:
 class PhysicalInputsRoads : public FrameTest {
 protected:
   void TearDown() override {
+    // A project read with a number line that held no number refuses runs until it is saved: later
+    // tests start from a program that read none.
+    LinesWithoutNumber.clear();
     EmbeddedMode = false;
     EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.UserFrequencyList.clear(); });
     FrameTest::TearDown();
