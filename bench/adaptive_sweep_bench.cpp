@@ -58,10 +58,12 @@ Times SecondsOf(const std::function<void()>& run) {
 class TimedHost : public TAdaptiveSweepHost {
 public:
   explicit TimedHost(bool dropTail = false) : dropTail_(dropTail) {}
-  void Compute() override {
+  bool Compute() override {
     if (dropTail_ && calls > 0) ClearAsymptoticInfo();
-    const Times t = SecondsOf([this] { TAdaptiveSweepHost::Compute(); });
+    bool computed = false;
+    const Times t = SecondsOf([this, &computed] { computed = TAdaptiveSweepHost::Compute(); });
     (calls++ == 0 ? first : later) += t.wall;
+    return computed;
   }
   int calls = 0;
   double first = 0, later = 0; // [s]
