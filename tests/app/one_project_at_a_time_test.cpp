@@ -44,6 +44,7 @@
 #include "project/project_format.h"
 #include "project/recent_files.h"
 #include "project/substrate_window.h"
+#include "project_load_roads.h"
 #include "replaced_text.h"
 #include "scripthost/program_interface.h"
 #include "scripting/script_engine.h"
@@ -74,36 +75,11 @@ using Load = std::function<bool(const std::string&)>;
 std::vector<std::pair<std::string, Load>> Roads() {
   return {
       {"open", [](const std::string& f) { return ToolBOpenClick(f); }},
-      {"reopen",
-       [](const std::string& f) {
-         UpdateListUsedFiles(f);
-         const auto at = std::find(UsedFilesList.begin(), UsedFilesList.end(), f);
-         if (at == UsedFilesList.end()) return false;
-         FmEditShape.VoceMenuOnClick(static_cast<int>(at - UsedFilesList.begin()));
-         return ProjectFileName == f;
-       }},
+      {"reopen", ReopenFromRecentList},
       {"command line", [](const std::string& f) { return FrameRunCommandLine({f}) == 0; }},
       {"batch", [](const std::string& f) { return TBatchHost().OpenFile(f); }},
-      {"batch entry",
-       [](const std::string& f) {
-         FmBatchPlanner.fileList = {f};
-         FmBatchPlanner.Selected = {0};
-         TBatchHost host;
-         FmBatchPlanner.fileListDblClick(host);
-         return ProjectFileName == f;
-       }},
-      {"script",
-       [](const std::string& f) {
-         ScriptEngine engine;
-         RegisterProgramInterface(engine);
-         ScriptSourceOptions options;
-         options.fileName = "open.pas";
-         options.folder = std::filesystem::path(f).parent_path();
-         const std::string name = std::filesystem::path(f).filename().string();
-         EXPECT_TRUE(engine.Compile("begin\nOpenFile('" + name + "');\nend.", options));
-         engine.Execute();
-         return ProjectFileName == f;
-       }},
+      {"batch entry", OpenAsBatchEntry},
+      {"script", OpenByScript},
       {"automation host", [](const std::string& f) { return TOpenProject().OpenProject(f); }},
   };
 }
