@@ -209,7 +209,9 @@ def check_four(program, examples, work, row, failures):
         if row["sigma"] == 0 and (row["across"], row["strip"], row["substrate"], row["air"]) == (8, 0.6, 0.635, 3):
             if any(f <= 6 for f in by_rule | warned):
                 failures.append("%s: a lossless line warns below 6 GHz\n%s" % (name, log))
-        runs.append((name, {f: s_of(y) for f, y in read_y(deemb).items()}, by_rule, expected))
+        # The frequencies the run warned at, where its log lists them all; else the rule's.
+        runs.append((name, {f: s_of(y) for f, y in read_y(deemb).items()}, warned if count == len(warned) else by_rule,
+                     expected))
     if len(runs) != len(CASES):
         return
     for f in sorted(runs[0][1]):

@@ -60,11 +60,13 @@ struct TRunStandard {
 struct TStandardLoss {
   std::vector<double> frequencies;
   double worstNepers = 0, worstAtGHz = 0;
-  double worstError = 0;  // the largest expected error at those frequencies
-  bool lossAlone = false; // at some of them the loss alone passes the threshold
-  // Of those where it does not (the box's lowest mode makes the error pass): the one the mode is
-  // nearest its cutoff at, its decay ratio and its attenuation there along the feed [Np/m] (0: it
-  // propagates); boxAtGHz 0 when none.
+  double worstError = 0; // the largest expected error at those frequencies
+  // At some of them the loss is the cause: it passes the threshold alone, or amplifies what the
+  // box's mode adds to the standard's error.
+  bool lossCause = false;
+  // Of those where the loss alone does not and the mode's own coupling past the line passes
+  // StandardCouplingError: the one the mode is nearest its cutoff at, its decay ratio and its
+  // attenuation there along the feed [Np/m] (0: it propagates); boxAtGHz 0 when none.
   double boxAtGHz = 0, boxNepersPerMetre = 0, boxRatio = 1;
 };
 // A reason the de-embedding does not hold: the failure (with its frequencies) and the rest of its

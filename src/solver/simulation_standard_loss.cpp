@@ -85,11 +85,15 @@ TStandardLoss TSimulationRun::StandardLoss(int side, double threshold, const TFr
     loss.frequencies.push_back(f);
     loss.worstError = std::max(loss.worstError, error);
     if (nepers > loss.worstNepers) loss.worstNepers = nepers, loss.worstAtGHz = f;
-    // The box's mode is the cause where the loss alone stays within the threshold.
-    if (ExpectedDeembeddingError(nepers) > threshold)
-      loss.lossAlone = true;
-    else if (!(ratio >= loss.boxRatio && loss.boxAtGHz > 0))
-      loss.boxRatio = ratio, loss.boxAtGHz = f, loss.boxNepersPerMetre = ratio * across;
+    // The box's mode is the cause where the loss alone stays within the threshold and the mode's
+    // own coupling passes the floor; elsewhere the loss, however much the mode adds to the error
+    // it amplifies.
+    if (ExpectedDeembeddingError(nepers) <= threshold && BoxCouplingError(ratio) > StandardCouplingError) {
+      if (!(ratio >= loss.boxRatio && loss.boxAtGHz > 0))
+        loss.boxRatio = ratio, loss.boxAtGHz = f, loss.boxNepersPerMetre = ratio * across;
+    } else {
+      loss.lossCause = true;
+    }
   }
   return loss;
 }
@@ -158,7 +162,7 @@ std::vector<TSideFailure> TSimulationRun::StandardsLosingTooMuch() const {
 
 std::string TSimulationRun::LossCautionText(int side, const TStandardLoss& loss) const {
   std::string text, advice;
-  if (loss.lossAlone) {
+  if (loss.lossCause) {
     text = StandardLossText(side, loss);
     advice = StandardLossAdvice(side);
   }
@@ -189,7 +193,7 @@ std::string TSimulationRun::LogStandardLossCaution() {
     all.insert(all.end(), loss.frequencies.begin(), loss.frequencies.end());
     worstNepers = std::max(worstNepers, loss.worstNepers);
     worstError = std::max(worstError, loss.worstError);
-    lossy = lossy || loss.lossAlone;
+    lossy = lossy || loss.lossCause;
     box = box || loss.boxAtGHz > 0;
   }
   if (all.empty()) return {};
