@@ -1202,6 +1202,19 @@ TEST_F(SimulationDriverTest, ABoxModeNearItsCutoffWarnsWithTheDeembeddedResults)
     const std::string file = (folder / "DeembY.y2p").string();
     ASSERT_FALSE(Lines(file).empty());
     EXPECT_EQ(Lines(file).back(), "! These de-embedded results may be " + caution + "\r");
+    // A rebuild from the run's files judges the same box the same way.
+    fs::copy_file(result.outputs.Standards[0].Hidden, folder / "DLY.y2p",
+                  fs::copy_options::overwrite_existing);
+    FmEvents.Memo1.Lines.Clear();
+    events.clear();
+    store.freqs.clear();
+    store.raw.clear();
+    store.standards = {};
+    ResultFrequencyCount = 3;
+    const TRunResult rebuilt = RunEmSimulation(RebuildInput(), ProgramRunPresentation(), ProgramCancel());
+    EXPECT_EQ(Only("log Warning").size(), 1u);
+    EXPECT_EQ(rebuilt.DeembeddingCaution, caution);
+    EXPECT_FALSE(rebuilt.DeembeddingFailed);
   }
   DeEmbDistance[0] = 0;
 }
