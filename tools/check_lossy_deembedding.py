@@ -4,17 +4,22 @@
 The same 6 mm of microstrip (examples/microstrip_through.kvx, 0.6 mm on 0.635 mm of eps 10.2, in
 a box 8 mm wide) is computed four ways: a 6 mm box with its planes at the walls, and 8, 10 and
 14 mm boxes with planes 1, 2 and 4 mm from them. With a substrate of 10 to 30 S/m the lines lose
-up to 26 dB between wall and plane, which multiplies every error of a standard up to 370-fold: at
-every frequency the de-embedded S of the runs that do not warn there must agree within 0.03, and
-a warning names the side, its loss and the frequencies; the export's line and its file say it
-too. So also in boxes 12 and 16 mm wide and with a strip of 1.2 mm, where the box's own modes
-carry more of the coupling past the line (the same line lossless differs by up to 0.024 there).
-At 100 S/m 4 mm of line lose 33 dB: the de-embedding is refused (non-zero exit, nothing
-de-embedded written), the raw results kept. Lossless, nothing warns and the four agree within 0.01
-in the 8 mm box.
+up to 26 dB between wall and plane, which multiplies every error of a standard up to 370-fold; in
+wider boxes, over thicker substrates and at higher frequencies the box's lowest mode along the feed
+nears its cutoff and carries coupling past the line. The rule the program warns by (its expected
+error, recomputed here from each standard's file and the row's stack) must be the one it follows,
+and at every frequency the de-embedded S of two runs that do not warn there must differ by no more
+than the sum of their expected errors; a warning names the side and its cause, and the export's
+line and its file say it too. The rows: the example's line to 30 S/m, boxes 12 and 16 mm wide and
+a strip of 1.2 mm to 6 GHz, and to 12 GHz the rows that come nearest their bound. Lossless, the
+example's line warns at no frequency to 6 GHz and its four ways agree within 0.01 there. At 100 S/m
+4 mm of line lose 33 dB: the de-embedding is refused (non-zero exit, nothing de-embedded written),
+the raw results kept. A 16 mm box at 12 GHz, where the mode propagates, warns with the mode.
 
 usage: check_lossy_deembedding.py <quelmar-run> <examples folder> <work folder>
 """
+import cmath
+import math
 import os
 import re
 import shutil
@@ -24,6 +29,20 @@ import sys
 CASES = [(6, 0), (8, 1), (10, 2), (14, 4)]  # box and plane distance [mm]
 Z0 = 50.0
 
+# The example's line: the box across it, the strip, the substrate's conductivity and height [mm,
+# S/m], the sweep from 1 GHz to fmax in `steps` frequencies.
+ROW = {"across": 8, "strip": 0.6, "sigma": 0, "substrate": 0.635, "air": 3, "fmax": 6, "steps": 6}
+ROWS_TO_12_GHZ = [dict(row, fmax=12, steps=12) for row in (
+    {}, {"sigma": 5}, {"strip": 1.2}, {"across": 16, "air": 1},
+    {"across": 12, "strip": 1.2, "substrate": 1.27}, {"across": 10, "strip": 1.2, "substrate": 1.27, "sigma": 10})]
+# Its losses to 30 S/m, the boxes and strips beside it where the box's modes couple more, and the
+# rows that come nearest their bound to 12 GHz: the example's line lossless and at 5 S/m, the thick
+# substrate's wide strip, the widest box.
+ROWS = ([{"sigma": s} for s in (0, 10, 20, 30)] +
+        [{"across": a, "strip": w, "sigma": s} for a, w in ((16, 0.6), (12, 0.6), (8, 1.2), (16, 1.2))
+         for s in (0, 10, 20)] +
+        ROWS_TO_12_GHZ)
+
 
 def real(value):
     """The width-23 real of the project file: " 1.00000000000000E-0003"."""
@@ -32,14 +51,10 @@ def real(value):
     return " %sE%s%04d" % (mantissa, "-" if e < 0 else "+", abs(e))
 
 
-# The box across the line and the strip's width [mm]: the example's, and those beside it where the
-# box's modes couple more.
-GEOMETRIES = [(8, 0.6), (16, 0.6), (12, 0.6), (8, 1.2), (16, 1.2)]
-
-
-def make_project(examples, folder, box_mm, plane_mm, sigma, across_mm=8, strip_mm=0.6):
+def make_project(examples, folder, box_mm, plane_mm, row):
     with open(os.path.join(examples, "microstrip_through.kvx"), "rb") as f:
         lines = f.read().decode("latin-1").split("\r\n")
+    across_mm, strip_mm = row["across"], row["strip"]
     lines[2] = real(box_mm * 1e-3)  # the box along x
     lines[3] = real(across_mm * 1e-3)  # and across the line
     shape = lines.index("Rectangle")
@@ -48,12 +63,69 @@ def make_project(examples, folder, box_mm, plane_mm, sigma, across_mm=8, strip_m
     lines[shape + 4] = real(strip_mm * 1e-3)
     for i, line in enumerate(lines):
         if line.startswith("sigma2="):
-            lines[i] = "sigma2=" + real(sigma)
+            lines[i] = "sigma2=" + real(row["sigma"])
+        elif line.startswith("h2="):
+            lines[i] = "h2=" + real(row["substrate"] * 1e-3)
+        elif line.startswith("h4="):
+            lines[i] = "h4=" + real(row["air"] * 1e-3)
+        elif line.startswith("FMAX="):
+            lines[i] = "FMAX=" + real(row["fmax"])
+        elif line.startswith("NSTEP="):
+            lines[i] = "NSTEP=%d" % row["steps"]
         elif line.startswith(("/DEMBL=", "/DEMBR=")):
             lines[i] = line[:7] + real(plane_mm * 1e-3)
     os.makedirs(folder)
     with open(os.path.join(folder, "p.kvx"), "wb") as f:
         f.write("\r\n".join(lines).encode("latin-1"))
+
+
+def feed_decay_ratio(f_ghz, width_mm, substrate_mm, eps, sigma, air_mm, tand=0.0):
+    """How far below its cutoff the box's lowest mode along the feed is (FeedModeDecayRatio): the
+    TM0 mode of the substrate and the air between the covers, standing once across the width."""
+    omega = 2 * math.pi * f_ghz * 1e9
+    k0sq = (omega / 299792458.0) ** 2
+    layers = [(substrate_mm * 1e-3, complex(eps, -sigma / (omega * 8.854187817e-12) - eps * tand)),
+              (air_mm * 1e-3, 1.0)]
+    height = sum(h for h, _ in layers)
+
+    def resonance(x):
+        a, b, c, d = 1, 0, 0, 1
+        for h, e in layers:
+            g2 = k0sq * e - x
+            t = cmath.sqrt(g2) * h
+            sc = 1 - t * t / 6 if abs(t) < 1e-6 else cmath.sin(t) / t
+            cs, zs, sz = cmath.cos(t), 1j * g2 / e * h * sc, 1j * e * h * sc
+            a, b, c, d = a * cs + b * sz, a * zs + b * cs, c * cs + d * sz, c * zs + d * cs
+        return b / height
+
+    start = k0sq * height / sum(h / e for h, e in layers)
+    x0, x1 = start, start * 1.001
+    f0, f1 = resonance(x0), resonance(x1)
+    found = False
+    for _ in range(60):
+        if f1 == f0:
+            break
+        x0, f0, x1 = x1, f1, x1 - f1 * (x1 - x0) / (f1 - f0)
+        f1 = resonance(x1)
+        if abs(x1 - x0) <= 1e-12 * abs(x1):
+            found = True
+            break
+    kt2 = x1 if found and abs(x1 - start) < abs(start) else start
+    kw = math.pi / (width_mm * 1e-3)
+    return min(1.0, max(0.0, cmath.sqrt(kw * kw - kt2).real / kw))
+
+
+def near_cutoff(ratio):
+    """NearCutoff: (1 - r^2) / r, infinite at and above the cutoff."""
+    return (1 - ratio * ratio) / ratio if ratio > 0 else math.inf
+
+
+def expected_error(nepers, ratio):
+    """ExpectedDeembeddingError: the standard's error, growing as the box's lowest mode nears its
+    cutoff, amplified by the feed's loss; plus the larger of a floor and the coupling that mode
+    carries past the line."""
+    g = near_cutoff(ratio)
+    return 2.5e-3 * (1 + 10 * min(1.0, g)) * math.exp(2 * nepers) + max(0.015, min(0.2, 0.04 * g))
 
 
 def read_y(path):
@@ -86,50 +158,78 @@ def run(program, folder):
 
 
 def warned_frequencies(log):
-    found = set()
-    for m in re.finditer(r"Warning: the de-embedding standard of the (?:left|right) side: .*? the de-embedded "
-                         r"results at ([0-9., ]+?)(?: and \d+ more)? GHz may be off by up to about", log):
-        found |= {round(float(f), 9) for f in m.group(1).split(",")}
-    return found
+    """The frequencies the warnings list (their count, as a long list is elided)."""
+    found, more = set(), 0
+    for m in re.finditer(r"Warning: the de-embedding standard of the (left|right) side: .*? the de-embedded "
+                         r"results at ([0-9., ]+?)(?: and (\d+) more)? GHz may be off by up to about", log):
+        if m.group(1) == "left":
+            found |= {round(float(f), 9) for f in m.group(2).split(",")}
+            more = int(m.group(3) or 0)
+    return found, len(found) + more
 
 
-def check_four(program, examples, work, sigma, failures, across=8, strip=0.6):
+def attenuation(yd):
+    """The piece's image attenuation [Np], as PieceAttenuation reads it."""
+    y11, y22, y21 = yd[0][0], yd[1][1], yd[1][0]
+    return math.inf if y21 == 0 else cmath.acosh(cmath.sqrt(y11 * y22) / y21).real
+
+
+def check_four(program, examples, work, row, failures):
+    """The four ways of one row: the files and lines agree on the warning, the warning follows the
+    standard's loss and the box's mode as the rule gives them, a lossless line of the example's
+    kind is silent up to 6 GHz and agrees within 0.01 there, and every two ways that do not warn
+    at a frequency differ there by no more than the sum of their expected errors."""
     runs = []
     for box, plane in CASES:
-        folder = os.path.join(work, "w%g_s%g_c%g_b%d" % (across, strip, sigma, box))
-        make_project(examples, folder, box, plane, sigma, across, strip)
+        tag = "w%g_s%g_c%g_sub%g_air%g_f%g_b%d" % (row["across"], row["strip"], row["sigma"], row["substrate"],
+                                                  row["air"], row["fmax"], box)
+        folder = os.path.join(work, tag)
+        make_project(examples, folder, box, plane, row)
         rc, log = run(program, folder)
-        name = "%g S/m, %g mm strip, box %d by %g mm, planes at %d mm" % (sigma, strip, box, across, plane)
+        name = "%g S/m, %g mm strip on %g mm under %g mm of air, box %d by %g mm, planes at %d mm, to %g GHz" % (
+            row["sigma"], row["strip"], row["substrate"], row["air"], box, row["across"], plane, row["fmax"])
         deemb = os.path.join(folder, "DeembYp.y2p")
         if rc != 0 or not os.path.exists(deemb):
             failures.append("%s: exit %d, de-embedded file %s\n%s" % (name, rc, os.path.exists(deemb), log))
             continue
-        warned = warned_frequencies(log)
+        warned, count = warned_frequencies(log)
         text = open(deemb).read()
         said = "! These de-embedded results may be off by up to about" in text
         exported = re.search(r"De-embeddded Results( \(possibly off by up to about [^)]*\))? have been exported in", log)
-        if bool(warned) != said or not exported or bool(warned) != bool(exported.group(1)):
+        if bool(count) != said or not exported or bool(count) != bool(exported.group(1)):
             failures.append("%s: the warning (%s), the file's comment (%s) and the export line (%s) disagree"
                             % (name, sorted(warned), said, exported.group(0) if exported else None))
-        if sigma == 0 and warned:
-            failures.append("%s: a lossless line warns\n%s" % (name, log))
-        runs.append((name, {f: s_of(y) for f, y in read_y(deemb).items()}, warned))
+        expected = {}
+        for f, y in read_y(os.path.join(folder, "DLYp.y2p")).items():
+            ratio = feed_decay_ratio(f, row["across"], row["substrate"], 10.2, row["sigma"], row["air"])
+            expected[f] = expected_error(attenuation(y), ratio)
+        by_rule = {f for f, e in expected.items() if e > 0.03}
+        if not warned <= by_rule or count != len(by_rule):
+            failures.append("%s: warns at %s (%d), the rule at %s" % (name, sorted(warned), count, sorted(by_rule)))
+        if row["sigma"] == 0 and (row["across"], row["strip"], row["substrate"], row["air"]) == (8, 0.6, 0.635, 3):
+            if any(f <= 6 for f in by_rule | warned):
+                failures.append("%s: a lossless line warns below 6 GHz\n%s" % (name, log))
+        # The frequencies the run warned at, where its log lists them all; else the rule's.
+        runs.append((name, {f: s_of(y) for f, y in read_y(deemb).items()}, warned if count == len(warned) else by_rule,
+                     expected))
     if len(runs) != len(CASES):
         return
-    budget = 0.01 if sigma == 0 and (across, strip) == GEOMETRIES[0] else 0.03
     for f in sorted(runs[0][1]):
-        quiet = [(name, s[f]) for name, s, warned in runs if f not in warned]
+        quiet = [(name, s[f], e[f]) for name, s, warned, e in runs if f not in warned]
         for i in range(len(quiet)):
             for j in range(i + 1, len(quiet)):
                 d = max(abs(quiet[i][1][r][c] - quiet[j][1][r][c]) for r in range(2) for c in range(2))
-                if d > budget:
-                    failures.append("%g GHz: %s and %s differ by %.4f in S and neither warns"
-                                    % (f, quiet[i][0], quiet[j][0], d))
+                bound = quiet[i][2] + quiet[j][2]
+                if row["sigma"] == 0 and (row["across"], row["strip"], row["air"]) == (8, 0.6, 3) and f <= 6:
+                    bound = 0.01
+                if d > bound:
+                    failures.append("%g GHz: %s and %s differ by %.4f in S, more than %.4f, and neither warns"
+                                    % (f, quiet[i][0], quiet[j][0], d, bound))
 
 
 def check_refused(program, examples, work, failures):
     folder = os.path.join(work, "w8_s0.6_c100_b14")
-    make_project(examples, folder, 14, 4, 100)
+    make_project(examples, folder, 14, 4, dict(ROW, sigma=100))
     rc, log = run(program, folder)
     if rc == 0 or os.path.exists(os.path.join(folder, "DeembYp.y2p")):
         failures.append("100 S/m, planes at 4 mm: the de-embedding through 33 dB of line is not refused\n" + log)
@@ -140,16 +240,29 @@ def check_refused(program, examples, work, failures):
         failures.append("100 S/m, planes at 4 mm: the raw results are not kept")
 
 
+def check_box_caution(program, examples, work, failures):
+    """The lossless line in a 16 mm box at 12 GHz, where the box's lowest mode propagates along the
+    feed: the warning names the box's mode, not a loss."""
+    folder = os.path.join(work, "w16_s0.6_c0_f12_b8")
+    make_project(examples, folder, 8, 1, dict(ROW, across=16, fmax=12, steps=2))
+    rc, log = run(program, folder)
+    if not re.search(r"Warning: the de-embedding standard of the left side: the box's lowest mode along its feed "
+                     r"propagates \(at 12 GHz\), so that the standard takes the coupling it carries past the line "
+                     r"for line, and the de-embedded results at 12 GHz may be off by up to about [0-9.]+ in S; a "
+                     r"narrower box, or a higher lid, keeps that mode farther below its cutoff", log):
+        failures.append("16 mm box at 12 GHz: the warning does not name the box's mode\n" + log)
+    if "attenuates" in log or rc != 0:
+        failures.append("16 mm box at 12 GHz: exit %d, or a lossless line is said to lose\n%s" % (rc, log))
+
+
 def main(program, examples, work):
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     failures = []
-    for sigma in (0, 10, 20, 30):
-        check_four(program, examples, work, sigma, failures)
-    for across, strip in GEOMETRIES[1:]:
-        for sigma in (0, 10, 20):
-            check_four(program, examples, work, sigma, failures, across, strip)
+    for row in ROWS:
+        check_four(program, examples, work, dict(ROW, **row), failures)
     check_refused(program, examples, work, failures)
+    check_box_caution(program, examples, work, failures)
     for failure in failures:
         print("FAIL: " + failure)
     return 1 if failures else 0

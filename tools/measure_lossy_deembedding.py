@@ -6,12 +6,15 @@ The same 6 mm of microstrip (examples/microstrip_through.kvx) is de-embedded fou
 boxes with planes 1, 2 and 4 mm from the walls. Each row of the table varies the box's width
 across the line, the strip's width, the substrate's conductivity or loss tangent, its
 permittivity, its height and the air above it. Per row and frequency it reports the largest difference in S
-between two ways that do not warn there, the largest between any two, and per way the feed's
-attenuation (from the left standard's file, as the run reads it), the error the run expects and
-whether it warned. A row passes when the ways that do not warn agree within 0.03.
+between two ways that do not warn there, the largest between any two, the largest share of the
+sum of their two expected errors a difference takes (between ways that do not warn, and between
+any two), and per way the feed's attenuation (from the left standard's file, as the run reads
+it), the error the run expects (its loss and how near the box's lowest mode along the feed is to
+its cutoff, recomputed from the row's stack) and whether it warned. A row passes when every two
+ways that do not warn differ by no more than the sum of their expected errors.
 
 usage: measure_lossy_deembedding.py <quelmar-run> <examples folder> <work folder> [--jobs=N]
-       [--steps=N] [--coupling=E] [--rows=<pattern>,<pattern>...] [--detail]
+       [--steps=N] [--fmax=GHz] [--rows=<pattern>,<pattern>...] [--detail]
 Prints a table (one line per row) and, with --detail, one line per row and frequency.
 """
 import cmath
@@ -23,12 +26,12 @@ import shutil
 import subprocess
 import sys
 
-from check_lossy_deembedding import read_y as read_touchstone, real, s_of
+from check_lossy_deembedding import expected_error, feed_decay_ratio, read_y as read_touchstone, real, s_of
 
 WAYS = [(6, 0), (8, 1), (10, 2), (14, 4)]  # box length and plane distance [mm]
 BUDGET = 0.03
 STEPS = 6  # frequencies from 1 to 6 GHz; --steps=N for a finer sweep
-COUPLING = 0.015  # StandardCouplingError; --coupling=0 for a build before it
+FMAX = 6  # [GHz] the sweep from 1 GHz; --fmax=12 for the wider one
 
 
 def make_project(examples, folder, length_mm, plane_mm, row):
@@ -57,6 +60,8 @@ def make_project(examples, folder, length_mm, plane_mm, row):
             lines[i] = line[:7] + real(plane_mm * 1e-3)
         elif line.startswith("NSTEP="):
             lines[i] = "NSTEP=%d" % row["steps"]
+        elif line.startswith("FMAX="):
+            lines[i] = "FMAX=" + real(row["fmax"])
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "p.kvx"), "wb") as f:
         f.write("\r\n".join(lines).encode("latin-1"))
@@ -101,21 +106,14 @@ def run_way(program, examples, work, name, row, way):
     result["a"] = {f: attenuation(y) for f, y in read_touchstone(std).items()} if os.path.exists(std) else {}
     # The left side's warning, recomputed from its standard by the rule the program follows; where
     # the log lists its frequencies (or only their count) the two must agree.
-    result["warned"] = {f for f, a in result["a"].items() if budget_passed(a)}
+    result["ratio"] = {f: feed_decay_ratio(f, row["width"], row["substrate"], row["eps"], row["sigma"], row["air"],
+                                           row["tand"]) for f in result["a"]}
+    result["e"] = {f: expected_error(a, result["ratio"][f]) for f, a in result["a"].items()}
+    result["warned"] = {f for f, e in result["e"].items() if e > BUDGET}
     if result["s"] and (not listed <= result["warned"] or count != len(result["warned"])):
         result["mismatch"] = "log warns at %s (%d), the standards' files at %s" % (sorted(listed), count,
                                                                                sorted(result["warned"]))
     return result
-
-
-def expected_error(nepers):
-    """What the program expects the de-embedded S to be off by, behind a feed of that loss
-    (ExpectedDeembeddingError)."""
-    return 2.5e-3 * math.exp(2 * nepers) + COUPLING
-
-
-def budget_passed(nepers):
-    return expected_error(nepers) > BUDGET
 
 
 def spread(s1, s2):
@@ -124,7 +122,7 @@ def spread(s1, s2):
 
 def row_table():
     base = {"width": 8, "strip": 0.6, "sigma": 0, "tand": 0, "eps": 10.2, "air": 3, "substrate": 0.635,
-            "steps": STEPS}
+            "steps": STEPS, "fmax": FMAX}
     rows = []
     for width in (6, 8, 12, 16):
         for strip in (0.6, 1.2):
@@ -142,6 +140,18 @@ def row_table():
         rows.append(("w16_s0.6_c%g_air1" % sigma, dict(base, width=16, sigma=sigma, air=1)))
     for sigma in (15, 40):
         rows.append(("w16_s0.6_c%g" % sigma, dict(base, width=16, sigma=sigma)))
+    # Small losses, where the ways warn last; the thick substrate in the widest boxes; the low lid
+    # over a lossy line.
+    for width in (8, 12, 16):
+        for sigma in (3, 5):
+            rows.append(("w%g_s0.6_c%g" % (width, sigma), dict(base, width=width, sigma=sigma)))
+    rows.append(("w8_s1.2_c5", dict(base, strip=1.2, sigma=5)))
+    for width in (12, 16):
+        for sigma in (0, 5, 10):
+            rows.append(("w%g_s1.2_c%g_sub1.27" % (width, sigma), dict(base, width=width, strip=1.2, sigma=sigma,
+                                                                       substrate=1.27)))
+    for sigma in (10, 20):
+        rows.append(("w16_s0.6_c%g_air1" % sigma, dict(base, width=16, sigma=sigma, air=1)))
     for width in (10, 14):
         for sigma in (0, 10, 20):
             rows.append(("w%g_s0.6_c%g" % (width, sigma), dict(base, width=width, sigma=sigma)))
@@ -161,9 +171,9 @@ def main(argv):
         sys.exit(__doc__)
     program, examples, work = args
     jobs = int(opts.get("jobs", "3"))
-    global STEPS, COUPLING
+    global STEPS, FMAX
     STEPS = int(opts.get("steps", STEPS))
-    COUPLING = float(opts.get("coupling", COUPLING))
+    FMAX = float(opts.get("fmax", FMAX))
     rows = row_table()
     if "rows" in opts and opts["rows"] != "all":
         wanted = opts["rows"].split(",")
@@ -172,8 +182,8 @@ def main(argv):
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         futures = {(name, way): pool.submit(run_way, program, examples, work, name, row, way)
                    for name, row in rows for way in WAYS}
-        print("%-22s %7s %7s %5s %7s  %s" % ("row", "quiet", "all", "GHz", "caution", "per way at the worst "
-                                                 "frequency: a[dB] expected(warned/refused)"))
+        print("%-24s %7s %7s %6s %6s %5s %7s  %s" % ("row", "quiet", "all", "quiet/", "all/", "GHz", "caution",
+                                                      "per way at the worst frequency: a[dB]:expected(warned/refused)"))
         failing = 0
         for name, row in rows:
             results = [futures[(name, way)].result() for way in WAYS]
@@ -182,14 +192,20 @@ def main(argv):
                     print("%s, %d mm box: %s" % (name, r["way"][0], r["mismatch"]))
             freqs = sorted(set().union(*(r["s"].keys() for r in results)) | set().union(*(r["a"].keys() for r in results)))
             worst_quiet, worst_all, at = 0.0, 0.0, None
+            share_quiet, share_all = 0.0, 0.0
             lines = []
             for f in freqs:
                 have = [r for r in results if f in r["s"]]
                 quiet = [r for r in have if f not in r["warned"]]
                 q = max((spread(x["s"][f], y["s"][f]) for i, x in enumerate(quiet) for y in quiet[i + 1:]), default=0)
                 al = max((spread(x["s"][f], y["s"][f]) for i, x in enumerate(have) for y in have[i + 1:]), default=0)
-                ways = " ".join("%4.1f:%.3f%s" % (8.685889638 * r["a"].get(f, math.nan),
-                                                 expected_error(r["a"].get(f, math.nan)),
+                for i, x in enumerate(have):
+                    for y in have[i + 1:]:
+                        share = spread(x["s"][f], y["s"][f]) / (x["e"][f] + y["e"][f])
+                        share_all = max(share_all, share)
+                        if x in quiet and y in quiet:
+                            share_quiet = max(share_quiet, share)
+                ways = " ".join("%4.1f:%.3f%s" % (8.685889638 * r["a"].get(f, math.nan), r["e"].get(f, math.nan),
                                                  "R" if f not in r["s"] else ("W" if f in r["warned"] else "-"))
                                 for r in results)
                 lines.append("   %5g GHz quiet %.4f all %.4f  %s" % (f, q, al, ways))
@@ -197,13 +213,14 @@ def main(argv):
                     worst_quiet, at, at_ways = q, f, ways
                 worst_all = max(worst_all, al)
             said = max(r["said"] for r in results)
-            mark = " FAIL" if worst_quiet > BUDGET else ""
+            mark = " FAIL" if share_quiet > 1 else ""
             failing += bool(mark)
-            print("%-22s %7.4f %7.4f %5g %7.3g  %s%s" % (name, worst_quiet, worst_all, at or 0, said, at_ways if at else "",
-                                                        mark), flush=True)
+            print("%-24s %7.4f %7.4f %6.3f %6.3f %5g %7.3g  %s%s" % (name, worst_quiet, worst_all, share_quiet, share_all,
+                                                                  at or 0, said, at_ways if at else "", mark), flush=True)
             if detail:
                 print("\n".join(lines), flush=True)
-        print("rows where ways that do not warn differ by more than %g: %d of %d" % (BUDGET, failing, len(rows)))
+        print("rows where ways that do not warn differ by more than the sum of their expected errors: %d of %d"
+              % (failing, len(rows)))
     return 1 if failing else 0
 
 

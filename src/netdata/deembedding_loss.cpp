@@ -1,5 +1,6 @@
 #include "netdata/deembedding_loss.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -43,6 +44,23 @@ double ErrorAmplification(double nepers) {
 
 double ExpectedDeembeddingError(double nepers) {
   return StandardRelativeError * ErrorAmplification(nepers) + StandardCouplingError;
+}
+
+double NearCutoff(double decayRatio) {
+  if (std::isnan(decayRatio)) return 0.0;
+  const double r = std::clamp(decayRatio, 0.0, 1.0);
+  return r > 0 ? (1.0 - r * r) / r : std::numeric_limits<double>::infinity();
+}
+
+double BoxCouplingError(double decayRatio) {
+  return std::min(BoxCouplingCeiling, BoxCouplingScale * NearCutoff(decayRatio));
+}
+
+double ExpectedDeembeddingError(double nepers, double decayRatio) {
+  const double standard =
+      StandardRelativeError * (1.0 + BoxStandardFactor * std::min(1.0, NearCutoff(decayRatio)));
+  return standard * ErrorAmplification(nepers) +
+         std::max(StandardCouplingError, BoxCouplingError(decayRatio));
 }
 
 } // namespace quelmar

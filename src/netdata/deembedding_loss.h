@@ -22,20 +22,25 @@ double LargestPieceAttenuation(PComplexMatrix Yd, int Q);
 
 // The error of a standard against the line it stands for, in two parts: one its loss amplifies
 // (StandardRelativeError per unit of amplification) and one it does not (StandardCouplingError: the
-// coupling the box's own modes carry past the line, which grows with the box's width; the lossless
-// line de-embedded through feeds of 1 to 4 mm differs by up to 0.024 in a 16 mm box at 6 GHz, 0.006
-// in a 6 mm one). Measured on microstrip over a conducting substrate (0 to 100 S/m, or a loss
-// tangent up to 6; permittivity 2.2 to 10.2, 0.254 or 0.635 mm thick), 1 to 6 GHz, feeds of 0 to 4
-// mm, boxes 6 to 16 mm wide under 3 or 6 mm of air (8 mm wide under 1.5 mm), strips of 0.3 to 1.2
-// mm: the same line de-embedded through any two feeds differed by no more than the sum of their two
-// errors so estimated (at most 0.96 of it), and by 0.092 where the amplified part alone gave 0.066;
-// the feeds within DeembeddingErrorBudget agreed within 0.024. At high amplification 2.5e-3 holds
-// alone (2.1e-3 measured above 200-fold). Where the box's mode couples more still, lossless lines
-// differ by more than the budget already (0.037 to 0.05 under 1 to 1.5 mm of air in a 16 mm box;
-// 0.042 to 0.066 over 1.27 mm of substrate in 10 to 14 mm boxes): that is the box, not the feeds'
-// loss, and no estimate from the loss can say it.
+// coupling the box's own modes carry past the line). Both grow as the box's lowest mode along the
+// feed nears its cutoff (NearCutoff, from the run's own box and stack): the standard takes what
+// that mode carries past the line for line, the more so the farther the mode reaches, and the
+// wider the box or the higher the frequency the nearer it is (an 8 mm box under 3 mm of air over
+// 0.635 mm of permittivity 10.2: 0.13 at 6 GHz, 0.70 at 12 GHz; 16 mm: past the cutoff from 9 GHz).
+// With NearCutoff g, the standard's own error is StandardRelativeError (1 + BoxStandardFactor
+// min(1, g)), and the part the loss does not amplify the larger of StandardCouplingError and
+// BoxCouplingScale g, at most BoxCouplingCeiling. Measured on microstrip (0 to 100 S/m, or a loss
+// tangent up to 6; permittivity 2.2 to 10.2, 0.254 to 1.27 mm thick), 1 to 12 GHz, feeds of 0 to 4
+// mm, boxes 6 to 16 mm wide under 1 to 6 mm of air, strips of 0.3 to 1.2 mm: any two feeds that do
+// not warn differed by no more than 0.91 of the sum of their two errors so estimated, warned or not
+// by no more than 0.91 of it; the example's line stays below DeembeddingErrorBudget to 9.5 GHz. With
+// the loss's part alone, lossless lines differed by up to 10.6 times the sum to 12 GHz (0.41 in a
+// 16 mm box over 1.27 mm of substrate), lossy ones by up to 3.4 times it.
 inline constexpr double StandardRelativeError = 2.5e-3;
 inline constexpr double StandardCouplingError = 0.015;
+inline constexpr double BoxStandardFactor = 10.0;
+inline constexpr double BoxCouplingScale = 0.04;
+inline constexpr double BoxCouplingCeiling = 0.2;
 
 // Above this error in S the de-embedded results are exported with a warning saying how far off
 // they may be; from DeembeddingErrorLimit on (as large as S itself) they are not exported.
@@ -48,5 +53,20 @@ double ErrorAmplification(double nepers);
 // How far off the de-embedded S may be: StandardRelativeError times that factor, plus
 // StandardCouplingError.
 double ExpectedDeembeddingError(double nepers);
+
+// How near the box's lowest mode along the feed is to its cutoff, from decayRatio (its attenuation
+// over its wavenumber across the box, 1 far below the cutoff, 0 at and above it; FeedModeDecayRatio):
+// (1 - r^2) / r, the mode's (kt / alpha)^2 over kw / alpha, 0 far below, +infinity at and above the
+// cutoff; 0 for NaN (no mode known).
+double NearCutoff(double decayRatio);
+
+// The coupling the box's lowest mode carries past the feed's line: BoxCouplingScale times
+// NearCutoff, at most BoxCouplingCeiling (the mode propagates along the feed).
+double BoxCouplingError(double decayRatio);
+
+// As above, with the box's lowest mode: the standard's own error grows as the mode nears its
+// cutoff (by up to BoxStandardFactor times StandardRelativeError, amplified by the loss), and the
+// part the loss does not amplify is the larger of StandardCouplingError and BoxCouplingError.
+double ExpectedDeembeddingError(double nepers, double decayRatio);
 
 } // namespace quelmar

@@ -60,6 +60,14 @@ struct TRunStandard {
 struct TStandardLoss {
   std::vector<double> frequencies;
   double worstNepers = 0, worstAtGHz = 0;
+  double worstError = 0; // the largest expected error at those frequencies
+  // At some of them the loss is the cause: it passes the threshold alone, or amplifies what the
+  // box's mode adds to the standard's error.
+  bool lossCause = false;
+  // Of those where the loss alone does not and the mode's own coupling past the line passes
+  // StandardCouplingError: the one the mode is nearest its cutoff at, its decay ratio and its
+  // attenuation there along the feed [Np/m] (0: it propagates); boxAtGHz 0 when none.
+  double boxAtGHz = 0, boxNepersPerMetre = 0, boxRatio = 1;
 };
 // A reason the de-embedding does not hold: the failure (with its frequencies) and the rest of its
 // log line.
@@ -276,9 +284,15 @@ private:
   // at the stored frequencies (those in `only` when given) where the expected error passes
   // `threshold`. LossyStandardReason: why a standard that is not passive at `fGHz` fails, when its
   // loss explains it (else empty). StandardsLosingTooMuch: each side whose expected error reaches
-  // DeembeddingErrorLimit. LogStandardLossCaution: warns per side past
-  // DeembeddingErrorBudget and returns what the export is to say of it (empty when nothing).
-  TStandardLoss StandardLoss(int side, double threshold, const TFrequencySet* only = nullptr) const;
+  // DeembeddingErrorLimit by its loss. LogStandardLossCaution: warns per side past
+  // DeembeddingErrorBudget, the box's lowest mode along the feed counted, and returns what the
+  // export is to say of it (empty when nothing).
+  // withBox: the coupling of the box's lowest mode along the feed counts (FeedDecayRatio).
+  TStandardLoss StandardLoss(int side, double threshold, const TFrequencySet* only = nullptr,
+                             bool withBox = false) const;
+  // FeedModeDecayRatio of side `side`'s feed at fGHz, with the stack's values there (NaN when an
+  // expression has none), and the mode's wavenumber across the box [rad/m].
+  double FeedDecayRatio(int side, double fGHz, double& across) const;
   std::string StandardLossText(int side, const TStandardLoss& loss) const;
   // A via in a side's standard (in 2.5D any vertical current; in 3D a conductor joining one of a
   // neighbouring layer): the wall's conductors carry it into the feed. Its loss is then the via's
@@ -290,6 +304,8 @@ private:
   // and each such side's loss with the plane that loses less; else empty.
   std::string LossyFeedsReason(const std::vector<double>& fGHz) const;
   std::vector<TSideFailure> StandardsLosingTooMuch() const;
+  // The warning of side `side` after its "side: ": the causes, the frequencies, the error, advice.
+  std::string LossCautionText(int side, const TStandardLoss& loss) const;
   std::string LogStandardLossCaution();
   void Finish(bool rawWritten);
   void ReleaseStorage();

@@ -4,16 +4,24 @@
 // On a conducting substrate the line's own mode dies faster than the coupling the box's modes
 // carry past it, and the standards of different lengths no longer agree on the line: 4 mm of
 // microstrip on a 30 S/m substrate lose 26 dB at 6 GHz, and de-embedding through them gave an S
-// off by 0.3. Where the expected error passes DeembeddingErrorBudget the run exports with a
-// warning saying how far off the results may be; from DeembeddingErrorLimit on it exports nothing.
+// off by 0.3. The caution also weighs the box's lowest mode along each feed, at each stored
+// frequency from the run's own box and stack: the nearer it is to its cutoff, the more coupling it
+// carries past the line for the standard to take for line, lossless or not. Where the expected
+// error passes DeembeddingErrorBudget the run exports with a warning saying how far off the
+// results may be and why; from DeembeddingErrorLimit on, by the loss alone, it exports nothing.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <exception>
+#include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "netdata/deembedding_loss.h"
 #include "platform/number_text.h"
+#include "solver/feed_box_mode.h"
+#include "solver/network_parameters.h"
 #include "solver/simulation_run.h"
 
 namespace quelmar {
@@ -30,8 +38,8 @@ std::string FoldText(double nepers) {
   return FloatToStrF(ErrorAmplification(nepers), FloatFormat::Fixed, 15, 0) + "-fold";
 }
 
-std::string ErrorText(double nepers) {
-  return FloatToStrF(ExpectedDeembeddingError(nepers), FloatFormat::General, 2, 0);
+std::string ErrorText(double error) {
+  return FloatToStrF(error, FloatFormat::General, 2, 0);
 }
 
 std::string GHzText(double f) {
@@ -40,7 +48,25 @@ std::string GHzText(double f) {
 
 } // namespace
 
-TStandardLoss TSimulationRun::StandardLoss(int side, double threshold, const TFrequencySet* only) const {
+double TSimulationRun::FeedDecayRatio(int side, double fGHz, double& across) const {
+  TFrequencyState fs = FrequencyStateAt(settings_, stack_, fGHz);
+  try {
+    UpdateLayerExpressions(stack_, fGHz, fs);
+  } catch (const std::exception&) {
+    return std::numeric_limits<double>::quiet_NaN(); // the run says which value has none
+  }
+  ComplexLayerValues(fs);
+  // The left and right feeds run along x, across the box's z extent; the top and bottom ones
+  // along z. The lateral wall beside them keeps the main box's kind in the standard.
+  const bool alongX = side < 2;
+  const double width = alongX ? input_.BoxDimZ : input_.BoxDimX;
+  const bool magnetic = alongX ? fs.walls.LowerWallPMC : fs.walls.RightWallPMC;
+  across = width > 0 ? std::numbers::pi / (magnetic ? 2.0 * width : width) : 0.0;
+  return FeedModeDecayRatio(fs, width, magnetic);
+}
+
+TStandardLoss TSimulationRun::StandardLoss(int side, double threshold, const TFrequencySet* only,
+                                           bool withBox) const {
   TStandardLoss loss;
   const TRunStandard& sd = std_[static_cast<std::size_t>(side)];
   if (!sd.present || sd.Q < 2) return loss;
@@ -51,10 +77,23 @@ TStandardLoss TSimulationRun::StandardLoss(int side, double threshold, const TFr
     const double f = store_.Frequency(i);
     if (only && !only->Contains(f)) continue;
     const double nepers = LargestPieceAttenuation(Yd->Get(), sd.Q);
+    double across = 0;
+    const double ratio = withBox ? FeedDecayRatio(side, f, across) : std::numeric_limits<double>::quiet_NaN();
+    const double error = ExpectedDeembeddingError(nepers, ratio);
     // NaN: no attenuation to speak of (the standard's other checks see such a matrix).
-    if (!(ExpectedDeembeddingError(nepers) > threshold)) continue;
+    if (!(error > threshold)) continue;
     loss.frequencies.push_back(f);
+    loss.worstError = std::max(loss.worstError, error);
     if (nepers > loss.worstNepers) loss.worstNepers = nepers, loss.worstAtGHz = f;
+    // The box's mode is the cause where the loss alone stays within the threshold and the mode's
+    // own coupling passes the floor; elsewhere the loss, however much the mode adds to the error
+    // it amplifies.
+    if (ExpectedDeembeddingError(nepers) <= threshold && BoxCouplingError(ratio) > StandardCouplingError) {
+      if (!(ratio >= loss.boxRatio && loss.boxAtGHz > 0))
+        loss.boxRatio = ratio, loss.boxAtGHz = f, loss.boxNepersPerMetre = ratio * across;
+    } else {
+      loss.lossCause = true;
+    }
   }
   return loss;
 }
@@ -119,6 +158,7 @@ std::string TSimulationRun::LossyFeedsReason(const std::vector<double>& fGHz) co
 std::vector<TSideFailure> TSimulationRun::StandardsLosingTooMuch() const {
   std::vector<TSideFailure> failures;
   for (int side = 0; side < 4; ++side) {
+    // The loss alone refuses: the box's mode only warns, however near its cutoff.
     const TStandardLoss loss = StandardLoss(side, DeembeddingErrorLimit);
     if (loss.frequencies.empty()) continue;
     // Not the line's own loss: a via shorts the standard's line.
@@ -129,35 +169,61 @@ std::vector<TSideFailure> TSimulationRun::StandardsLosingTooMuch() const {
                               "): " + StandardLossAdvice(side) + "; no de-embedded results are exported"});
       continue;
     }
-    failures.push_back({std::string("the de-embedding standard of the ") + kSideWords[side] +
-                            " side loses too much at " + FrequenciesText(loss.frequencies),
-                        ": " + StandardLossText(side, loss) +
-                            ", and the error to expect in the de-embedded S, about " +
-                            ErrorText(loss.worstNepers) + ", is as large as S itself; " +
-                            StandardLossAdvice(side) + "; no de-embedded results are exported"});
+    failures.push_back(
+        {std::string("the de-embedding standard of the ") + kSideWords[side] + " side loses too much at " +
+             FrequenciesText(loss.frequencies),
+         ": " + StandardLossText(side, loss) + ", and the error to expect in the de-embedded S, about " +
+             ErrorText(ExpectedDeembeddingError(loss.worstNepers)) + ", is as large as S itself; " +
+             StandardLossAdvice(side) + "; no de-embedded results are exported"});
   }
   return failures;
 }
 
+std::string TSimulationRun::LossCautionText(int side, const TStandardLoss& loss) const {
+  std::string text, advice;
+  if (loss.lossCause) {
+    text = StandardLossText(side, loss);
+    advice = StandardLossAdvice(side);
+  }
+  if (loss.boxAtGHz > 0) {
+    const double dBPerUnit = DecibelsPerNeper * loss.boxNepersPerMetre * input_.MetresPerLengthUnit;
+    text += std::string(text.empty() ? "" : ", and ") + "the box's lowest mode along its feed " +
+            (loss.boxNepersPerMetre > 0 ? "dies by only " + FloatToStrF(dBPerUnit, FloatFormat::Fixed, 8, 2) +
+                                              " dB per " + input_.LengthUnitName + " (at "
+                                        : "propagates (at ") +
+            GHzText(loss.boxAtGHz) +
+            "), so that the standard takes the coupling it carries past the line for line";
+    advice += std::string(advice.empty() ? "" : "; ") +
+              "a narrower box, or a higher lid, keeps that mode farther below its cutoff";
+  }
+  return text + ", and the de-embedded results at " + FrequenciesText(loss.frequencies) +
+         " may be off by up to about " + ErrorText(loss.worstError) + " in S; " + advice;
+}
+
 std::string TSimulationRun::LogStandardLossCaution() {
   std::vector<double> all;
-  double worst = 0;
+  double worstNepers = 0, worstError = 0;
+  bool lossy = false, box = false;
   for (int side = 0; side < 4; ++side) {
-    const TStandardLoss loss = StandardLoss(side, DeembeddingErrorBudget);
+    const TStandardLoss loss = StandardLoss(side, DeembeddingErrorBudget, nullptr, true);
     if (loss.frequencies.empty()) continue;
     reports_.DeembeddingWarning(std::string("Warning: the de-embedding standard of the ") + kSideWords[side] +
-                                " side: " + StandardLossText(side, loss) +
-                                ", and the de-embedded results at " + FrequenciesText(loss.frequencies) +
-                                " may be off by up to about " + ErrorText(loss.worstNepers) + " in S; " +
-                                StandardLossAdvice(side));
+                                " side: " + LossCautionText(side, loss));
     all.insert(all.end(), loss.frequencies.begin(), loss.frequencies.end());
-    worst = std::max(worst, loss.worstNepers);
+    worstNepers = std::max(worstNepers, loss.worstNepers);
+    worstError = std::max(worstError, loss.worstError);
+    lossy = lossy || loss.lossCause;
+    box = box || loss.boxAtGHz > 0;
   }
   if (all.empty()) return {};
   std::sort(all.begin(), all.end());
   all.erase(std::unique(all.begin(), all.end()), all.end());
-  return "off by up to about " + ErrorText(worst) + " in S at " + FrequenciesText(all) +
-         ": their standards lose up to " + DecibelText(worst);
+  std::string text = "off by up to about " + ErrorText(worstError) + " in S at " + FrequenciesText(all);
+  if (lossy) text += ": their standards lose up to " + DecibelText(worstNepers);
+  if (box)
+    text +=
+        std::string(lossy ? ", and" : ":") + " the box's lowest mode is near its cutoff along their feeds";
+  return text;
 }
 
 } // namespace quelmar

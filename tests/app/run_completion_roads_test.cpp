@@ -411,7 +411,7 @@ TEST_F(RunCompletionRoads, TheUsersExportSaysWhatItHolds) {
       // line that "/R" writes at the end of DeembYp.y2p.
       {"lossy feeds",
        {{92, "sigma2= 3.00000000000000E+0001"}},
-       {"! These de-embedded results may be off by up to about 0.068 in S at 3, 4, 5, 6 GHz: "
+       {"! These de-embedded results may be off by up to about 0.14 in S at 2, 3, 4, 5, 6 GHz: "
         "their standards lose up to 13.3 dB"}},
   };
   for (const Case& c : cases) {

@@ -79,5 +79,32 @@ TEST(DeembeddingLoss, LargestOfTheLinesAndTheDegenerateCases) {
   EXPECT_TRUE(std::isnan(LargestPieceAttenuation(broken.Get(), 2)));
 }
 
+// The box's lowest mode along the feed: far below its cutoff (decay ratio 1, or none known) the
+// estimate is the loss's alone; nearer, the standard's own error and the coupling past the line
+// grow, and once the mode propagates the coupling is taken at its ceiling. The example's line in an
+// 8 mm box stays within the budget to 6 GHz (ratio 0.937) and passes it at 12 GHz (0.71).
+TEST(DeembeddingLoss, TheBoxsModeNearItsCutoffRaisesTheEstimate) {
+  const struct {
+    const char* name;
+    double nepers, ratio, error;
+  } cases[] = {
+      {"no mode known", 0.5, std::nan(""), 2.5e-3 * std::exp(1.0) + 0.015},
+      {"far below the cutoff", 0.5, 1.0, 2.5e-3 * std::exp(1.0) + 0.015},
+      {"8 mm box at 6 GHz", 0.0, 0.937, 2.5e-3 * (1 + 10 * 0.1302) + 0.015},
+      {"8 mm box at 12 GHz", 0.0, 0.71, 2.5e-3 * (1 + 10 * 0.6985) + 0.04 * 0.6985},
+      {"near the cutoff, lossy", 1.0, 0.3, 2.5e-3 * 11 * std::exp(2.0) + 0.04 * 0.91 / 0.3},
+      {"propagating", 1.0, 0.0, 2.5e-3 * 11 * std::exp(2.0) + 0.2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(ExpectedDeembeddingError(c.nepers, c.ratio), c.error, 2e-4);
+  }
+  EXPECT_LT(ExpectedDeembeddingError(0.0, 0.937), DeembeddingErrorBudget);
+  EXPECT_GT(ExpectedDeembeddingError(0.0, 0.71), DeembeddingErrorBudget);
+  EXPECT_EQ(ExpectedDeembeddingError(0.7, 1.0), ExpectedDeembeddingError(0.7));
+  EXPECT_EQ(BoxCouplingError(0.0), BoxCouplingCeiling);
+  EXPECT_EQ(NearCutoff(1.0), 0.0);
+}
+
 } // namespace
 } // namespace quelmar

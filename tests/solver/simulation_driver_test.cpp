@@ -287,6 +287,18 @@ protected:
     savedBox = {BoxDimX, BoxDimZ};
     savedModes = {NMax, MMax, NMaxApp, MMaxApp};
   }
+  // The box across the left side's feed, `width` wide, over 1 mm of permittivity 10.2 under 1 mm
+  // of air (the fixture's stack).
+  static void SetFeedBox(double width) {
+    BoxDimX = 0.01;
+    BoxDimZ = width;
+    EditLayerStack([](TLayerStack& s) {
+      s.EpsLayer[2] = {10.2, 0};
+      s.EpsLayer[3] = s.EpsLayer[4] = {1, 0};
+      for (int i = 2; i <= 4; ++i)
+        s.MuLayer[i] = {1, 0};
+    });
+  }
   void TearDown() override {
     // A meshed structure left in the program's mesh would meet the next test's counts.
     ClearMeshedStructures();
@@ -1047,6 +1059,8 @@ TEST_F(SimulationDriverTest, StandardsThatDoNotFitAreReportedAndNothingDeembedde
 // standards, and losses within the budget, export as before.
 TEST_F(SimulationDriverTest, LossyStandardsWarnOrWithholdWithTheirLoss) {
   DeEmbDistance[0] = 0.001;
+  // A box so narrow that its lowest mode stays far below its cutoff: the loss alone speaks.
+  SetFeedBox(0.001);
   const std::string warning =
       "log Warning: the de-embedding standard of the left side: its line attenuates by up to 13.0 dB from "
       "the wall "
@@ -1148,6 +1162,60 @@ TEST_F(SimulationDriverTest, LossyStandardsWarnOrWithholdWithTheirLoss) {
   }
   kernel.lossyStandardAt.clear();
   kernel.activeStandardAt = 0;
+  DeEmbDistance[0] = 0;
+}
+
+// The box's lowest mode along the feed near or past its cutoff carries coupling past the line, which
+// the standard takes for line: a lossless standard warns with the de-embedded results, naming the
+// mode and not a loss, and the export and its file say how far off they may be. The same standard
+// in a narrow box says nothing.
+TEST_F(SimulationDriverTest, ABoxModeNearItsCutoffWarnsWithTheDeembeddedResults) {
+  DeEmbDistance[0] = 0.001;
+  const std::string caution = "off by up to about 0.23 in S at 1, 1.5, 2 GHz: the box's lowest mode is near "
+                              "its cutoff along their feeds";
+  for (const double width : {0.008, 0.1}) {
+    SCOPED_TRACE(width);
+    SetFeedBox(width);
+    events.clear();
+    FmEvents.Memo1.Lines.Clear();
+    store.freqs.clear();
+    store.raw.clear();
+    store.standards = {};
+    RunServices.Kernel = kernel.Make();
+    const TRunResult result = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
+    EXPECT_TRUE(Only("log Error").empty());
+    EXPECT_FALSE(result.DeembeddingFailed);
+    EXPECT_EQ(Only("export").size(), 1u);
+    if (width < 0.01) {
+      EXPECT_TRUE(Only("log Warning").empty());
+      EXPECT_EQ(result.DeembeddingCaution, "");
+      continue;
+    }
+    EXPECT_EQ(
+        Only("log Warning"),
+        std::vector<std::string>{
+            "log Warning: the de-embedding standard of the left side: the box's lowest mode along its "
+            "feed propagates (at 1.5 GHz), so that the standard takes the coupling it carries past the "
+            "line for line, and the de-embedded results at 1, 1.5, 2 GHz may be off by up to about 0.23 "
+            "in S; a narrower box, or a higher lid, keeps that mode farther below its cutoff"});
+    EXPECT_EQ(result.DeembeddingCaution, caution);
+    const std::string file = (folder / "DeembY.y2p").string();
+    ASSERT_FALSE(Lines(file).empty());
+    EXPECT_EQ(Lines(file).back(), "! These de-embedded results may be " + caution + "\r");
+    // A rebuild from the run's files judges the same box the same way.
+    fs::copy_file(result.outputs.Standards[0].Hidden, folder / "DLY.y2p",
+                  fs::copy_options::overwrite_existing);
+    FmEvents.Memo1.Lines.Clear();
+    events.clear();
+    store.freqs.clear();
+    store.raw.clear();
+    store.standards = {};
+    ResultFrequencyCount = 3;
+    const TRunResult rebuilt = RunEmSimulation(RebuildInput(), ProgramRunPresentation(), ProgramCancel());
+    EXPECT_EQ(Only("log Warning").size(), 1u);
+    EXPECT_EQ(rebuilt.DeembeddingCaution, caution);
+    EXPECT_FALSE(rebuilt.DeembeddingFailed);
+  }
   DeEmbDistance[0] = 0;
 }
 

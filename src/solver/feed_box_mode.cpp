@@ -1,0 +1,116 @@
+#include "solver/feed_box_mode.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <numbers>
+
+namespace quelmar {
+
+namespace {
+
+using C = std::complex<double>;
+
+C Of(const Complesso& z) {
+  return {z.Re, z.Im};
+}
+
+// sin(t) / t, 1 at 0.
+C Sinc(C t) {
+  return std::abs(t) < 1e-6 ? 1.0 - t * t / 6.0 : std::sin(t) / t;
+}
+
+bool Finite(C z) {
+  return std::isfinite(z.real()) && std::isfinite(z.imag());
+}
+
+enum class End { Electric, Magnetic, Open };
+
+struct Stack {
+  double k0sq = 0;
+  int first = 0, last = -1; // the layers between the end walls
+  const TFrequencyState* fs = nullptr;
+  End top = End::Electric, bottom = End::Electric;
+};
+
+// The wave immittance (TM, over omega eps0) of an open end's half-space: its field dies away
+// from the stack.
+C OpenEnd(const Stack& s, int layer, C x) {
+  const C eps = s.fs->epsLayer[static_cast<std::size_t>(layer)].Re;
+  C g = std::sqrt(s.k0sq * eps * Of(s.fs->muLayer[static_cast<std::size_t>(layer)]).real() - x);
+  if (g.imag() > 0) g = -g;
+  return g / eps;
+}
+
+// The transverse resonance of TM fields with kt^2 = x: zero at a mode of the layered stack. The
+// chain matrix of the layers from the bottom wall to the top one, closed by the two ends; its
+// entries are entire in each layer's gamma, so no branch of a root is chosen inside the stack.
+C Resonance(const Stack& s, C x) {
+  C a = 1, b = 0, c = 0, d = 1;
+  double height = 0;
+  for (int i = s.first; i <= s.last; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    const double h = s.fs->hLayer[k];
+    const C eps = Of(s.fs->epsLayer[k]), mu = Of(s.fs->muLayer[k]);
+    const C g2 = s.k0sq * eps * mu - x;
+    const C t = std::sqrt(g2) * h, cs = std::cos(t), sc = Sinc(t);
+    const C zs = C(0, 1) * g2 / eps * h * sc, sz = C(0, 1) * eps * h * sc;
+    const C na = a * cs + b * sz, nb = a * zs + b * cs, nc = c * cs + d * sz, nd = c * zs + d * cs;
+    a = na, b = nb, c = nc, d = nd;
+    height += h;
+  }
+  C v = b, i = d; // a short at the top wall
+  if (s.top == End::Magnetic) v = a, i = c;
+  if (s.top == End::Open) {
+    const C z = OpenEnd(s, s.last + 1, x);
+    v = a * z + b, i = c * z + d;
+  }
+  if (s.bottom == End::Magnetic) return i * height;
+  if (s.bottom == End::Open) return (v + OpenEnd(s, s.first - 1, x) * i) / height;
+  return v / height;
+}
+
+} // namespace
+
+double FeedModeDecayRatio(const TFrequencyState& fs, double width, bool magneticSideWall) {
+  const int n = std::min(fs.nSubs, MaxLayers);
+  if (n < 3 || !(width > 0)) return 1.0;
+  Stack s;
+  s.fs = &fs;
+  s.k0sq = fs.k0Squared;
+  s.first = 2, s.last = n - 1;
+  s.top = fs.walls.TopWallPMC ? End::Magnetic : fs.walls.TopWallOpen ? End::Open : End::Electric;
+  s.bottom = fs.walls.BottomWallPMC ? End::Magnetic : fs.walls.BottomWallOpen ? End::Open : End::Electric;
+  // The quasi-static TM0 mode (the layers in series for the field across them, side by side for
+  // the current along them) starts the search; where none is found near it, it stands.
+  C across = 0, along = 0;
+  for (int i = s.first; i <= s.last; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    const C eps = Of(fs.epsLayer[k]), mu = Of(fs.muLayer[k]);
+    if (!Finite(eps) || !Finite(mu) || !std::isfinite(fs.hLayer[k]))
+      return std::numeric_limits<double>::quiet_NaN();
+    if (eps == 0.0) return 1.0;
+    across += fs.hLayer[k] / eps, along += fs.hLayer[k] * mu;
+  }
+  if (across == 0.0) return 1.0;
+  const C start = s.k0sq * along / across;
+  C x0 = start, x1 = start * 1.001, f0 = Resonance(s, x0), f1 = Resonance(s, x1);
+  bool found = false;
+  for (int it = 0; it < 60 && Finite(f0) && Finite(f1) && f1 != f0; ++it) {
+    const C x2 = x1 - f1 * (x1 - x0) / (f1 - f0);
+    x0 = x1, f0 = f1, x1 = x2, f1 = Resonance(s, x1);
+    if (std::abs(x1 - x0) <= 1e-12 * std::abs(x1)) {
+      found = Finite(x1);
+      break;
+    }
+  }
+  // Another root than the TM0 mode's (far from the start) is no better than the start itself.
+  const C kt2 = found && std::abs(x1 - start) < std::abs(start) ? x1 : start;
+  const double kw = std::numbers::pi / (magneticSideWall ? 2.0 * width : width);
+  const double decay = std::sqrt(C(kw * kw) - kt2).real() / kw;
+  return std::clamp(decay, 0.0, 1.0);
+}
+
+} // namespace quelmar
