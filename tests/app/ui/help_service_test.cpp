@@ -125,15 +125,19 @@ TEST(HelpService, ChartDialogsHelpButtonsOpenTheirPages) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.dialog);
     WhenShown(row.dialog, [&row](QDialog& d) {
-      auto* help = d.findChild<QPushButton*>(row.button);
-      ASSERT_NE(help, nullptr);
-      EXPECT_EQ(help->text(), row.caption);
-      help->click();
-      ASSERT_NE(HelpViewer(), nullptr);
-      EXPECT_TRUE(HelpViewer()->isVisible());
-      EXPECT_TRUE(HelpViewer()->toPlainText().startsWith(row.heading))
-          << HelpViewer()->toPlainText().toStdString();
-      EXPECT_TRUE(d.isVisible());
+      // The dialog is closed whatever is found, so that a failure does not leave it waiting.
+      if (auto* help = d.findChild<QPushButton*>(row.button)) {
+        EXPECT_EQ(help->text(), row.caption);
+        help->click();
+        EXPECT_TRUE(HelpViewer() && HelpViewer()->isVisible());
+        if (HelpViewer()) {
+          EXPECT_TRUE(HelpViewer()->toPlainText().startsWith(row.heading))
+              << HelpViewer()->toPlainText().toStdString();
+        }
+        EXPECT_TRUE(d.isVisible());
+      } else {
+        ADD_FAILURE() << "no " << row.button;
+      }
       d.reject();
     });
     EXPECT_TRUE(row.edit());
@@ -142,10 +146,14 @@ TEST(HelpService, ChartDialogsHelpButtonsOpenTheirPages) {
   TAxisLimits current;
   current.MinX = 1, current.MaxX = 2;
   WhenShown("FAxisLmtsDlg", [](QDialog& d) {
-    auto* help = d.findChild<QPushButton*>("BHelp");
-    ASSERT_NE(help, nullptr);
-    EXPECT_EQ(help->text(), "Help [F1]");
     d.findChild<QLineEdit*>("RSEMaxX")->setText("7"); // a limit typed, then Help
+    auto* help = d.findChild<QPushButton*>("BHelp");
+    if (!help) {
+      ADD_FAILURE() << "no BHelp";
+      d.reject();
+      return;
+    }
+    EXPECT_EQ(help->text(), "Help [F1]");
     help->click();
   });
   EXPECT_FALSE(AxisLimitsDialog::Edit(nullptr, current).has_value());
