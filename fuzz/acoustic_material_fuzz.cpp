@@ -10,6 +10,7 @@
 
 #include "design/acoustic_material.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "solver/solver_unit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -22,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)installed;
+  // The file goes at the end of the input: its save need not reach the disk. The fsyncs of each
+  // save took most of an input's time on a busy disk.
+  const TDeferredSyncScope noSync;
   const std::string name = "/tmp/quelmar_fuzz_amt_" + std::to_string(::getpid());
   std::FILE* f = std::fopen(name.c_str(), "wb");
   if (!f) return 0;

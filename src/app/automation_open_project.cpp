@@ -296,8 +296,9 @@ std::string TOpenProject::RunRefusal() const {
   // The mesher's own limit, asked before anything is meshed.
   const double expected = ExpectedMeshCells(ListaOggetti, BoxDimX, BoxDimZ);
   if (!(expected <= MeshCellLimit())) return MeshTooLargeText(expected, MeshCellLimit());
-  // What the computation command would refuse (a host brings its own frequencies), in the host's log.
-  return RunInputFault(true);
+  // What the computation command would refuse, asked as the command asks it with the host it runs
+  // with (a host brings its own frequencies), in the host's log.
+  return RunInputFault(EmbeddedComputationHost().OwnFrequencyList());
 }
 
 void TOpenProject::AbortRun() {

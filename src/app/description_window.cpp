@@ -141,6 +141,8 @@ std::string PartialDescriptionNotice(std::size_t lines) {
 
 std::string RtfToPlainText(const std::string& rtf, std::size_t maxBytes) {
   std::string out;
+  // Text is mostly the source's bytes, one for one: grown byte by byte, a megabyte moves many times.
+  out.reserve(std::min(rtf.size(), maxBytes) + 4);
   // Per group: whether its text is skipped, and how many characters follow a \uN (\ucN).
   struct Group {
     bool skip = false;
@@ -227,6 +229,18 @@ std::string RtfToPlainText(const std::string& rtf, std::size_t maxBytes) {
       }
     } else if (c == '\r' || c == '\n') {
       ++i; // line ends in RTF source are not text
+    } else if (static_cast<unsigned char>(c) < 0x80 && pendingSkip == 0) {
+      // A run of plain ASCII text goes in at once (to the byte the loop would stop after), or is
+      // skipped at once: a megabyte of it costs one copy, not a call per byte.
+      std::size_t end = i + 1;
+      while (end < n && static_cast<unsigned char>(rtf[end]) < 0x80 && rtf[end] != '{' && rtf[end] != '}' &&
+             rtf[end] != '\\' && rtf[end] != '\r' && rtf[end] != '\n')
+        ++end;
+      if (!groups.back().skip) {
+        const std::size_t room = maxBytes - out.size(); // the loop runs while out.size() <= maxBytes
+        out.append(rtf, i, std::min(end - i, room < n ? room + 1 : n));
+      }
+      i = end;
     } else {
       emit(static_cast<unsigned char>(c) < 0x80 ? static_cast<unsigned char>(c)
                                                 : Cp1252(static_cast<unsigned char>(c)));

@@ -97,6 +97,7 @@ void TFmBatchPlanner::BaddClick() {
 }
 
 void TFmBatchPlanner::BdeleteClick() {
+  if (BatchRunning) return;
   EraseSelected(fileList, Selected);
   Selected.clear();
   BdeleteEnabled = false;
@@ -105,10 +106,15 @@ void TFmBatchPlanner::BdeleteClick() {
 
 void TFmBatchPlanner::fileListClick(std::vector<int> selected) {
   Selected = std::move(selected);
-  BdeleteEnabled = !Selected.empty();
-  if (BdeleteEnabled && Selected.front() < static_cast<int>(fileList.size()))
-    StatusText = fileListHint = fileList[static_cast<std::size_t>(Selected.front())];
+  ShowSelection();
   NotifyChanged();
+}
+
+void TFmBatchPlanner::ShowSelection() {
+  // A running batch walks the list by position: an entry deleted under it would skip a project.
+  BdeleteEnabled = !Selected.empty() && !BatchRunning;
+  if (!Selected.empty() && Selected.front() < static_cast<int>(fileList.size()))
+    StatusText = fileListHint = fileList[static_cast<std::size_t>(Selected.front())];
 }
 
 void TFmBatchPlanner::CBOptimizationClick(bool checked) {
@@ -152,6 +158,7 @@ void TFmBatchPlanner::BRunClick(TBatchHost& host) {
   ProgressBar1Position = 0;
   CBOptimizationEnabled = false;
   BatchRunning = true;
+  BdeleteEnabled = false;
   Memo1.push_back("Starting batch process at " + ClockText());
   BRunCaption = CBOptimization ? "Stop batch Optimization" : "Stop batch Simulation";
   NotifyChanged();
@@ -162,6 +169,8 @@ void TFmBatchPlanner::BRunClick(TBatchHost& host) {
       BatchRunning = false;
       w.BRunCaption = w.CBOptimization ? "Run batch Optimization" : "Run batch Simulation";
       w.CBOptimizationEnabled = true;
+      // The entry the run selected last stays selected, and can be deleted as any selection.
+      w.ShowSelection();
       w.Memo1.push_back("Ending batch process at " + ClockText());
       w.NotifyChanged();
     }

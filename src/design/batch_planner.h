@@ -58,8 +58,11 @@ public:
   void BaddClick();
   // Appends `openedProject` to the list (nothing for an empty name).
   void AddProject(const std::string& openedProject);
+  // Deletes the selected entries (nothing while a batch runs).
   void BdeleteClick();
   void fileListClick(std::vector<int> selected);
+  // "Delete File" and the status panel after the selection: enabled with one, outside a run.
+  void ShowSelection();
   void CBOptimizationClick(bool checked);
   // Opens the selected entry as the Open command opens a file, after the save prompt for unsaved
   // work (Cancel opens nothing).

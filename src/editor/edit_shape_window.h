@@ -307,6 +307,9 @@ public:
   // the stack, the upper one covered by one resistive sheet (the sense conductor). Removing it
   // gives the stack back as it was before adding, when the stack was not reshaped meanwhile.
   void AddSenseLayerForAntennacalculation1Click();
+  // New's end of the sense layer: removed as the command removes it; a stack too small to give
+  // up its two top layers (a project that named the layer on five layers) only drops the flag.
+  void DropSenseLayerForNewProject();
   bool LevelIsEmpty(int level) const;
 
   // Port tools (EdgePortTool ... InternalHPortTool): at most one armed; the next click on a shape

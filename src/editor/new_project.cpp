@@ -1,7 +1,8 @@
 // New and Reopen. New keeps the box, the stack, the solver settings, the layer names and the unit
 // of the project it replaces, with the variables and acoustic materials the stack's expressions
-// read, and resets everything else that belongs to a project; Reopen opens a project of the
-// recent list through the project reader with its side files.
+// read, and resets everything else that belongs to a project, except the optimizer's set-up:
+// only its goal list and variable grid go; Reopen opens a project of the recent list through the
+// project reader with its side files.
 #include <cctype>
 #include <set>
 #include <stdexcept>
@@ -239,7 +240,7 @@ bool TFmEditShape::New1Click(TProjectServices& services) {
   SetProjectApplicationTitle(" ORLIX : " + ProjectFileName, services);
   DataFileName = folder + "Untitled.dat";
   NotifyPortsChanged(0);
-  if (SenseLayerOn) AddSenseLayerForAntennacalculation1Click();
+  DropSenseLayerForNewProject();
 
   DrawShapes(true);
   DataForm.SetCbAutoZentrix(FmPreferences.CbZentrix);

@@ -221,6 +221,19 @@ void TFmEditShape::AddSenseLayerForAntennacalculation1Click() {
   NotifyChanged();
 }
 
+void TFmEditShape::DropSenseLayerForNewProject() {
+  if (!SenseLayerOn) return;
+  if (NSubs - 2 >= MinLayers) {
+    AddSenseLayerForAntennacalculation1Click();
+    return;
+  }
+  SenseLayerOn = false;
+  ProjectView.SenseLayerMenuRemove = false;
+  senseSaved_.reset();
+  Control("ToolBAddSenseLayer").Checked = false;
+  NotifyChanged();
+}
+
 std::string SenseLayerMenuCaption() {
   return ProjectView.SenseLayerMenuRemove ? "Remove Sense Layer" : kAddCaption;
 }

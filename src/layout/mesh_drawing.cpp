@@ -17,16 +17,16 @@ void ClearMeshDrawing() {
   MeshDrawing.clear();
 }
 
-void DrawMeshLineX(const TMyShape& shape, double c) {
+void DrawMeshLineX(const TMyShape& shape, double c, TColor color) {
   const int x = PixelX(c);
   MeshDrawing.push_back(
-      {TMeshStroke::TKind::Line, x, PixelZ(shape.Posy), x, PixelZ(shape.Posy + shape.Dimz), clWhite});
+      {TMeshStroke::TKind::Line, x, PixelZ(shape.Posy), x, PixelZ(shape.Posy + shape.Dimz), color});
 }
 
-void DrawMeshLineZ(const TMyShape& shape, double c) {
+void DrawMeshLineZ(const TMyShape& shape, double c, TColor color) {
   const int z = PixelZ(c);
   MeshDrawing.push_back(
-      {TMeshStroke::TKind::Line, PixelX(shape.Posx), z, PixelX(shape.Posx + shape.Dimx), z, clWhite});
+      {TMeshStroke::TKind::Line, PixelX(shape.Posx), z, PixelX(shape.Posx + shape.Dimx), z, color});
 }
 
 void DrawMeshCell(double x0, double x1, double z0, double z1, TColor color) {

@@ -22,8 +22,8 @@ extern std::vector<TMeshStroke> MeshDrawing;
 
 void ClearMeshDrawing();
 // A mesh line at x = c [m] across the shape's depth, and one at z = c across its width.
-void DrawMeshLineX(const TMyShape& shape, double c);
-void DrawMeshLineZ(const TMyShape& shape, double c);
+void DrawMeshLineX(const TMyShape& shape, double c, TColor color = clWhite);
+void DrawMeshLineZ(const TMyShape& shape, double c, TColor color = clWhite);
 // The outline of the cell [x0, x1] x [z0, z1] [m].
 void DrawMeshCell(double x0, double x1, double z0, double z1, TColor color);
 

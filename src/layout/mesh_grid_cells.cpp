@@ -215,9 +215,9 @@ struct Stage {
     if (t.Standard) return;
     if (!rules.StaircaseInside) {
       for (int i = 1; i < m; ++i)
-        DrawMeshLineX(shape, X(i));
+        DrawMeshLineX(shape, X(i), rules.Pen);
       for (int j = 1; j < n; ++j)
-        DrawMeshLineZ(shape, Z(j));
+        DrawMeshLineZ(shape, Z(j), rules.Pen);
     }
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < m; ++i) {
@@ -229,7 +229,7 @@ struct Stage {
         if (tooSmall)
           DrawMeshCell(X(i), X(i + 1), Z(j), Z(j + 1), clRed);
         else if (rules.StaircaseInside)
-          DrawMeshCell(X(i), X(i + 1), Z(j), Z(j + 1), clWhite);
+          DrawMeshCell(X(i), X(i + 1), Z(j), Z(j + 1), rules.Pen);
       }
   }
 

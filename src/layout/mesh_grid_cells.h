@@ -34,6 +34,8 @@ struct TGridCellRules {
   // The red outline of a cell too small for the box is left out while the mesh warnings are
   // switched off (the current rectangles only: the other generators outline such cells always).
   bool SmallCellOutlineFollowsWarnings = true;
+  // The pen of the mesh lines and cells drawn over the editor's picture (a red outline aside).
+  TColor Pen = clWhite;
 };
 
 // One generator call's targets and arguments (the generator contract, bundled).

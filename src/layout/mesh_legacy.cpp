@@ -138,6 +138,7 @@ void MeshShapeLegacy(Generation g, TMyShape& shape, TJxList& jxList, TJyList& jy
   rules.InternalPorts = false;
   rules.FullMaterial = false;
   rules.SmallCellOutlineFollowsWarnings = false;
+  rules.Pen = clBlack; // the older generators draw in black
   if (g == Generation::V4) rules.NoMeshJzText = NoMeshJzTextV4;
   TGridCellTargets targets{jxList,     jyList, jzList, specialJxList, specialJzList,  ports,
                            planePorts, vDimx,  vDimY,  vDimz,         vNdimx,         vNDimz,

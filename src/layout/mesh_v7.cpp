@@ -12,7 +12,8 @@ namespace quelmar {
 namespace {
 
 // The cells of version 7: every kind on every level, halves only at the walls and whatever the
-// magnetic-wall flags say, no internal ports, no modes from rooftops, the older material copy.
+// magnetic-wall flags say, no internal ports, no modes from rooftops, the older material copy,
+// drawn in black.
 TGridCellRules RulesV7(bool polygon) {
   TGridCellRules r;
   r.Mode25DLevels = false;
@@ -25,6 +26,7 @@ TGridCellRules RulesV7(bool polygon) {
   r.InternalPorts = false;
   r.FullMaterial = false;
   r.SmallCellOutlineFollowsWarnings = false;
+  r.Pen = clBlack;
   return r;
 }
 

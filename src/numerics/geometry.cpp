@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <utility>
@@ -130,13 +131,21 @@ bool IsEqualRel(double a, double b) {
   return b < a + RelTol * m && b > a - RelTol * m;
 }
 
+// How far from a wall a coordinate still lies on it: 1e-5 of the box, and a few of the box's own
+// rounding steps more. A coordinate near the far wall is known only to those steps, so a point
+// typed exactly 1e-5 of the box from either wall is on both walls or on neither, not on the near
+// one alone as the bare bound would have it.
+double WallReach(double box) {
+  return (RelTol + 4 * std::numeric_limits<double>::epsilon()) * std::fabs(box);
+}
+
 bool OnLowWall(double v, double box) {
-  // The far wall's test (IsEqualRel(v, box)) measured from the near one: |v| against the box.
-  return std::fabs(v) < RelTol * std::fabs(box) || IsEqualRel(v, 0);
+  return std::fabs(v) < WallReach(box) || IsEqualRel(v, 0);
 }
 
 bool OnHighWall(double v, double box) {
-  return IsEqualRel(v, box);
+  // The same distance from the wall as at the near one (box - v is exact this close to it).
+  return std::fabs(box - v) < WallReach(box) || IsEqualRel(v, box);
 }
 
 double OntoWall(double v, double box) {

@@ -55,9 +55,9 @@ bool IsEqualRel(double a, double b);
 // IsEqualRel on x and on y.
 bool SamePoint(TRealPoint a, TRealPoint b);
 // A coordinate on a wall of a box `box` long, on either side of it: the wall at 0 (OnLowWall) or
-// at `box` (OnHighWall), within IsEqualRel's 1e-5 of the box's length on both. A length typed in
-// another unit or summed from round-off lands a few ulps off the wall on either side; the box
-// dialog and the mesh take anything that close for the same place.
+// at `box` (OnHighWall), within 1e-5 of the box's length (and the box's round-off) of it, by one
+// rule at both walls. A length typed in another unit or summed from round-off lands a few ulps off
+// the wall on either side; the box dialog and the mesh take anything that close for the same place.
 bool OnLowWall(double v, double box);
 bool OnHighWall(double v, double box);
 // v moved onto the wall it lies on by OnLowWall or OnHighWall (0 or box); any other v as it is.

@@ -82,7 +82,10 @@ bool PowerSpecialCase(double x, double y, double& r) {
 double IntPower(double x, int n) {
   double r = 0.0;
   if (PowerSpecialCase(x, n, r)) return r;
-  // A negative base to an odd power keeps its sign, also when the result overflows.
+  // A negative base to an odd power keeps its sign, also when the result overflows: (-10)^401 is
+  // -infinity, not +infinity. Callers go by the value alone (no one reads the error code), so an
+  // overflow of +infinity would turn a huge negative number into a huge positive one, and the
+  // value would flip sign between n = 301 (-1e301) and n = 401.
   const bool negativeResult = x < 0.0 && (n % 2 != 0);
   // Multiply only numbers of modulus at most 1, so the loop can underflow but never overflow.
   bool invert = n < 0;

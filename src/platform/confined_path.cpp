@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/magic.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -292,10 +294,44 @@ int TConfinedFolder::Append(const std::string& relative, std::string_view bytes)
   return Save(relative, contents);
 }
 
+namespace {
+
+bool KernelFileSystem(const struct statfs& fs) {
+  switch (static_cast<unsigned long>(fs.f_type)) {
+  case PROC_SUPER_MAGIC:
+  case SYSFS_MAGIC:
+  case DEBUGFS_MAGIC:
+  case TRACEFS_MAGIC:
+  case SECURITYFS_MAGIC:
+  case CGROUP_SUPER_MAGIC:
+  case CGROUP2_SUPER_MAGIC:
+  case BPF_FS_MAGIC:
+  case EFIVARFS_MAGIC:
+  case PSTOREFS_MAGIC:
+  case 0x62656570UL: // configfs
+  case 0x65735543UL: // fusectl
+    return true;
+  default:
+    return false;
+  }
+}
+
+} // namespace
+
+bool OnKernelFileSystem(int fd) {
+  struct statfs fs;
+  return ::fstatfs(fd, &fs) == 0 && KernelFileSystem(fs);
+}
+
+bool OnKernelFileSystem(const std::string& path) {
+  struct statfs fs;
+  return ::statfs(path.c_str(), &fs) == 0 && KernelFileSystem(fs);
+}
+
 int KeepRegularFileForReading(int fd, int& code, std::uint64_t maxBytes) {
   code = 0;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || OnKernelFileSystem(fd))
     code = IoCode::kAccessDenied;
   else if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
     code = IoCode::kFileTooLarge;

@@ -80,7 +80,13 @@ int ConfinedOpenError(int err, bool writing);
 
 // Keeps a descriptor opened non-blocking for reading when it is a regular file of at most maxBytes
 // (put back into blocking mode, returned); anything else is closed: -1 with code kAccessDenied
-// (no regular file) or kFileTooLarge.
+// (no regular file, or a file of the kernel's own file systems) or kFileTooLarge.
 int KeepRegularFileForReading(int fd, int& code, std::uint64_t maxBytes);
+
+// The file at `fd` (`path`) lies on one of the kernel's own file systems (/proc, /sys and their
+// kin): it calls itself regular but holds no document; reading one may never end, or read the
+// program's own memory.
+bool OnKernelFileSystem(int fd);
+bool OnKernelFileSystem(const std::string& path);
 
 } // namespace quelmar

@@ -265,12 +265,12 @@ int ReplaceableName(const std::string& path) {
 
 bool FileExists(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !OnKernelFileSystem(path);
 }
 
 bool NonRegularFileExists(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+  return ::stat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || OnKernelFileSystem(path));
 }
 
 int OpenRegularFileForReading(const std::string& path, int& code, std::uint64_t maxBytes) {

@@ -54,9 +54,11 @@ int ReplaceableName(const std::string& path);
 // The same for `name` in the folder open as dirFd (AT_FDCWD for the working folder).
 int ReplaceableNameAt(int dirFd, const std::string& name);
 
-bool FileExists(const std::string& path); // a regular file (or a link to one)
-// Something exists at path that is not a regular file (a folder, a FIFO, a device, a socket):
-// readers refuse such a path rather than block on it or read without end.
+// A regular file (or a link to one); a file of the kernel's own file systems (/proc, /sys) is
+// none, whatever it calls itself.
+bool FileExists(const std::string& path);
+// Something exists at path that is not a regular file (a folder, a FIFO, a device, a socket, a
+// file of /proc or /sys): readers refuse such a path rather than block on it or read without end.
 bool NonRegularFileExists(const std::string& path);
 // Opens a regular file for reading without ever blocking (a FIFO opened for reading would wait
 // for a writer): the descriptor, or -1 with code set (kAccessDenied for anything not regular,

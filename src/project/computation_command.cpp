@@ -65,6 +65,10 @@ bool TComputationHost::DataFormCbAlwaysUseSuggmodes() const {
 bool TComputationHost::DataFormCbUseFreqList() const {
   return DataForm.CbUseFreqList;
 }
+bool TComputationHost::OwnFrequencyList() const {
+  return WalksOwnFrequencyList(EmbeddedMode(), Optimizing(), ZentrixRunning(), BuildingMacroModel(),
+                               DataFormCbUseFreqList());
+}
 void TComputationHost::AnalysisData1Click() {
   quelmar::AnalysisData1Click();
 }
@@ -401,9 +405,7 @@ TComputationOutcome Computation(TComputationHost& host) {
   }
   // Values read from a file are not checked on reading: nothing is meshed from ones that
   // cannot be computed.
-  const bool ownFrequencyList = host.EmbeddedMode() || host.Optimizing() || host.ZentrixRunning() ||
-                                host.BuildingMacroModel() || host.DataFormCbUseFreqList();
-  if (const std::string fault = RunInputFault(ownFrequencyList); !fault.empty()) {
+  if (const std::string fault = RunInputFault(host.OwnFrequencyList()); !fault.empty()) {
     Beep();
     ShowRefusal(fault);
     host.HideProgress();

@@ -41,6 +41,8 @@ public:
   virtual bool DataFormCbAutoZentrix() const;
   virtual bool DataFormCbAlwaysUseSuggmodes() const;
   virtual bool DataFormCbUseFreqList() const; // "Define a Frequency List"
+  // The run walks its own frequency list (WalksOwnFrequencyList on the flags above).
+  bool OwnFrequencyList() const;
   // "Cl&ose Server Editor" is visible: the automation server's editor is open.
   virtual bool CloseServerEditorVisible() const { return false; }
 

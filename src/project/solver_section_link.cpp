@@ -64,6 +64,8 @@ std::string FileProblem(const std::string& name, SolverSectionHost& host) {
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device, not a regular file";
     return "not a regular file";
   }
+  // /proc and /sys hold files that call themselves regular; none is a document of a project.
+  if (NonRegularFileExists(name)) return "a file of the system, not a regular file";
   if (host.FileExists(name)) return "the file is there but its contents could not be loaded";
   return {};
 }

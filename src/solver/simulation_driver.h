@@ -262,6 +262,16 @@ extern TSweepSwitches ProgramSweepSwitches;
 inline constexpr int kMaxRunModes = 1000000;
 inline constexpr int kMaxRunFrequencies = 1000000;
 
+// Which list a run walks, decided in this one place: its own frequency list (UserFrequencyList,
+// handed by an automation host, the optimizer, the adaptive sweep or the macro model, or chosen with
+// "Define a Frequency List") when any of them holds, else the frequency plan's even sweep. The run
+// (TRunInput::OwnFrequencyList), the computation command's checks and the automation host's
+// refusal ask it.
+constexpr bool WalksOwnFrequencyList(bool embedded, bool optimizing, bool zentrix, bool macroModel,
+                                     bool listChosen) {
+  return embedded || optimizing || zentrix || macroModel || listChosen;
+}
+
 // What one run reads: the settings, the stack, the meshed structure with its standards, the ports,
 // the tail cache, the names of its files and how it runs. Captured before the run; nothing here
 // changes during it but the tail cache it names, which the run updates.
@@ -331,7 +341,8 @@ struct TRunInput {
   TRunServices services;
   // The sweep uses its own frequency list: handed by a design tool or a host, or chosen in the box.
   bool OwnFrequencyList() const {
-    return EmbeddedMode || Optimizing || ZentrixRunning || BuildingMacroModel || useFrequencyList;
+    return WalksOwnFrequencyList(EmbeddedMode, Optimizing, ZentrixRunning, BuildingMacroModel,
+                                 useFrequencyList);
   }
 };
 

@@ -262,6 +262,9 @@ TSimulationRun::PassEnd TSimulationRun::Pass(double fGHz, int idx, std::int64_t 
     ParkBlasThreads();
     if (!fill.stackOk) throw EKernelFault{};
     tailsComplete = whole = fill.modesComplete;
+    // A fill that summed every mode instead (a conducting substrate, a tail that does not fit)
+    // wrote no tail: the zeros prepared for it are no tail to keep, save or read back.
+    if (computingTail && !fill.tailComputed) tailsComplete = false;
     fitPending = fill.tailFitPending;
     reports_.Solving();
   }

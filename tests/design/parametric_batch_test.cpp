@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -157,13 +158,16 @@ public:
   bool Save() override {
     saved.push_back(opened.back());
     progress.push_back({FmBatchPlanner.ProgressBar1Position, FmBatchPlanner.ProgressBar1Max});
+    if (clickDuringRun) FmBatchPlanner.fileListClick({0}); // the user selects the first entry
+    deleteEnabled.push_back(FmBatchPlanner.BdeleteEnabled);
     if (stopAfterFirst) FmBatchPlanner.BRunClick(*this); // the stop button during the run
     return true;
   }
   std::vector<std::string> opened, saved;
   std::vector<std::pair<int, int>> progress; // the bar (position, maximum) while each project is saved
+  std::vector<bool> deleteEnabled;           // "Delete File" while each project is saved
   int computations = 0, optimisations = 0;
-  bool stopAfterFirst = false;
+  bool stopAfterFirst = false, clickDuringRun = false;
 };
 
 TEST_F(DesignTest, BatchSkipsAnUnreadableProjectAndLeavesItUntouched) {
@@ -211,6 +215,34 @@ TEST_F(DesignTest, BatchSkipsAnUnreadableProjectAndLeavesItUntouched) {
   FmBatchPlanner.fileList.clear();
   FmBatchPlanner.BRunClick(stopped);
   EXPECT_EQ(dialogs_.Texts().back(), EmptyFileListText);
+}
+
+// The run leaves the entry it worked on last selected: "Delete File" and the status panel follow
+// the selection as after a click once the run has ended, while during the run nothing can be
+// deleted under it.
+TEST_F(DesignTest, AfterABatchItsSelectedEntryCanBeDeleted) {
+  const std::vector<std::string> list = {"/p/one.kvx", "/p/two.kvx", "/p/three.kvx"};
+  for (const bool click : {false, true}) {
+    SCOPED_TRACE(click ? "an entry clicked during the run" : "the run's own selection");
+    FmBatchPlanner = TFmBatchPlanner{};
+    FmBatchPlanner.fileList = list;
+    RecordingBatch batch;
+    batch.clickDuringRun = click;
+    FmBatchPlanner.BRunClick(batch);
+    EXPECT_EQ(batch.deleteEnabled, std::vector<bool>(3, false));
+    EXPECT_EQ(batch.saved, list);
+    EXPECT_EQ(FmBatchPlanner.BRunCaption, "Run batch Simulation");
+    const int selected = click ? 0 : 2;
+    EXPECT_EQ(FmBatchPlanner.Selected, std::vector<int>{selected});
+    EXPECT_TRUE(FmBatchPlanner.BdeleteEnabled);
+    EXPECT_EQ(FmBatchPlanner.StatusText, list[static_cast<std::size_t>(selected)]);
+    FmBatchPlanner.BdeleteClick();
+    EXPECT_EQ(FmBatchPlanner.fileList.size(), 2u);
+    EXPECT_EQ(std::count(FmBatchPlanner.fileList.begin(), FmBatchPlanner.fileList.end(),
+                         list[static_cast<std::size_t>(selected)]),
+              0);
+    EXPECT_FALSE(FmBatchPlanner.BdeleteEnabled);
+  }
 }
 
 // While a computation runs, neither the planner nor the Open command it calls for Add File reads

@@ -239,6 +239,46 @@ TEST_F(EditorTest, CellsTooSmallForTheBoxAreOutlinedRed) {
   FileVersion = version;
 }
 
+// The current generators draw their mesh in white; those of the older formats in black, on the
+// current layer as after a red outline.
+TEST_F(EditorTest, OlderFormatsDrawTheirMeshInBlack) {
+  const auto rectangle = [] {
+    TMyShape& s = AddRect(0.25e-3, 0.25e-3, 0.5e-3, 0.25e-3, CurrentDLayer);
+    s.BorderxL = s.Posx, s.BorderxR = s.Posx + s.Dimx, s.BorderyT = s.Posy, s.BorderyB = s.Posy + s.Dimz;
+    s.FracLambdax = s.FracLambdaz = 0.05e-3;
+  };
+  const auto polygon = [] {
+    auto s = std::make_unique<TMyShape>();
+    s->SetShape(TNewShapeType::stNPolygon);
+    const TRealPoint points[] = {{0.25e-3, 0.25e-3}, {0.5e-3, 0.25e-3}, {0.5e-3, 0.5e-3}, {0.25e-3, 0.5e-3}};
+    s->AssignRPoints(points, 4, 1e5, 1e5);
+    s->SetFittingRect();
+    s->BorderxL = s->Posx;
+    s->FracLambdax = s->FracLambdaz = 0.05e-3;
+    s->DLayer = CurrentDLayer;
+    ListaOggetti.push_back(std::move(s));
+  };
+  const struct {
+    int fileVersion;
+    std::function<void()> add;
+    TColor pen;
+  } cases[] = {{15, rectangle, clWhite}, {15, polygon, clWhite},  {7, rectangle, clBlack},
+               {7, polygon, clBlack},    {6, rectangle, clBlack}, {4, rectangle, clBlack}};
+  const int version = FileVersion;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fileVersion);
+    ListaOggetti.clear();
+    c.add();
+    FileVersion = c.fileVersion;
+    FmEditShape.DrawShapes(false);
+    MeshLayout();
+    ASSERT_FALSE(MeshDrawing.empty());
+    for (const TMeshStroke& m : MeshDrawing)
+      EXPECT_EQ(m.Color, c.pen);
+  }
+  FileVersion = version;
+}
+
 TEST_F(EditorTest, ARemovedShapeLeavesSelectionClipboardAndUndoRecords) {
   TFmEditShape& e = FmEditShape;
   TMyShape& s = AddRect(0, 0, 1e-4, 1e-4, CurrentDLayer);

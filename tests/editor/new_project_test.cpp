@@ -177,6 +177,25 @@ TEST_F(NewProjectTest, NewProjectIsUnchangedAfterDroppingAsymptoticInformation) 
   EXPECT_FALSE(ProjectModified());
 }
 
+// A project that named the sense layer on a five-layer stack (its file's key without the two
+// layers): New drops the flag without a word, and keeps the stack as New keeps any.
+TEST_F(NewProjectTest, NewAfterASenseLayerKeyOnFiveLayersAsksNothing) {
+  dialogs_.QueueAnswer(mrNo);
+  ASSERT_TRUE(FmEditShape.New1Click(services_));
+  ASSERT_EQ(NSubs, 5);
+  SenseLayerOn = true; // as the project reader sets it from the key
+  ProjectView.SenseLayerMenuRemove = true;
+  dialogs_.Clear();
+  dialogs_.QueueAnswer(mrNo); // removing the first project's sense layer marked the stack changed
+  ASSERT_TRUE(FmEditShape.New1Click(services_));
+  EXPECT_EQ(dialogs_.Texts(), std::vector<std::string>{kSaveQuestion});
+  EXPECT_FALSE(SenseLayerOn);
+  EXPECT_EQ(SenseLayerMenuCaption(), "Add Sense Layer for Antenna Calculation");
+  EXPECT_FALSE(FmEditShape.Control("ToolBAddSenseLayer").Checked);
+  EXPECT_EQ(NSubs, 5);
+  EXPECT_EQ(FmEditShape.TabControl1Tabs.size(), 2u);
+}
+
 } // namespace
 } // namespace quelmar
 namespace quelmar {

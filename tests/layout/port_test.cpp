@@ -188,6 +188,25 @@ TEST_F(PortTest, DeletePortRenumbersHintsAndShapeSlots) {
   EXPECT_EQ(ListaPorte.size(), 2u);
 }
 
+// A strip 1e-7 m (1e-5 of the box, the walls' tolerance) short of both walls of a 10 mm box: its
+// ports stand on their walls at the left and at the right alike.
+TEST_F(PortTest, PortsAsFarFromEitherWallGetOneVerdict) {
+  constexpr double box = 10e-3, gap = 1e-7;
+  for (int i = 0; i < 2; ++i)
+    ListaPorte.push_back(std::make_unique<TEdgePort>());
+  auto s = std::make_unique<TMyShape>();
+  s->Posx = gap;
+  s->Dimx = box - 2 * gap;
+  s->Posy = 4e-3, s->Dimz = 1e-3;
+  s->PortL = 0;
+  s->PortR = 1;
+  ListaOggetti.push_back(std::move(s));
+  EXPECT_TRUE(EdgePortsOffTheirWalls(ListaOggetti, ListaPorte, box, box).empty());
+  ListaOggetti[0]->Posx = 2 * gap; // twice as far: off both walls
+  ListaOggetti[0]->Dimx = box - 4 * gap;
+  EXPECT_EQ(EdgePortsOffTheirWalls(ListaOggetti, ListaPorte, box, box).size(), 2u);
+}
+
 // The port edit that leaves a side without ports clears that side's reference plane; a side that
 // keeps a port (on this shape or another) keeps its plane.
 TEST_F(PortTest, DeletingTheLastPortOfASideClearsItsReferencePlane) {

@@ -40,6 +40,23 @@ TEST(Geometry, TolerantComparisons) {
   EXPECT_FALSE(SamePoint({1, 2}, {1, 2 + 1e-4}));
 }
 
+// A point as far from either wall of a box gets one verdict at both walls, also exactly at the
+// tolerance of 1e-5 of the box, where the far wall's sum would round.
+TEST(Geometry, BothWallsTakeAPointAsFarFromThemAlike) {
+  const struct {
+    double box, gap;
+    bool on;
+  } cases[] = {{10e-3, 1e-7, true},    {10e-3, 0.5e-7, true},    {10e-3, 2e-7, false},
+               {1e-3, 1e-8, true},     {3.3e-3, 3.3e-8, true},   {3.3e-3, 3.4e-8, false},
+               {0.127, 1.27e-6, true}, {25.4e-3, 2.54e-7, true}, {25.4e-3, 1e-6, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.box) + " " + std::to_string(c.gap));
+    EXPECT_EQ(OnLowWall(c.gap, c.box), c.on);
+    EXPECT_EQ(OnHighWall(c.box - c.gap, c.box), c.on);
+    EXPECT_EQ(OntoWall(c.box - c.gap, c.box), c.on ? c.box : c.box - c.gap);
+  }
+}
+
 TEST(Geometry, PointOnLineAndSegmentTolerances) {
   // Line y = 0 through (0,0) and (1,0): its line value at (px, py) is -py.
   EXPECT_TRUE(PointOnLine(1e6, 0.99e-18, {0, 0}, {1, 0})); // |L| / 100 < 1e-20

@@ -159,6 +159,30 @@ TEST_F(FilesTest, OnlyRegularFilesAreOpenedForReading) {
   EXPECT_FALSE(NonRegularFileExists(dir_ + "missing"));
 }
 
+// /proc and /sys call their files regular; none is read as a document, named directly or through
+// a link beside a project (a side-file line naming /proc/self/mem would read the program itself).
+TEST_F(FilesTest, KernelFilesAreNoDocuments) {
+  std::vector<std::string> names;
+  for (const char* path : {"/proc/self/mem", "/proc/self/status", "/sys/kernel/uevent_seqnum"})
+    if (fs::exists(path)) names.push_back(path);
+  if (names.empty()) GTEST_SKIP() << "no /proc or /sys here";
+  fs::create_symlink(names.front(), dir_ + "model.mmd");
+  names.push_back(dir_ + "model.mmd");
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(FileExists(name));
+    EXPECT_TRUE(NonRegularFileExists(name));
+    int code = 0;
+    EXPECT_EQ(OpenRegularFileForReading(name, code), -1);
+    EXPECT_EQ(code, IoCode::kAccessDenied);
+    std::string bytes;
+    EXPECT_EQ(ReadFileBytes(name, bytes), IoCode::kAccessDenied);
+  }
+  ASSERT_EQ(SaveFileAtomically(dir_ + "plain.mmd", "x"), 0);
+  EXPECT_TRUE(FileExists(dir_ + "plain.mmd"));
+  EXPECT_FALSE(NonRegularFileExists(dir_ + "plain.mmd"));
+}
+
 // A file beyond the reader's cap is refused before a byte is read: a sparse file of 8 GiB costs
 // no time, where reading it to the 4 GiB limit would take most of a minute.
 TEST_F(FilesTest, FilesBeyondTheCapAreRefusedUnread) {

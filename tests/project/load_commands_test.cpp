@@ -227,6 +227,9 @@ TEST(LoadCommands, FilesThatCannotBeLoadedAreReportedWithTheReason) {
        Missing(fifo, "//CMDLOADWGCALIBRATION=", "load calibration file") + ": a FIFO, not a regular file"},
       {"//CMDLOADSCRIPT=", folder.Dir().string(),
        Missing(folder.Dir().string(), "//CMDLOADSCRIPT=", "load scripting") + ": a folder, not a file"},
+      {"//CMDMACROMODEL=", "/proc/self/mem",
+       Missing("/proc/self/mem", "//CMDMACROMODEL=", "load macromodel from file") +
+           ": a file of the system, not a regular file"},
       {"//CMDLOADDATA=", malformed,
        Missing(malformed, "//CMDLOADDATA=", "load data source file") +
            ": the file is there but its contents could not be loaded"},

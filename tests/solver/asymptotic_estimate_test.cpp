@@ -151,6 +151,15 @@ TEST_F(AsymptoticEstimateTest, ConductiveSubstrateMatchesTheFullModeSum) {
             1);
 }
 
+// The tail pass of a conducting substrate sums every mode and writes no tail: nothing is kept
+// as asymptotic information for the project's save to write out or a later run to add.
+TEST_F(AsymptoticEstimateTest, ConductiveSubstrateKeepsNoTail) {
+  EditLayerStack([&](TLayerStack& ls) { ls.SigmaLayer[2] = 0.027; });
+  Mesh(false);
+  Sweep(true, 1, 10);
+  EXPECT_FALSE(AsymptoticAvailable);
+}
+
 // One frequency with the estimate on: the run sums every mode instead of computing a tail it
 // would use once, with the Y of the tail pass to round-off, and keeps no tail matrices (nothing
 // to save with the project); a later sweep long enough for the tail computes it.

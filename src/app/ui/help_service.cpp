@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <map>
 
+#include "charts/ui/chart_dialogs.h"
 #include "editor/edit_shape_window.h"
 #include "frame/main_window_model.h"
 #include "frame/ui/slot_guard.h"
@@ -226,6 +227,7 @@ void InstallHelpService() {
     qApp->installEventFilter(new HelpFilter(qApp));
   }
   FmEditShape.ShowHelp = [](int topic) { ShowHelpTopic(topic); };
+  ShowChartDialogHelp = [](int topic, QWidget* near) { ShowHelpTopic(topic, near); };
 }
 
 QString HelpTopicPage(int topic) {
@@ -248,7 +250,8 @@ QString HelpTopicPage(int topic) {
       {5500, "FmVariables"},    {6000, "FmSymmetryHandler"}, {6200, "FmDifferentialCreator"},
       {7001, "FmTuner"},        {7002, "FarFieldPlotGL"},    {7004, "FmMMWaveguide"},
       {7006, "SmithPlotPolar"}, {7007, "EditForm"},          {7008, "FmAviPlayer"},
-      {8000, "FmMeasEditor"},   {6100, "FmBatchPlanner"},    {8100, "FmParametric"}};
+      {8000, "FmMeasEditor"},   {6100, "FmBatchPlanner"},    {8100, "FmParametric"},
+      {2100, "FAxisLmtsDlg"},   {2200, "FmTraceProperties"}, {2300, "FmPlotSetup"}};
   const auto it = pages.find(topic);
   if (it == pages.end() || !QFile::exists(QString(":/help/") + it->second + ".html")) return QString();
   return it->second;

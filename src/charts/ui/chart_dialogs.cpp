@@ -69,6 +69,8 @@ QLineEdit* Line(const QString& name, const std::string& text, QWidget* parent) {
 
 } // namespace
 
+std::function<void(int topic, QWidget* near)> ShowChartDialogHelp;
+
 void AddTouchstoneDataSource(QWidget* parent) {
   FmDataBrowser.AddDataSource1Click([parent](const std::string& preset) -> std::optional<std::string> {
     const QString name = QFileDialog::getOpenFileName(
@@ -127,6 +129,7 @@ std::optional<TTraceProperties> TracePropertiesDialog::Edit(QWidget* parent,
   ok->setObjectName("BOk");
   ok->setDefault(true);
   buttons->addButton("Cancel", QDialogButtonBox::RejectRole)->setObjectName("BCancel");
+  buttons->addButton("&Help [F1]", QDialogButtonBox::HelpRole)->setObjectName("BHelp");
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
   auto* row = new QHBoxLayout;
@@ -213,6 +216,7 @@ PlotSetupDialog::Result PlotSetupDialog::Edit(QWidget* parent, TPlotSetupOptions
   buttons->addButton("Cancel", QDialogButtonBox::RejectRole)->setObjectName("CancelBtn");
   auto* apply = buttons->addButton("&Apply", QDialogButtonBox::ApplyRole);
   apply->setObjectName("BApply");
+  buttons->addButton("&Help", QDialogButtonBox::HelpRole)->setObjectName("HelpBtn");
   Result result = Result::Cancel;
   auto accept = [&](Result r) {
     int h = 0, v = 0;
@@ -240,7 +244,10 @@ PlotSetupDialog::Result PlotSetupDialog::Edit(QWidget* parent, TPlotSetupOptions
   return result;
 }
 
-std::optional<TAxisLimits> AxisLimitsDialog::Edit(QWidget* parent, const TAxisLimits& current) {
+namespace {
+
+// The axis dialog itself; `helpAsked` tells whether it was closed by its Help button.
+std::optional<TAxisLimits> EditAxisLimits(QWidget* parent, const TAxisLimits& current, bool& helpAsked) {
   static bool fitX = true, fitY = true; // kept from one use to the next
   QDialog dlg(parent);
   dlg.setObjectName("FAxisLmtsDlg");
@@ -275,6 +282,15 @@ std::optional<TAxisLimits> AxisLimitsDialog::Edit(QWidget* parent, const TAxisLi
   auto* buttons = new QDialogButtonBox(&dlg);
   buttons->addButton("OK", QDialogButtonBox::AcceptRole)->setObjectName("OKBtn");
   buttons->addButton("Cancel", QDialogButtonBox::RejectRole)->setObjectName("CancelBtn");
+  auto* help = buttons->addButton("Help [F1]", QDialogButtonBox::HelpRole);
+  help->setObjectName("BHelp");
+  // Its page opens once the dialog is gone, beside the chart: the help service's own wiring would
+  // open it inside the dialog, which takes it along as it closes.
+  help->setProperty("quelmarHelp", true);
+  QObject::connect(help, &QPushButton::clicked, &dlg, [&] {
+    helpAsked = true;
+    dlg.reject();
+  });
   std::optional<TAxisLimits> out;
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, [&] {
     TAxisLimits r;
@@ -298,6 +314,16 @@ std::optional<TAxisLimits> AxisLimitsDialog::Edit(QWidget* parent, const TAxisLi
   dlg.exec();
   fitY = autoY->isChecked();
   fitX = autoX->isChecked();
+  return out;
+}
+
+} // namespace
+
+std::optional<TAxisLimits> AxisLimitsDialog::Edit(QWidget* parent, const TAxisLimits& current) {
+  bool helpAsked = false;
+  const std::optional<TAxisLimits> out = EditAxisLimits(parent, current, helpAsked);
+  // Once the dialog is gone: its page must not go with it.
+  if (helpAsked && ShowChartDialogHelp) ShowChartDialogHelp(AxisLimitsHelpTopic, parent);
   return out;
 }
 

@@ -1,9 +1,12 @@
 // The chart dialogs: "Trace Properties" (one line series), "Plot Setup" (the plot area, with
 // Apply) and "Axis Limits". Each takes and returns plain data and validates on OK; the plot
 // windows apply the result. The axis dialog's "Fit to data" boxes keep their state between uses.
+// The first two dialogs' Help buttons open their page beside them (the desktop's help service
+// wires every Help button); the axis dialog's closes it as cancelled and then opens its topic.
 #pragma once
 
 #include <QFont>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -40,6 +43,14 @@ struct PlotSetupDialog {
   static Result Edit(QWidget* parent, TPlotSetupOptions& options);
 };
 
+// Help topics of the three dialogs.
+inline constexpr int AxisLimitsHelpTopic = 2100;
+inline constexpr int TracePropertiesHelpTopic = 2200;
+inline constexpr int PlotSetupHelpTopic = 2300;
+
+// Opens help topic `topic` in front of `near` (null: the active window); set by the desktop.
+extern std::function<void(int topic, QWidget* near)> ShowChartDialogHelp;
+
 struct TAxisLimits {
   bool AutoX = true, AutoY = true;
   double MinX = 0, MaxX = 10, MinY = -30, MaxY = 30;
@@ -47,6 +58,7 @@ struct TAxisLimits {
 
 struct AxisLimitsDialog {
   // The "Fit to data" boxes come from the last use; limits always show the axes' current ones.
+  // "Help [F1]" closes the dialog as cancelled, then shows its help topic.
   static std::optional<TAxisLimits> Edit(QWidget* parent, const TAxisLimits& current);
 };
 

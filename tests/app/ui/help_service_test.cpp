@@ -1,19 +1,24 @@
 // The help viewer: each window's help names that window, the program is called Orlix on every
 // page, and the viewer opens in front of the window that asked, inside the screen.
+#include <QApplication>
 #include <QDialog>
 #include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include "app/ui/help_service.h"
+#include "charts/ui/chart_dialogs.h"
 
 namespace quelmar {
 namespace {
@@ -89,6 +94,75 @@ TEST(HelpService, HelpOfAModalDialogOpensBesideIt) {
     viewer->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+// Once the dialog named `name` runs modally, `act` gets it.
+void WhenShown(const char* name, std::function<void(QDialog&)> act) {
+  QTimer::singleShot(0, [name, act = std::move(act)] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == name) return act(*d);
+    ADD_FAILURE() << name << " is not shown";
+  });
+}
+
+// The chart dialogs' Help buttons: those of the trace and plot-area dialogs open the page beside
+// the dialog, which stays open; the axis dialog's closes it as cancelled, limits unchanged, and
+// its page then stands on its own.
+TEST(HelpService, ChartDialogsHelpButtonsOpenTheirPages) {
+  InstallHelpService();
+  const struct {
+    const char *dialog, *button, *caption, *heading;
+    std::function<bool()> edit; // true: the dialog ended without a change
+  } rows[] = {
+      {"FmTraceProperties", "BHelp", "&Help [F1]", "Trace Properties",
+       [] { return !TracePropertiesDialog::Edit(nullptr, TTraceProperties{}); }},
+      {"FmPlotSetup", "HelpBtn", "&Help", "Plot Setup",
+       [] {
+         TPlotSetupOptions options;
+         return PlotSetupDialog::Edit(nullptr, options) == PlotSetupDialog::Result::Cancel;
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.dialog);
+    WhenShown(row.dialog, [&row](QDialog& d) {
+      // The dialog is closed whatever is found, so that a failure does not leave it waiting.
+      if (auto* help = d.findChild<QPushButton*>(row.button)) {
+        EXPECT_EQ(help->text(), row.caption);
+        help->click();
+        EXPECT_TRUE(HelpViewer() && HelpViewer()->isVisible());
+        if (HelpViewer()) {
+          EXPECT_TRUE(HelpViewer()->toPlainText().startsWith(row.heading))
+              << HelpViewer()->toPlainText().toStdString();
+        }
+        EXPECT_TRUE(d.isVisible());
+      } else {
+        ADD_FAILURE() << "no " << row.button;
+      }
+      d.reject();
+    });
+    EXPECT_TRUE(row.edit());
+  }
+
+  TAxisLimits current;
+  current.MinX = 1, current.MaxX = 2;
+  WhenShown("FAxisLmtsDlg", [](QDialog& d) {
+    d.findChild<QLineEdit*>("RSEMaxX")->setText("7"); // a limit typed, then Help
+    auto* help = d.findChild<QPushButton*>("BHelp");
+    if (!help) {
+      ADD_FAILURE() << "no BHelp";
+      d.reject();
+      return;
+    }
+    EXPECT_EQ(help->text(), "Help [F1]");
+    help->click();
+  });
+  EXPECT_FALSE(AxisLimitsDialog::Edit(nullptr, current).has_value());
+  ASSERT_NE(HelpViewer(), nullptr);
+  EXPECT_TRUE(HelpViewer()->isVisible());
+  EXPECT_TRUE(HelpViewer()->toPlainText().startsWith("Axis Limits"))
+      << HelpViewer()->toPlainText().toStdString();
+  HelpViewer()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(HelpService, NoPageCallsTheProgramByItsCodeName) {
