@@ -31,12 +31,6 @@ bool WriteTouchstone(const std::string& fileName, bool append, char kind, PCompl
 void AppendTouchstoneFrequency(PascalTextWriter& out, bool header, char kind, PComplexMatrix M, int n,
                                double freqGHz, double referenceOhm = 50.0);
 
-// M (n x n) as a file of WriteTouchstone holds it, each part rounded to the 15 significant digits
-// of its number text and read back as ReadNetworkDataFile reads it. The run keeps its de-embedding
-// standards so: a project reopened takes them from their files, and its de-embedded results
-// (those its run then adds included) are then those of the run that computed it, to the last bit.
-void KeepAsTouchstoneHoldsIt(PComplexMatrix M, int n);
-
 // The comment line a file of results ends with when frequencies it was asked for hold none
 // ("! Asked and not computed: 4, 5, 6 GHz; this file holds the other frequencies"), every one
 // named in 8 significant digits.

@@ -77,14 +77,4 @@ void AppendTouchstoneFrequency(PascalTextWriter& out, bool header, char kind, PC
   }
 }
 
-void KeepAsTouchstoneHoldsIt(PComplexMatrix M, int n) {
-  if (M == nullptr) return;
-  const auto held = [](double& v) { v = PascalTextReader::FromString(RealText23(v)).ReadReal(); };
-  for (int r = 0; r < n; ++r)
-    for (int c = 0; c < n; ++c) {
-      held(M[r][c].Re);
-      held(M[r][c].Im);
-    }
-}
-
 } // namespace quelmar

@@ -480,8 +480,8 @@ TComputationOutcome Computation(TComputationHost& host) {
   // Below the limit of the mesh's finest cells the fill cannot keep the current part of the
   // matrix: refused before anything is filled.
   if (const std::string fault =
-          LowFrequencyFault(LowestAskedFrequencyGHz(ownFrequencyList),
-                            FinestCells(ProjectMesh, BoxDimX, BoxDimZ), ownFrequencyList);
+          LowFrequencyFault(LowestAskedFrequencyGHz(host.OwnFrequencyList()),
+                            FinestCells(ProjectMesh, BoxDimX, BoxDimZ), host.OwnFrequencyList());
       !fault.empty()) {
     Beep();
     host.LowFrequencyRefusal = fault;

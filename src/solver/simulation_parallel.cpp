@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "layout/cells.h"
-#include "netdata/touchstone.h"
 #include "numerics/blas_threads.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
@@ -383,8 +382,6 @@ TSimulationRun::Delivery TSimulationRun::DeliverTask(TPassTask& t, const TNetwor
       if (t.sideFailed[side]) failedStandardsGHz_[side].push_back(t.f);
       if (!t.sideDone[side]) continue;
       reports_.DeembeddingSide(static_cast<TDeembedSide>(s), t.f);
-      // As its file will hold it: a reopened project reads it from there.
-      KeepAsTouchstoneHoldsIt(t.Yd[side].Get(), std_[side].Q);
       store_.InsertDeembedMatrix(t.f, idx, t.Yd[side].Get(), std_[side].Q, s);
       env_.EnableCkDeemb();
       result_.StdStored[side] = true;

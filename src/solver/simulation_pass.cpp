@@ -475,8 +475,6 @@ void TSimulationRun::DeembedSides(const TFrequencyState& fs, int idx, bool& tail
       failedStandardsGHz_[static_cast<std::size_t>(s)].push_back(fs.freqGHz);
       continue;
     }
-    // As its file will hold it: a reopened project reads it from there.
-    KeepAsTouchstoneHoldsIt(sd.Yd.Get(), sd.Q);
     store_.InsertDeembedMatrix(fs.freqGHz, idx, sd.Yd.Get(), sd.Q, s);
     env_.EnableCkDeemb();
     result_.StdStored[static_cast<std::size_t>(s)] = true;

@@ -3,6 +3,8 @@
 // beside a list a sweep did not complete) are checked before anything is rebuilt, and a line
 // reordered, added, shifted or damaged by hand loads no stored result, is named, and fails the
 // command line's open. Stored results that lack frequencies of the sweep are computed on, unasked.
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -107,19 +109,25 @@ std::vector<TCorruption> Corruptions() {
 }
 
 // The raw and the de-embedded Y of every stored frequency, as the charts and exports read them.
-std::vector<double> ResultRows() {
-  std::vector<double> rows;
+struct TResultRows {
+  std::vector<double> raw, deembedded;
+};
+TResultRows ResultRows() {
+  TResultRows rows;
   TExportRoad road(CurrentExportInputs(ProjectExportEnvironment()), true, false, false,
                    static_cast<int>(ExportKind::Y), 0.0);
+  const auto append = [](std::vector<double>& to, const OwnedComplexMatrix& m) {
+    for (int i = 0; i < m.Rows(); ++i)
+      for (int j = 0; j < m.Cols(); ++j)
+        to.insert(to.end(), {m[i][j].Re, m[i][j].Im});
+  };
   for (int k = 0; k < road.Count(); ++k) {
     OwnedComplexMatrix deembedded;
     char letter = 'Y';
     double f = 0;
     EXPECT_TRUE(road.Compute(k, deembedded, letter, f));
-    for (const OwnedComplexMatrix* m : {&ListRawMatrices[static_cast<std::size_t>(k)], &deembedded})
-      for (int i = 0; i < m->Rows(); ++i)
-        for (int j = 0; j < m->Cols(); ++j)
-          rows.insert(rows.end(), {(*m)[i][j].Re, (*m)[i][j].Im});
+    append(rows.raw, ListRawMatrices[static_cast<std::size_t>(k)]);
+    append(rows.deembedded, deembedded);
   }
   return rows;
 }
@@ -244,7 +252,7 @@ TEST_F(StoredFrequenciesRoads, ComputationOnStoredResultsThatLackFrequenciesComp
   Computed("whole", sound, 0);
   ASSERT_EQ(FrequencyList.size(), 6u);
   ASSERT_TRUE(deembAvailable());
-  const std::vector<double> whole = ResultRows();
+  const TResultRows whole = ResultRows();
   const std::string project =
       Computed("lacking", Replaced(sound, "eps2= 1.02000000000000E+0001", "eps2=10.2+0*sqrt(4.5e9-f)"), 1);
   // The substrate mended: the same 10.2 at every frequency the results hold.
@@ -271,12 +279,19 @@ TEST_F(StoredFrequenciesRoads, ComputationOnStoredResultsThatLackFrequenciesComp
     EXPECT_EQ(ListRawMatrices[i][0][1].Re, kept[i].Re) << FrequencyList[i];
     EXPECT_EQ(ListRawMatrices[i][0][1].Im, kept[i].Im) << FrequencyList[i];
   }
-  // Raw and de-embedded, kept and computed: those of the one run, to the last bit (the kept
-  // frequencies' standards come from their files).
-  const std::vector<double> resumed = ResultRows();
-  ASSERT_EQ(resumed.size(), whole.size());
-  for (std::size_t i = 0; i < whole.size(); ++i)
-    EXPECT_EQ(resumed[i], whole[i]) << i;
+  // Raw, kept and computed: those of the one run, to the last bit. De-embedded: the kept
+  // frequencies' standards come back from their files, which hold 15 significant digits of the
+  // solved values, so those rows may move by the round-off of that text and no more.
+  const TResultRows resumed = ResultRows();
+  ASSERT_EQ(resumed.raw.size(), whole.raw.size());
+  for (std::size_t i = 0; i < whole.raw.size(); ++i)
+    EXPECT_EQ(resumed.raw[i], whole.raw[i]) << i;
+  ASSERT_EQ(resumed.deembedded.size(), whole.deembedded.size());
+  double largest = 0; // [S]
+  for (double v : whole.deembedded)
+    largest = std::max(largest, std::abs(v));
+  for (std::size_t i = 0; i < whole.deembedded.size(); ++i)
+    EXPECT_NEAR(resumed.deembedded[i], whole.deembedded[i], 1e-13 * largest) << i;
 
   // All six there: the question is asked again (Cancel computes nothing).
   dialogs_.Clear();
