@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "netdata/stored_results.h"
 #include "platform/events.h"
 #include "platform/number_text.h"
 #include "solver_settings/expression.h"
@@ -196,6 +197,7 @@ std::string TFmContourPlot::ReadOut(int X, int Y, int W, int H) const {
 }
 
 std::string TFmContourPlot::ExportText(int W, int H) {
+  RefuseOutOfDateResults();
   // The export pass paints on a picture of its own; no other window's picture is touched.
   struct NoCanvas : TContourCanvas {
     void Clear(std::uint32_t) override {}

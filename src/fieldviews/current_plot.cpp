@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "netdata/stored_results.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/number_text.h"
@@ -149,6 +150,7 @@ void TCurrentPlot::Make3DPlot(const std::function<bool(int)>& progress) {
 }
 
 std::string TCurrentPlot::MatrixExportText() {
+  RefuseOutOfDateResults();
   Make3DPlot();
   std::ostringstream out;
   const std::string frequency =

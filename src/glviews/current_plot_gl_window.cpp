@@ -6,6 +6,7 @@
 
 #include "fieldviews/current_plot.h"
 #include "fieldviews/field_window.h"
+#include "netdata/stored_results.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "solver_settings/expression.h"
@@ -111,6 +112,7 @@ void TCurrentPlotGL::HeightFieldGetHeight(double x, double y, double& z, TColor4
 
 std::string TCurrentPlotGL::MatrixExportText(const std::string& component,
                                              const std::string& frequency) const {
+  RefuseOutOfDateResults();
   std::string out = "; data file for current densities  Orlix 12.1.4\r\n; Plotted: " + component + " @ " +
                     frequency + "\r\n";
   for (const std::vector<double>& row : Array2D) {

@@ -1,5 +1,7 @@
 #include "netdata/stored_results.h"
 
+#include <stdexcept>
+
 #include "layout/state.h"
 #include "netdata/network_store.h"
 #include "solver_settings/solver_state.h"
@@ -20,6 +22,10 @@ TStoredResults StoredSimulationResults() {
 
 bool SimulationResultsCurrent() {
   return StoredSimulationResults() == TStoredResults::Current;
+}
+
+void RefuseOutOfDateResults() {
+  if (ResultsOutOfDate()) throw std::runtime_error(ResultsOutOfDateText);
 }
 
 } // namespace quelmar

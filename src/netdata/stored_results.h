@@ -26,4 +26,9 @@ inline constexpr const char* ResultsOutOfDateText =
     "The results held were computed before the structure, its stack or its band changed: compute the "
     "project again to use them";
 
+// Throws ResultsOutOfDateText while the results held are out of date (ResultsOutOfDate). The field
+// views keep drawing such currents, marked; what they export to a file is refused, before a file
+// is asked for.
+void RefuseOutOfDateResults();
+
 } // namespace quelmar

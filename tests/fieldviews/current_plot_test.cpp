@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "fieldviews/current_plot.h"
+#include "netdata/stored_results.h"
+#include "run_verdict.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {
@@ -72,6 +75,29 @@ TEST(CurrentPlot, RowsCoverTheBoxAndExportAsDisplayed) {
   std::ostringstream fixture;
   fixture << in.rdbuf();
   EXPECT_EQ(plot.MatrixExportText(), fixture.str());
+}
+
+// Currents computed before the structure was edited are still drawn, marked, but no file is
+// written of them: the export refuses with the reason. Results that are the structure's, and a
+// view of no stored results, export as displayed.
+TEST(CurrentPlot, OutOfDateCurrentsAreNotExported) {
+  const struct {
+    bool available, valid, refused;
+  } cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
+  for (const auto& c : cases) {
+    ProjectResults.ResultsAvailable = c.available;
+    TRunVerdictForTests::SetResultsValid(c.valid);
+    TCurrentPlot plot = ReadyPlot();
+    try {
+      EXPECT_FALSE(plot.MatrixExportText().empty());
+      EXPECT_FALSE(c.refused) << c.available << c.valid;
+    } catch (const std::runtime_error& e) {
+      EXPECT_TRUE(c.refused) << c.available << c.valid;
+      EXPECT_STREQ(e.what(), ResultsOutOfDateText);
+    }
+  }
+  ProjectResults.ResultsAvailable = false;
+  TRunVerdictForTests::SetResultsValid(false);
 }
 
 TEST(CurrentPlot, PhaseAnimationReusesTheSamplesOfItsFirstFrame) {

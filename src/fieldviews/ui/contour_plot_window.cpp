@@ -35,6 +35,7 @@
 #include "frame/ui/slot_guard.h"
 #include "layout/layout_services.h"
 #include "netdata/network_store.h"
+#include "netdata/stored_results.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "project/preferences.h"
@@ -515,6 +516,7 @@ void ContourPlotWindow::SaveView(const QImage& picture, const char* title) {
 }
 
 void ContourPlotWindow::ExportCurrents() {
+  RefuseOutOfDateResults();
   const QString proposed = QString::fromStdString(ChangeFileExt(ProjectFileName, ""));
   const QString target = AskSaveFileName(this, "Export currents", proposed,
                                          "Text (*.txt *.TXT);;All files (*.*)", nullptr, "TXT");
