@@ -193,23 +193,8 @@ TEST_F(EditorTest, MeshLinesAreDrawnUntilTheNextRedraw) {
 // outline follows the mesh warnings; a polygon's, and those the generators of the older formats
 // draw, stay while the warnings are switched off.
 TEST_F(EditorTest, CellsTooSmallForTheBoxAreOutlinedRed) {
-  const auto rectangle = [] {
-    TMyShape& s = AddRect(0.25e-3, 0.25e-3, 2e-6, 2e-6, CurrentDLayer);
-    s.BorderxL = s.Posx, s.BorderxR = s.Posx + s.Dimx, s.BorderyT = s.Posy, s.BorderyB = s.Posy + s.Dimz;
-    s.FracLambdax = s.FracLambdaz = 1e-6;
-  };
-  const auto polygon = [] {
-    auto s = std::make_unique<TMyShape>();
-    s->SetShape(TNewShapeType::stNPolygon);
-    const TRealPoint points[] = {
-        {0.25e-3, 0.25e-3}, {0.254e-3, 0.25e-3}, {0.254e-3, 0.254e-3}, {0.25e-3, 0.254e-3}};
-    s->AssignRPoints(points, 4, 1e5, 1e5);
-    s->SetFittingRect();
-    s->BorderxL = s->Posx;
-    s->FracLambdax = s->FracLambdaz = 1e-6;
-    s->DLayer = CurrentDLayer;
-    ListaOggetti.push_back(std::move(s));
-  };
+  const auto rectangle = [] { AddBorderedRect(0.25e-3, 0.25e-3, 2e-6, 2e-6, 1e-6); };
+  const auto polygon = [] { AddSquarePolygon(0.25e-3, 0.25e-3, 0.004e-3, 1e-6); };
   const auto redStrokes = [] {
     return std::count_if(MeshDrawing.begin(), MeshDrawing.end(),
                          [](const TMeshStroke& m) { return m.Color == clRed; });
@@ -242,22 +227,8 @@ TEST_F(EditorTest, CellsTooSmallForTheBoxAreOutlinedRed) {
 // The current generators draw their mesh in white; those of the older formats in black, on the
 // current layer as after a red outline.
 TEST_F(EditorTest, OlderFormatsDrawTheirMeshInBlack) {
-  const auto rectangle = [] {
-    TMyShape& s = AddRect(0.25e-3, 0.25e-3, 0.5e-3, 0.25e-3, CurrentDLayer);
-    s.BorderxL = s.Posx, s.BorderxR = s.Posx + s.Dimx, s.BorderyT = s.Posy, s.BorderyB = s.Posy + s.Dimz;
-    s.FracLambdax = s.FracLambdaz = 0.05e-3;
-  };
-  const auto polygon = [] {
-    auto s = std::make_unique<TMyShape>();
-    s->SetShape(TNewShapeType::stNPolygon);
-    const TRealPoint points[] = {{0.25e-3, 0.25e-3}, {0.5e-3, 0.25e-3}, {0.5e-3, 0.5e-3}, {0.25e-3, 0.5e-3}};
-    s->AssignRPoints(points, 4, 1e5, 1e5);
-    s->SetFittingRect();
-    s->BorderxL = s->Posx;
-    s->FracLambdax = s->FracLambdaz = 0.05e-3;
-    s->DLayer = CurrentDLayer;
-    ListaOggetti.push_back(std::move(s));
-  };
+  const auto rectangle = [] { AddBorderedRect(0.25e-3, 0.25e-3, 0.5e-3, 0.25e-3, 0.05e-3); };
+  const auto polygon = [] { AddSquarePolygon(0.25e-3, 0.25e-3, 0.25e-3, 0.05e-3); };
   const struct {
     int fileVersion;
     std::function<void()> add;

@@ -67,6 +67,27 @@ protected:
     ProjectView = TProjectView{};
   }
 
+  // A rectangle on the current layer with border lines on its four sides, meshed in cells of `cell`.
+  static void AddBorderedRect(double x, double z, double w, double h, double cell) {
+    TMyShape& s = AddRect(x, z, w, h, CurrentDLayer);
+    s.BorderxL = s.Posx, s.BorderxR = s.Posx + s.Dimx, s.BorderyT = s.Posy, s.BorderyB = s.Posy + s.Dimz;
+    s.FracLambdax = s.FracLambdaz = cell;
+  }
+
+  // A square polygon of side `side` from (x, z) on the current layer, with a border line on its
+  // left, meshed in cells of `cell`.
+  static void AddSquarePolygon(double x, double z, double side, double cell) {
+    auto s = std::make_unique<TMyShape>();
+    s->SetShape(TNewShapeType::stNPolygon);
+    const TRealPoint points[] = {{x, z}, {x + side, z}, {x + side, z + side}, {x, z + side}};
+    s->AssignRPoints(points, 4, 1e5, 1e5);
+    s->SetFittingRect();
+    s->BorderxL = s->Posx;
+    s->FracLambdax = s->FracLambdaz = cell;
+    s->DLayer = CurrentDLayer;
+    ListaOggetti.push_back(std::move(s));
+  }
+
   // A rectangle [m] on a level, appended to the layout.
   static TMyShape& AddRect(double x, double z, double dx, double dz, int dLayer) {
     auto s = std::make_unique<TMyShape>();
