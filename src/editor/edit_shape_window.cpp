@@ -649,6 +649,9 @@ void TFmEditShape::VScrollChange(int position) {
 }
 
 void TFmEditShape::Grid1Click() {
+  // The grid is the project's (its file keeps it), and with no shape it sets the edge-mesh
+  // distances: while a computation goes, the run's project stays as it started.
+  if (RefusedWhileComputing()) return;
   GridForm1.CkFit = FitInGridChoice;
   GridForm1.EGridx.SetText(IntToStr(GridX));
   GridForm1.EGridz.SetText(IntToStr(GridZ));

@@ -138,6 +138,27 @@ TEST_F(EditorTest, GridCommandAppliesOkOnlyAndRaisesEdgeMeshDistancesOfAnEmptyLa
   EXPECT_GT(e.DrawCount, draws);
 }
 
+// While a computation goes the grid, which the project's file keeps, is not changed: the dialog
+// does not open.
+TEST_F(EditorTest, GridCommandIsRefusedWhileAComputationGoes) {
+  TFmEditShape& e = FmEditShape;
+  int opened = 0;
+  e.ShowGridDialog = [&opened](TGridForm1& d) {
+    ++opened;
+    d.EGridx.UserEdit("16");
+    d.BOkClick();
+    return d.ModalResult;
+  };
+  e.DisableModify();
+  e.Grid1Click();
+  e.EnableModify();
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(GridX, 32);
+  e.Grid1Click();
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(GridX, 16);
+}
+
 TEST_F(EditorTest, BackgroundColourRedrawsWhetherChosenOrNot) {
   TFmEditShape& e = FmEditShape;
   const int draws = e.DrawCount;
