@@ -111,8 +111,14 @@ void SaveModifiedDocuments() {
 }
 
 void ResetDesignWindows() {
-  // The documents the previous project named but did not open go with its windows.
-  ProjectSolverData.UnopenedDocuments.clear();
+  // The documents the previous project named go with its windows, those it could not open (a file
+  // gone from its folder) included: the next project names none of them.
+  SolverSectionData& named = ProjectSolverData;
+  named.UnopenedDocuments.clear();
+  named.DataSourceFiles.clear();
+  named.Scripts.clear();
+  named.MultimediaDocs.clear();
+  named.AcousticMaterialFiles.clear();
   FmDataBrowser.ResetForNewProject();
   FmInterpolate.ResetToDefaults();
   // The opened sheet's "Tune?" cells make the tuner's panels again.

@@ -64,6 +64,27 @@ protected:
 // keeps the stack and the two rows it reads, in order, and drops "w" from the sheet and from the
 // parser. Its file opens in a program started afresh on every road: the desktop's Open, "/R"
 // (which computes it with er = 9.8) and a batch entry.
+// The documents a project names but could not open (a data source, a script, a media file gone
+// from its folder) are that project's: New names none of them, as it names none of those it
+// opened.
+TEST_F(NewProjectRoads, ANewProjectNamesNoneOfThePreviousProjectsMissingDocuments) {
+  const std::string previous = Project("previous.kvx", [](std::string text) {
+    return Replaced(
+        text, "//VER=",
+        "//CMDLOADDATA=gone.s2p\r\n//CMDLOADSCRIPT=gone.pas\r\n//CMDLOADMULTIMEDIADOC=gone.avi\r\n"
+        "//VER=");
+  });
+  ASSERT_TRUE(ToolBOpenClick(previous));
+  ASSERT_TRUE(FmMainWindow.RunCommand("New1"));
+  const std::string made = Path("made.kvx");
+  services_.SaveName = made;
+  ASSERT_TRUE(FmMainWindow.RunCommand("Save2"));
+  std::string saved;
+  ASSERT_EQ(ReadFileBytes(made, saved), 0);
+  for (const char* name : {"gone.s2p", "gone.pas", "gone.avi"})
+    EXPECT_EQ(saved.find(name), std::string::npos) << name;
+}
+
 TEST_F(NewProjectRoads, ANewProjectKeepsTheVariablesItsStackReadsAndOpensOnEveryRoad) {
   const std::string previous = Project("previous.kvx", [](std::string text) {
     text = Replaced(text, "//Table of variables and optimization\r\n0\r\n",
