@@ -51,8 +51,13 @@ bool RefuseExportDuringRun() {
 }
 
 bool RefuseExportWithoutResults() {
-  if (!FrequencyList.empty() && !ListRawMatrices.empty()) return false;
-  MessageDlg(NoResultsToExportText, mtInformation, {mbOK}, 0);
+  if (FrequencyList.empty() || ListRawMatrices.empty()) {
+    MessageDlg(NoResultsToExportText, mtInformation, {mbOK}, 0);
+    return true;
+  }
+  // Results computed before the structure's last edit: refused before a file is chosen too.
+  if (StoredSimulationResults() != TStoredResults::OutOfDate) return false;
+  MessageDlg(ResultsOutOfDateText, mtInformation, {mbOK}, 0);
   return true;
 }
 

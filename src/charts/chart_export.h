@@ -24,7 +24,8 @@ inline constexpr const char* ExportDuringRunText =
     "The simulation is still running: export its results when it has finished.";
 bool RefuseExportDuringRun();
 // Without stored results (a project never computed, or its results not loaded) there is nothing to
-// write: the export is refused before a file is chosen, naming that cause. True when refused.
+// write, and results computed before the structure's last edit are not its own: the export is
+// refused before a file is chosen, naming that cause. True when refused.
 inline constexpr const char* NoResultsToExportText =
     "There are no computed results to export: compute the project first";
 bool RefuseExportWithoutResults();

@@ -15,6 +15,9 @@
 
 #include "charts/chart_export.h"
 #include "netdata/net_conversions.h"
+#include "netdata/network_store.h"
+#include "netdata/stored_results.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
 
@@ -113,6 +116,21 @@ TEST_F(ChartExportTest, TheFileFollowsTheMeasurementAndReadsBackInScikitRf) {
 
 // An S file is read as referred to the resistance its option line states: a peer recovers the
 // solved Y from it only when that is the reference the values were converted with.
+// Results held for the structure as it stands are exported; once it is edited the export is
+// refused before a file is chosen, with that cause; with no results, with the cause that there
+// are none.
+TEST_F(ChartExportTest, OutOfDateResultsAreRefusedBeforeAFileIsChosen) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  EXPECT_FALSE(RefuseExportWithoutResults());
+  TRunVerdictForTests::SetResultsValid(false);
+  EXPECT_TRUE(RefuseExportWithoutResults());
+  EmptySimulationLists();
+  EXPECT_TRUE(RefuseExportWithoutResults());
+  SetDialogService(previous);
+  EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{ResultsOutOfDateText, NoResultsToExportText}));
+}
+
 TEST_F(ChartExportTest, AnSFileStatesTheReferenceOfItsValues) {
   if (!scikit_rf::Present()) GTEST_SKIP() << "python3-scikit-rf is not installed";
   const std::string script = (dir / "read_y.py").string();
