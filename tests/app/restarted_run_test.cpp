@@ -2,13 +2,18 @@
 // result files after the last run and the save equal those of one run that went through, the
 // de-embedding standards included, and the saved project reopens with all of them.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -75,17 +80,28 @@ private:
 
 // The frame's host, whose user presses Abort/Pause halfway through the x modes of the main
 // structure's matrix of the frequency `stopAt`: the fill stops short of the rest, its matrix
-// finite and wrong.
+// finite and wrong. Side by side, that fill starts only once the lower frequencies have solved
+// `standardsBelow` de-embedding standards, all of theirs: a busy machine may otherwise let a worker
+// reach `stopAt` while another still fills the first frequency, and that run keeps nothing.
 class FillStoppingHost : public TFrameHost {
 public:
-  FillStoppingHost(double stopAtGHz, int workers) : stopAt_(stopAtGHz), workers_(workers) {}
+  FillStoppingHost(double stopAtGHz, int workers, int standardsBelow)
+      : stopAt_(stopAtGHz), workers_(workers), standardsBelow_(standardsBelow) {}
   TRunResult RunEmSimulation(const TRunInput& input) override {
     TRunInput run = input;
     run.sweep.workerLimit = workers_;
-    run.services.Kernel.Fill = [fill = input.services.Kernel.Fill, stopAt = stopAt_](const TRunFill& f,
-                                                                                     RunObserver& observer) {
+    const std::shared_ptr<LowerPasses> lower = std::make_shared<LowerPasses>();
+    run.services.Kernel.DeembedStandard = [deembed = input.services.Kernel.DeembedStandard, lower,
+                                           stopAt = stopAt_](const TFrequencyState& fs, auto&&... rest) {
+      const TDeembedOutcome outcome = deembed(fs, std::forward<decltype(rest)>(rest)...);
+      if (fs.freqGHz < stopAt) lower->Solved();
+      return outcome;
+    };
+    run.services.Kernel.Fill = [fill = input.services.Kernel.Fill, lower, stopAt = stopAt_,
+                                due = standardsBelow_](const TRunFill& f, RunObserver& observer) {
       const TFrequencyState& fs = *f.frequency;
       if (fs.fillingStandard || std::abs(fs.freqGHz - stopAt) > 1e-9) return fill(f, observer);
+      lower->AwaitSolved(due);
       HalfwayStop halfway(observer);
       return fill(f, halfway);
     };
@@ -93,8 +109,30 @@ public:
   }
 
 private:
+  // The standards solved below the stop, told across the workers.
+  class LowerPasses {
+  public:
+    void Solved() {
+      {
+        std::lock_guard lock(m_);
+        ++solved_;
+      }
+      changed_.notify_all();
+    }
+    // Bounded: a count the run never reaches fails the test's checks rather than hanging it.
+    void AwaitSolved(int count) {
+      std::unique_lock lock(m_);
+      changed_.wait_for(lock, std::chrono::minutes(2), [&] { return solved_ >= count; });
+    }
+
+  private:
+    std::mutex m_;
+    std::condition_variable changed_;
+    int solved_ = 0;
+  };
   double stopAt_; // [GHz]
   int workers_;
+  int standardsBelow_;
 };
 
 // The numbers of a Touchstone file's data lines, in order.
@@ -248,7 +286,8 @@ TEST_F(RestartedRunTest, AStopInAFillKeepsOnlyTheFrequenciesOfWholeMatrices) {
       FmEvents.Memo1.Lines.Clear();
       dialogs_.Clear();
       dialogs_.QueueAnswer(answer);
-      FillStoppingHost host(3.0, workers);
+      // The through line's two standards at 1 and 2 GHz.
+      FillStoppingHost host(3.0, workers, /*standardsBelow=*/4);
       ASSERT_EQ(Computation1ClickStaged(host), TComputationOutcome::Ran);
       ASSERT_TRUE(host.RunResult);
       EXPECT_TRUE(host.RunResult->Aborted);
