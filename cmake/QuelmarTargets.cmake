@@ -102,19 +102,20 @@ endfunction()
 
 # quelmar_add_screenshot(<test name> <executable> [TIMEOUT seconds] [ENVIRONMENT var=value...]
 #                        [ARGS arguments...])
-# A screenshot test: the executable runs on a virtual X display (xvfb-run, 1280x1024, Qt's xcb
-# platform) and writes its pictures where its arguments say. Without xvfb-run there is no test.
+# A screenshot test: the executable runs on a virtual X display of its own (Xvfb, 1280x1024, Qt's
+# xcb platform; tests/support/on-virtual-display) and writes its pictures where its arguments say.
+# Without Xvfb there is no test.
 function(quelmar_add_screenshot name executable)
   cmake_parse_arguments(ARG "" "TIMEOUT" "ENVIRONMENT;ARGS" ${ARGN})
-  find_program(QUELMAR_XVFB_RUN xvfb-run)
-  if(NOT QUELMAR_XVFB_RUN)
+  find_program(QUELMAR_XVFB Xvfb)
+  if(NOT QUELMAR_XVFB)
     return()
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
   add_test(NAME ${name}
-           COMMAND ${QUELMAR_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${executable}> ${ARG_ARGS})
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/support/on-virtual-display $<TARGET_FILE:${executable}> ${ARG_ARGS})
   set(environment QT_QPA_PLATFORM=xcb ${ARG_ENVIRONMENT})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}")
   quelmar_tests_use_test_config()

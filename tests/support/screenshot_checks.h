@@ -1,6 +1,6 @@
 // What the screenshot programs share: a failure line on stderr, the number of colours in a
 // picture (every second pixel of every second row), and a short wait that lets queued events
-// and repaints run. Header-only; Qt Widgets programs under xvfb-run use it.
+// and repaints run. Header-only; Qt Widgets programs on Xvfb use it.
 #pragma once
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 // description, the calculator with a project variable, the 3D view, and the main window with
 // every standing window placed by "Window > Default". Each is saved as <folder>/<Name>.png (the
 // folder is the first argument). Fails (non-zero status, reason on stderr) when a window does not
-// open, the run gives no results, or a picture is trivial. Meant for a virtual display (xvfb-run).
+// open, the run gives no results, or a picture is trivial. Meant for a virtual display (Xvfb).
 #include <QAction>
 #include <QApplication>
 #include <QDialog>

@@ -2,7 +2,7 @@
 // frame's, with the Action menu open, saved as the PNG named by the first argument. Fails
 // (non-zero status, reason on stderr) when the editor's Edit menu is not in the frame's bar, an
 // entry appears twice in one menu, the editor still shows a bar of its own, or the picture is
-// trivial. Meant for a virtual display (xvfb-run).
+// trivial. Meant for a virtual display (Xvfb).
 #include <QAction>
 #include <QApplication>
 #include <QDir>

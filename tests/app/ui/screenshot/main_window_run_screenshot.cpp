@@ -4,7 +4,7 @@
 // (the log with the run's lines) under the second, when given. Fails (non-zero status, reason
 // on stderr) when the run does not reach its progress window, produces no results, or the
 // picture cannot be taken or saved or is trivial (not the screen's size, next to no colours).
-// Meant for a virtual display (xvfb-run); every question takes its unattended answer, so nothing
+// Meant for a virtual display (Xvfb); every question takes its unattended answer, so nothing
 // waits for a click.
 #include <QAction>
 #include <QApplication>

@@ -5,7 +5,7 @@
 // fill and that the red line of the background lies where the mapping puts it;
 // "FmImportDLG_dxf", "FmImportDLG_gds" and "FmDialogExportDXF_dxf" show the dialogs as the
 // commands fill them and check their controls. Fails (non-zero status, reason on stderr) when a
-// check fails. Meant for a virtual display (xvfb-run); every question takes its unattended answer.
+// check fails. Meant for a virtual display (Xvfb); every question takes its unattended answer.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 // as real-time meshing would. The picture is checked where the model says what lies there: grid dots white,
 // the background in its colour, every shape's area in its fill colour, mesh lines white, ports
 // in their colour. Fails (non-zero status, reason on stderr) when a check fails. Meant for a
-// virtual display (xvfb-run); every question takes its unattended answer. "selection" is a
+// virtual display (Xvfb); every question takes its unattended answer. "selection" is a
 // scripted session with real mouse and key events on the canvas: two rectangles drawn, one moved
 // by keys against the other, the pair copied and pasted, undone and redone, saved and opened
 // again; the picture then shows the pasted pair selected as a group and the contact highlight of

@@ -4,7 +4,7 @@
 // "ResistDlg1" its material ("_active" with a controlled source, "_source_off" after ticking and
 // unticking it), "OKRightDlg_insert" the layer dialog as "Insert new layer" opens it. Fails (non-zero status,
 // reason on stderr) when the picture is next to one colour or, for the stack, when a conductor wall band is
-// not hatched red. Meant for a virtual display (xvfb-run); every question takes its unattended answer.
+// not hatched red. Meant for a virtual display (Xvfb); every question takes its unattended answer.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
