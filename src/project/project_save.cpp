@@ -245,6 +245,18 @@ void RemoveOutput(TResultReplacement& replacement, const std::string& what, cons
   }
 }
 
+// Every file under one of the project's output names beside `name` that this save did not place,
+// kept aside until the project is in place; `whose` and `instead` say why it goes. A link at such a
+// name is not a file of ours and stays.
+void RemoveUnclaimedOutputs(const std::string& name, const TClaimedOutputs& claimed,
+                            TResultReplacement& replacement, const std::string& whose,
+                            const std::string& instead) {
+  const std::string folder = ExtractFilePath(name);
+  for (const auto& output : StampProjectOutputs(name))
+    if (!claimed.contains(output.first) && RegularFile(folder + output.first))
+      RemoveOutput(replacement, "result file", folder + output.first, whose, instead);
+}
+
 // The results of a run are the project's whole set: once its Touchstone outputs are placed, a file
 // under one of its output names beside `name` that the save did not place (the de-embedded results or a
 // standard an earlier computation wrote, which this run refused or did not compute; a raw file of another
@@ -252,11 +264,8 @@ void RemoveOutput(TResultReplacement& replacement, const std::string& what, cons
 // is in place. A link at such a name is not a file of ours and stays.
 void RemoveEarlierOutputs(const std::string& name, const TClaimedOutputs& claimed,
                           TResultReplacement& replacement) {
-  const std::string folder = ExtractFilePath(name);
-  for (const auto& output : StampProjectOutputs(name))
-    if (!claimed.contains(output.first) && RegularFile(folder + output.first))
-      RemoveOutput(replacement, "result file", folder + output.first, "an earlier computation",
-                   "the results saved with " + ExtractFileName(name) + " do not include it");
+  RemoveUnclaimedOutputs(name, claimed, replacement, "an earlier computation",
+                         "the results saved with " + ExtractFileName(name) + " do not include it");
 }
 
 // The project saved under its own name without results, because its structure changed since the
@@ -291,10 +300,7 @@ void RemoveResultsOfAReplacedProject(const std::string& name, const TClaimedOutp
                                      bool resultsPlaced, TResultReplacement& replacement) {
   const std::string whose = "the project " + ExtractFileName(name) + " that this save replaces";
   const std::string instead = "the project saved in its place does not include it";
-  const std::string folder = ExtractFilePath(name);
-  for (const auto& output : StampProjectOutputs(name))
-    if (!claimed.contains(output.first) && RegularFile(folder + output.first))
-      RemoveOutput(replacement, "result file", folder + output.first, whose, instead);
+  RemoveUnclaimedOutputs(name, claimed, replacement, whose, instead);
   const std::string dat = ChangeFileExt(name, ".dat");
   if (!resultsPlaced && RegularFile(dat)) RemoveOutput(replacement, "results file", dat, whose, instead);
 }
