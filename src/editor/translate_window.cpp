@@ -1,5 +1,6 @@
 #include "editor/translate_window.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "editor/box_dimensions_window.h"
@@ -57,6 +58,13 @@ void TranslatePass(TFmEditShape& e, const TFmDialogTransl& d) {
   e.DrawShapes(true);
 }
 
+bool PassChangesTheLayout(const TFmDialogTransl& d) {
+  const int from = NSubs - d.ComboWhereFromIndex - 2;
+  const bool onLayer = std::any_of(ListaOggetti.begin(), ListaOggetti.end(),
+                                   [from](const auto& s) { return s->DLayer == from; });
+  return onLayer && (d.CBCopy || d.ComboWhereFromIndex != d.ComboWhereToIndex || d.Dx != 0.0 || d.Dz != 0.0);
+}
+
 } // namespace
 
 int TFmDialogTransl::Execute() {
@@ -106,6 +114,9 @@ void TranslateCopyMoveAllObjectsinlayer1Click(TFmEditShape& e) {
       MessageDlg(SenseLayerTranslationText, mtInformation, {mbOK}, 0);
       return;
     }
+    // A pass that moves nothing (no shift, the same layer, no copy, or no shape on the layer) keeps
+    // the results: OK on the dialog as it opened changes no structure.
+    if (!PassChangesTheLayout(d)) continue;
     InvalidateResults();
     FileVersion = 15;
     TranslatePass(e, d);

@@ -15,6 +15,7 @@
 #include "editor/circle_window.h"
 #include "editor/edit_shape_window.h"
 #include "editor/shape_tools.h"
+#include "editor/translate_window.h"
 #include "frame_host_fixture.h"
 #include "layout/shape.h"
 #include "layout/state.h"
@@ -51,6 +52,7 @@ protected:
     FmEditShape.ShowMaterialDialog = nullptr;
     FmEditShape.ShowShapeDialog = nullptr;
     FmCircleDLG.ShowModal = nullptr;
+    FmDialogTransl = TFmDialogTransl{};
     DataFormServices.ShowLayerDialog = nullptr;
     FmEditShape.pastingCond = false;
     FrameHostTest::TearDown();
@@ -79,6 +81,10 @@ TEST_F(DialogResultsTest, ADialogClosedWithoutAChangeKeepsTheResultsAndAChangeDr
   const std::size_t frequencies = FrequencyList.size();
   ASSERT_EQ(frequencies, 6u);
 
+  const auto cancelTranslation = [](TFmDialogTransl& d) {
+    d.BCancelClick();
+    return d.ModalResult;
+  };
   const auto cancel = [](auto& dialog) {
     dialog.CancelBtnClick();
     return dialog.ModalResult;
@@ -144,6 +150,18 @@ TEST_F(DialogResultsTest, ADialogClosedWithoutAChangeKeepsTheResultsAndAChangeDr
     d.OKBtnClick();
     return d.ModalResult;
   };
+  // The layer translation answering as `answer` does; its fields keep the last use's text.
+  const auto translate = [](std::function<int(TFmDialogTransl&)> answer) {
+    return std::function<void()>([answer] {
+      FmDialogTransl.ShowModal = [answer](TFmDialogTransl& d) {
+        d.Disx.UserEdit("0");
+        d.Disz.UserEdit("0");
+        d.CBCopy = false;
+        return answer(d);
+      };
+      TranslateCopyMoveAllObjectsinlayer1Click(FmEditShape);
+    });
+  };
   struct Row {
     const char* name;
     std::function<void()> road;
@@ -206,6 +224,18 @@ TEST_F(DialogResultsTest, ADialogClosedWithoutAChangeKeepsTheResultsAndAChangeDr
       {"Add new layer (bottom), Cancel", addLayer(cancel), false},
       {"Insert new layer, Cancel", insertLayer(cancel), false},
       {"Add new layer (bottom), OK", addLayer(layerOk), true},
+      {"Translate/Move/Copy, Cancel", translate(cancelTranslation), false},
+      {"Translate/Move/Copy, OK with no shift", translate([](TFmDialogTransl& d) {
+         d.BOkClick();
+         return d.ModalResult;
+       }),
+       false},
+      {"Translate/Move/Copy, OK on a shift in z", translate([](TFmDialogTransl& d) {
+         d.Disz.UserEdit("0.1");
+         d.BOkClick();
+         return d.ModalResult;
+       }),
+       true},
   };
 
   for (const bool reopened : {false, true}) {
