@@ -9,6 +9,8 @@ namespace quelmar {
 // Fills the window's first page and the suggestion (the counts of the last mesh, at least 16;
 // a warning above 400) and the stack picture.
 void FillAnalysisSettings();
+// "Analysis and subs. Settings": the message log is emptied as the window opens, whichever way it
+// then closes.
 void AnalysisData1Click();
 
 inline constexpr const char* NoSuggestionText = "no suggestion ";

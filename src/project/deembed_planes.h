@@ -32,8 +32,9 @@ public:
 
 // "Specify de-Em&bedding plane": one pass of the window per side with a port. OK with an edited
 // distance stores its absolute value. Only a distance or a calibration box that differs after a
-// pass (the box counts under Cancel too, as the window sets it at once) drops the stored results
-// and clears the message log: Cancel, or OK without a change, keeps them. A distance text that
+// pass (the box counts under Cancel too, as the window sets it at once) drops the stored results:
+// Cancel, or OK without a change, keeps them. The message log is emptied after the passes however
+// they closed, unless a side's plane is remarked on (VeriFyDeEmbeddingPlanes). A distance text that
 // does not evaluate ends the command with the parser's message: that side and the sides not yet
 // asked keep their distances.
 void SpecifydeEmbeddingplane1Click(TDeEmbeddingPlaneHost& host);
