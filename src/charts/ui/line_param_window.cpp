@@ -174,13 +174,24 @@ void LineParamWindow::DrawSeries() {
     g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
   plot_->legend->setVisible(m.showLegend);
   plot_->axisRect()->insetLayout()->setMargins(QMargins(0, m.dsy, m.dsx, 0));
-  g->rescaleAxes();
-  // A flat curve (Zo of a uniform line) keeps a readable span instead of its round-off.
-  const QCPRange y = plot_->yAxis->range();
-  const double span = std::max(y.size(), 0.02 * std::abs(y.center()) + 1e-12);
-  plot_->yAxis->setRange(y.center() - 0.55 * span, y.center() + 0.55 * span);
-  plot_->xAxis->scaleRange(1.04);
+  FitAxes();
   plot_->replot();
+}
+
+void LineParamWindow::FitAxes() {
+  QCPGraph* g = plot_->graph(0);
+  g->rescaleKeyAxis();
+  plot_->xAxis->scaleRange(1.04);
+  // The y range from the values themselves: the axis' own rescale widens a flat curve by the
+  // previous range, which vanishes in the round-off of a curve far from it (the dB floor of a
+  // zero) and leaves the axis where it was, the curve out of sight.
+  bool found = false;
+  const QCPRange y = g->getValueRange(found);
+  if (!found) return;
+  // A flat curve (Zo of a uniform line, zero attenuation) keeps a readable span.
+  double span = std::max(y.size(), 0.02 * std::abs(y.center()));
+  if (!(span > 0)) span = 1;
+  plot_->yAxis->setRange(y.center() - 0.55 * span, y.center() + 0.55 * span);
 }
 
 bool LineParamWindow::SaveView(const QString& fileName) {
@@ -271,7 +282,7 @@ void LineParamWindow::BuildMenu() {
   add("unzoomrestore1", "unzoom/restore", [this] {
     plot_->setSelectionRectMode(QCP::srmNone);
     plot_->setInteraction(QCP::iRangeDrag, false);
-    plot_->graph(0)->rescaleAxes();
+    FitAxes();
     plot_->replot();
   });
   add("Print1", "Print", [this] { Print(); });

@@ -26,6 +26,8 @@ public:
 private:
   void BuildMenu();
   void DrawSeries();
+  // Both axes to the curve.
+  void FitAxes();
   ModelBinding* binding_ = nullptr;
   QCustomPlot* plot_ = nullptr;
 };
