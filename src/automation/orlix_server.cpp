@@ -324,8 +324,10 @@ HRESULT TOrlix::Load(std::istream& stream) {
     const bool opened = project_.OpenProject(file);
     ::unlink(file.c_str());
     if (!opened) return E_FAIL;
-    // The loaded project's results are none of the host's until it simulates it.
+    // The loaded project's results are none of the host's until it simulates it, and a list the
+    // host set went with the project it was set on: the loaded one brings its own, or none.
     SolutionState = (SolutionState & ~SM_PortPars) | SM_Geometry;
+    if (project_.UserFrequencies().empty()) SolutionState &= ~SM_Frequency;
     project_.SetProjectModified(false);
     return S_OK;
   });

@@ -251,6 +251,31 @@ TEST(OrlixServer, PersistenceRoundTripsTheProjectBytesAndKeepsTheDirtyStateWhenA
   EXPECT_EQ(server.IsDirty(), S_FALSE);
 }
 
+// A project loaded after the host's run answers as it would in a server just started: its
+// geometry, no port parameters, and no frequency list unless the project brings one.
+TEST(OrlixServer, ALoadedProjectClaimsNoResultsNorAListItDoesNotHold) {
+  struct Opening : FakeProject {
+    std::vector<double> OwnList; // the opened project's list
+    bool OpenProject(const std::string& file) override {
+      Frequencies = OwnList;
+      return FakeProject::OpenProject(file);
+    }
+  };
+  for (const bool ownList : {false, true}) {
+    SCOPED_TRACE(ownList);
+    Opening project;
+    if (ownList) project.OwnList = {3, 4};
+    TOrlix server(project);
+    ASSERT_EQ(server.SetFrequencies(2, {1e9, 2e9}), S_OK);
+    server.AddSolutionStateBits(SM_Geometry | SM_PortPars); // a project simulated
+    std::istringstream in("ORLIX_11_1\r\n");
+    ASSERT_EQ(server.Load(in), S_OK);
+    std::int32_t bits = 0;
+    ASSERT_EQ(server.GetSolutionState(bits), S_OK);
+    EXPECT_EQ(bits, ownList ? SM_Frequency | SM_Geometry : SM_Geometry);
+  }
+}
+
 // A host stream that breaks after some bytes.
 class BrokenStreamBuf : public std::streambuf {
 public:
