@@ -5,14 +5,12 @@
 #include "design/optimizer_window.h"
 #include "design/text_lists.h"
 #include "layout/state.h"
-#include "netdata/data_browser.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
 #include "project/project_commands.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
-#include "solver/solver_unit.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -31,16 +29,6 @@ bool RefusedDuringARun() {
 }
 
 } // namespace
-
-void TBatchHost::ResetProject() {
-  ProjectResults.ResultsAvailable = false;
-  FmDataBrowser.RemoveAllGraphics();
-  FileErrorText.clear();
-  NumConductorLevels = 1;
-  NumEditLevels = 2;
-  ClearAsymptoticInfo();
-  EditSolverOptions([](TSolverOptions& o) { o.AsymptoticOn = true; });
-}
 
 bool TBatchHost::OpenFile(const std::string& path) {
   if (!quelmar::OpenFile(path)) return false;
@@ -181,12 +169,13 @@ void TFmBatchPlanner::BRunClick(TBatchHost& host) {
     // a project would ask takes its unattended answer and goes to the log (and so to Memo1).
     // The user's own abort is still asked.
     const TRunDialogHold noQuestions;
-    host.ResetProject();
     Memo1.push_back("Starting simulation of " + path + " at " + ClockText());
     Selected = {static_cast<int>(i)};
     NotifyChanged();
     // A project read only in part would be computed from the wrong data and saved over the
-    // user's file.
+    // user's file. The open resets the project state itself, once the file has been read whole:
+    // an entry that cannot be read leaves the open project as it was, its results and options
+    // with it, so that its next save writes what it was read from.
     if (!host.OpenFile(path)) {
       Memo1.push_back("Unable to read " + path + "; skipped");
       LogAdd("Batch: unable to read " + path + "; the project was skipped and left untouched");

@@ -2,10 +2,10 @@
 // opened, computed (or optimised) and saved under its own name without questions. The open
 // project's unsaved work is asked about once, as before Open, before the first one replaces it.
 // A project that cannot be read completely is skipped with a log line: nothing is computed from
-// it and nothing is saved over its file. One whose computation was refused or computed nothing is
-// not saved either: its file and the files beside it stay as they were, as the unattended run
-// leaves them. A stop request takes effect after the current project. The project commands are
-// reached through TBatchHost, which tests replace.
+// it, nothing is saved over its file, and the project open before it stays as it was. One whose
+// computation was refused or computed nothing is not saved either: its file and the files beside
+// it stay as they were, as the unattended run leaves them. A stop request takes effect after the
+// current project. The project commands are reached through TBatchHost, which tests replace.
 #pragma once
 
 #include <functional>
@@ -19,10 +19,9 @@ namespace quelmar {
 class TBatchHost {
 public:
   virtual ~TBatchHost() = default;
-  // The project state reset the Open command does before reading.
-  virtual void ResetProject();
-  // True only when the project was read completely; its chart settings are then loaded too,
-  // so that its save keeps them.
+  // True only when the project was read completely: only then is the open project replaced (the
+  // open resets what belonged to it), and its description and chart settings are loaded too, so
+  // that its save keeps them. A file that is not read touches nothing of the open project.
   virtual bool OpenFile(const std::string& path);
   // An entry opened by the user: read as the Open command reads its chosen file, with the offer
   // to load the results saved beside it, the description and the chart settings.

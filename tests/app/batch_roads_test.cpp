@@ -1,7 +1,8 @@
 // The batch planner on real projects, beside the roads it shares an outcome with: the Open
 // command's question before unsaved work is replaced, its Add File of a project that cannot be
-// read, and the unattended run's rule that a run which computed nothing leaves the project's
-// folder as it was.
+// read, File > Open's rule that a file which cannot be read leaves the open project as it was, and
+// the unattended run's rule that a run which computed nothing leaves the project's folder as it
+// was.
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "layout/state.h"
 #include "platform/files.h"
 #include "project/project_commands.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 namespace {
@@ -225,6 +227,65 @@ TEST_F(BatchRoads, ARunThatComputedNothingLeavesTheFolderAsTheUnattendedRunDoes)
       }
       ClearProjectModified();
     }
+}
+
+// A batch entry that cannot be read, whatever the reason, touches nothing of the project open
+// before it: its results stay current and its next save writes the file it was read from byte for
+// byte (the asymptotic option, the mode counts and the result files' names as they were). The
+// summary says that the entry was skipped.
+TEST_F(BatchRoads, AnEntryThatCannotBeReadLeavesTheOpenProjectAsItWas) {
+  const struct {
+    const char* name;
+    std::function<std::string()> entry;
+  } cases[] = {
+      {"a file that is not there", [this] { return folder_.Path() + "/gone.kvx"; }},
+      {"a file of another kind",
+       [this] {
+         const std::string file = folder_.Path() + "/other.kvx";
+         EXPECT_EQ(SaveFileAtomically(file, "not a project\r\n"), 0);
+         return file;
+       }},
+      {"a file cut short in its shapes",
+       [this] {
+         std::string text;
+         EXPECT_EQ(ReadFileBytes(Example("cut"), text), 0);
+         const std::string file = folder_.Path() + "/cut.kvx";
+         EXPECT_EQ(SaveFileAtomically(file, text.substr(0, text.size() / 5)), 0);
+         return file;
+       }},
+      {"a settings section that cannot be read",
+       [this] { return Example("section", "eps2= 1.02000000000000E+0001", "eps2= 10.2)"); }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string project = Example("open" + std::to_string(++n));
+    ASSERT_TRUE(ToolBOpenClick(project));
+    ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+    ASSERT_TRUE(Save2Click());
+    std::string saved;
+    ASSERT_EQ(ReadFileBytes(project, saved), 0);
+    ASSERT_FALSE(NamedResultFiles(project).empty());
+    const bool asymptotic = AsymptoticOn;
+    const std::string entry = c.entry();
+
+    FmBatchPlanner = TFmBatchPlanner{};
+    FmBatchPlanner.fileList = {entry};
+    FmBatchPlanner.BRunClick();
+
+    EXPECT_NE(std::find(FmBatchPlanner.Memo1.begin(), FmBatchPlanner.Memo1.end(),
+                        "Unable to read " + entry + "; skipped"),
+              FmBatchPlanner.Memo1.end());
+    EXPECT_EQ(ProjectFileName, project);
+    EXPECT_FALSE(ProjectModified());
+    EXPECT_TRUE(ProjectResults.ResultsAvailable);
+    EXPECT_TRUE(ResultsValid());
+    EXPECT_EQ(AsymptoticOn, asymptotic);
+    ASSERT_TRUE(Save2Click());
+    std::string after;
+    ASSERT_EQ(ReadFileBytes(project, after), 0);
+    EXPECT_EQ(after, saved);
+  }
 }
 
 // A batch entry leaves its project open with the description its ".des" holds, as the desktop's

@@ -146,7 +146,6 @@ TEST_F(ParametricTest, NoSetIsExportedWhileTheStructureIsLocked) {
 
 class RecordingBatch : public TBatchHost {
 public:
-  void ResetProject() override {}
   bool OpenFile(const std::string& path) override {
     opened.push_back(path);
     return path.find("broken") == std::string::npos;

@@ -189,7 +189,6 @@ TEST_F(DesignWindows, RunWindowsShowTheirListsAndRefuseEmptyRuns) {
   // A batch of two selects the project it works on, and its bar steps with the projects done.
   struct Quiet : TBatchHost {
     explicit Quiet(QListWidget* list) : list(list) {}
-    void ResetProject() override {}
     bool OpenFile(const std::string&) override { return true; }
     void Compute() override {}
     void Optimize() override {
