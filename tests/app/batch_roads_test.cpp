@@ -164,7 +164,8 @@ TEST_F(BatchRoads, AddFileOfAProjectThatIsNotOpenedAddsNothing) {
 }
 
 // A batch entry whose computation is refused before it starts leaves its folder as the unattended
-// run leaves it: byte for byte as it was, whichever computation the batch goes through. A run that
+// run leaves it: byte for byte as it was (a word where a number belongs stays in the file, which a
+// save would write as 0), whichever computation the batch goes through. A run that
 // computed its frequencies, or some of them, is saved on every road.
 TEST_F(BatchRoads, ARunThatComputedNothingLeavesTheFolderAsTheUnattendedRunDoes) {
   const auto desktopCompute = [] { FmMainWindow.RunCommand("Computation1"); };
@@ -199,6 +200,7 @@ TEST_F(BatchRoads, ARunThatComputedNothingLeavesTheFolderAsTheUnattendedRunDoes)
     bool saved;
   } cases[] = {
       {"zero permeability", "mu2= 1.00000000000000E+0000", "mu2= 0", false},
+      {"a word where the number of frequency points belongs", "NSTEP=6", "NSTEP=abc", false},
       {"a permittivity undefined from 5 GHz", "eps2= 1.02000000000000E+0001", "eps2= 10.2+0*sqrt(4.5e9-f)",
        true},
   };
