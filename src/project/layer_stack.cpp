@@ -129,7 +129,7 @@ TLayerValues TOKRightDlg::ReadValues() const {
   v.Sigma = sigma.Value, v.SigmaExpr = sigma.Exp;
   v.Tand = tand.Value, v.TandExpr = tand.Exp;
   v.H = EvaluateExpression(Eh) * LengthUnit;
-  if (ProgramProjectServices().IncludesVariables(Eh)) v.HExpr = Eh;
+  if (KeepsThicknessExpression(Eh)) v.HExpr = Eh;
   std::int32_t ny = 0;
   if (!SubsectionsVisible) {
     ny = NyOf(ENy);

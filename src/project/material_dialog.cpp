@@ -12,6 +12,7 @@
 #include "platform/number_text.h"
 #include "project/project_services.h"
 #include "solver_settings/expression.h"
+#include "solver_settings/kept_expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -19,8 +20,11 @@ namespace quelmar {
 TResistDlg1 ResistDlg1;
 
 bool KeepsExpression(const std::string& text) {
-  const bool usesF = text.find_first_of("fF") != std::string::npos;
-  return usesF || ProgramProjectServices().IncludesVariables(text);
+  return KeepsValueExpression(ExprParser, text, ProgramProjectServices().IncludesVariables(text));
+}
+
+bool KeepsThicknessExpression(const std::string& text) {
+  return KeepsThicknessExpression(ExprParser, text, ProgramProjectServices().IncludesVariables(text));
 }
 
 TExpressionValue ReadExpressionValue(const std::string& text) {

@@ -62,12 +62,15 @@ extern TResistDlg1 ResistDlg1;
 
 // A value field under the expression rule: evaluated with the frequency variable "f" at the
 // start frequency (Hz); the text is kept beside the value when it uses "f" (or "F") or names a
-// project variable, else the number stands alone. Parser errors propagate.
+// variable of the sheet or of the shared parser (a linked acoustic material's), else the number
+// stands alone (KeepsValueExpression). Parser errors propagate. KeepsThicknessExpression is the
+// rule of a layer's thickness.
 struct TExpressionValue {
   double Value = 0;
   std::string Exp;
 };
 bool KeepsExpression(const std::string& text);
+bool KeepsThicknessExpression(const std::string& text);
 TExpressionValue ReadExpressionValue(const std::string& text);
 
 // Fills the window from a shape (the material guise); `unitName` labels its lengths.

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <utility>
 
 #include "layout/layout_services.h"
@@ -130,21 +131,29 @@ void TakeGeometry(ProjectGeometry& g, const std::string& fileName, TProjectWindo
   LayerNames = std::move(g.LayerNames);
 }
 
-// Evaluates the variables of the file and the quantities that use them; errors are shown and
-// opening goes on.
+const char* const kVariablesErrorText =
+    "Error in handling variables; check if the structure was correctly loaded: ";
+
+// Evaluates the variables of the file; an error is shown and opening goes on.
 void EvaluateVariables(TProjectVariables& variables) {
   if (FmVariables.ValueListEditor1.empty()) return;
-  const std::string text = "Error in handling variables; check if the structure was correctly loaded: ";
   try {
     variables.UpdateVariables();
   } catch (const std::exception& e) {
-    ShowProjectError(text + " " + e.what());
+    ShowProjectError(std::string(kVariablesErrorText) + " " + e.what());
   }
+}
+
+// Evaluates the quantities that use the variables: the shapes' sizes, places and material
+// values, which may also read the acoustic materials' variables (loaded by then); an error is
+// shown and opening goes on.
+void EvaluateShapesOnVariables(TProjectVariables& variables) {
+  if (FmVariables.ValueListEditor1.empty()) return;
   try {
     variables.UpdateShapesOnVariables();
     FmVariables.ValueListEditor2 = FmVariables.ValueListEditor1;
   } catch (const std::exception& e) {
-    ShowProjectError(text + e.what());
+    ShowProjectError(kVariablesErrorText + std::string(e.what()));
   }
 }
 
@@ -349,11 +358,15 @@ OpenDepth ReadProjectFile(const std::string& fileName, TProjectServices& service
   RemoveLeftRunTemporariesWhenFree(fileName);
   TakeGeometry(g, fileName, services);
   EvaluateVariables(services);
+  // The materials link their variables once the sheet's are known (a sheet variable of the same
+  // name keeps it), and before the shapes and the layers are evaluated, which may read them.
+  TLoadedSectionMaterials materials = LoadSectionAcousticMaterials(r, fileName, services);
+  EvaluateShapesOnVariables(services);
   // An edge port whose side the file (or its variables) put off its wall is kept, before anything
   // redraws the layout: the editor would drop it silently, and a save would write the project
   // without it.
   KeepEdgePortsReadOffTheirWalls(ListaOggetti, ListaPorte, BoxDimX, BoxDimZ);
-  ReadProjectSolverSection(r, fileName, services);
+  ReadProjectSolverSection(r, fileName, services, std::move(materials));
   for (const std::string& line : LinesWithoutNumber)
     LogAdd("Warning: " + line + " of " + fileName +
            " holds no number and is read as 0; the project is not computed until the value wanted is set "

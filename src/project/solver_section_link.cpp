@@ -389,24 +389,42 @@ TSectionMaterials SectionAcousticMaterials(const PascalTextReader& section, cons
   return found;
 }
 
-void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, TProjectServices& services) {
+TLoadedSectionMaterials LoadSectionAcousticMaterials(const PascalTextReader& r, const std::string& fileName,
+                                                     TProjectServices& services) {
+  const std::vector<TLoadCommand> commands = AcousticMaterialCommands(r.Copy());
+  if (commands.empty()) return {};
   TProjectWindows& windows = services;
   LoggingSectionHost headless;
   SolverSectionHost* windowsHost = windows.SectionHost();
   TProjectSectionHost host(windowsHost ? *windowsHost : headless, services);
   SolverSectionData& data = ProjectSolverData;
   LoadCommandRunner runner{fileName, data, host};
-  {
-    // Each document a command makes would have the browser's whole tree drawn again, and each
-    // data source every window's whole list of sources: they are shown once, when the commands
-    // have run.
-    const TBrowserRefreshHeld held;
-    data.UnopenedDocuments.clear();
-    for (const TLoadCommand& c : AcousticMaterialCommands(r.Copy()))
-      runner.Run(c);
-  }
+  // Each document a command makes would have the browser's whole tree drawn again: it is shown
+  // once, when the commands have run.
+  const TBrowserRefreshHeld held;
+  data.UnopenedDocuments.clear();
+  for (const TLoadCommand& c : commands)
+    runner.Run(c);
   // The read starts the lists of the section afresh.
-  std::vector<TLoadCommand> unopenedMaterials = std::move(data.UnopenedDocuments);
+  TLoadedSectionMaterials loaded{std::move(data.UnopenedDocuments)};
+  data.UnopenedDocuments.clear();
+  return loaded;
+}
+
+void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, TProjectServices& services) {
+  TLoadedSectionMaterials materials = LoadSectionAcousticMaterials(r, fileName, services);
+  ReadProjectSolverSection(r, fileName, services, std::move(materials));
+}
+
+void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, TProjectServices& services,
+                              TLoadedSectionMaterials materials) {
+  TProjectWindows& windows = services;
+  LoggingSectionHost headless;
+  SolverSectionHost* windowsHost = windows.SectionHost();
+  TProjectSectionHost host(windowsHost ? *windowsHost : headless, services);
+  SolverSectionData& data = ProjectSolverData;
+  LoadCommandRunner runner{fileName, data, host};
+  std::vector<TLoadCommand> unopenedMaterials = std::move(materials.Unopened);
   try {
     ReadSolverSection(r, fileName, data, host);
   } catch (const std::exception& e) {

@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "solver/settings_section.h"
+
 namespace quelmar {
 
 class PascalTextReader;
 class PascalTextWriter;
-class SolverSectionHost;
-struct SolverSectionData;
 class TProjectServices;
 class TProjectWindows;
 
@@ -23,12 +23,23 @@ inline constexpr std::size_t kMaxProjectDocuments = 100;
 
 // `windows` gives the interpolation window's values.
 void WriteProjectSolverSection(PascalTextWriter& w, TProjectWindows& windows);
-// The windows' section host serves the section's load commands: the acoustic materials' first,
-// as their variables may give layer values, the others once the section is read (also when it
-// ends in an error: the commands before the fault ran); none gives a headless host. Whether a
-// layer's text names a project variable (and so stays its expression) is the variable sheet's to
-// say. The interpolation window shows what was read.
+// The section's acoustic materials, loaded (their windows made and linked) ahead of the rest of
+// the section that `r` starts: their variables may give layer values and the shapes' material
+// values, which the project reader evaluates before it reads the section. The commands of the
+// materials that opened nothing go to ReadProjectSolverSection, which keeps them.
+struct TLoadedSectionMaterials {
+  std::vector<TLoadCommand> Unopened;
+};
+TLoadedSectionMaterials LoadSectionAcousticMaterials(const PascalTextReader& r, const std::string& fileName,
+                                                     TProjectServices& services);
+// The windows' section host serves the section's load commands: the acoustic materials' first
+// (`materials`, or loaded here first), the others once the section is read (also when it ends in
+// an error: the commands before the fault ran); none gives a headless host. A layer's text that
+// reads a variable (of the sheet, of a material, f) stays its expression. The interpolation
+// window shows what was read.
 void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, TProjectServices& services);
+void ReadProjectSolverSection(PascalTextReader& r, const std::string& fileName, TProjectServices& services,
+                              TLoadedSectionMaterials materials);
 // Runs the load commands the section reader recorded, in file order, through `host`: a document
 // that is not where the project says is looked for beside the project file `fileName`; each
 // missing or failed document gives one line in the message log. A document named twice by one

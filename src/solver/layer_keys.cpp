@@ -4,21 +4,22 @@
 #include <string>
 
 #include "solver/settings_section.h"
+#include "solver_settings/kept_expression.h"
 #include "solver_settings/layer_stack_value.h"
 
 namespace quelmar {
 
 namespace {
 
-// Stores the text as the value's expression and evaluates it; a text that mentions neither f nor
-// a project variable is a plain number and keeps no expression.
+// Stores the text as the value's expression and evaluates it; a text that reads no variable (of
+// the sheet, of a linked material, f) is a plain number and keeps no expression. The parser holds
+// the materials' variables: their files are loaded before the section is read.
 double EvaluateLayerText(const std::string& value, std::string& expression, TParser& parser,
                          SolverSectionHost& host) {
   expression = value;
   parser.SetExpression(expression);
   const double result = parser.GetValue();
-  const bool mentionsF = value.find_first_of("fF") != std::string::npos;
-  if (!mentionsF && !host.IncludesVariables(value)) expression.clear();
+  if (!KeepsValueExpression(parser, value, host.IncludesVariables(value))) expression.clear();
   return result;
 }
 
@@ -84,7 +85,7 @@ bool ReadLayerThickness(const std::string& key, double realValue, const std::str
       stack.HExpr[i] = value;
       parser.SetExpression(stack.HExpr[i]);
       const double result = parser.GetValue();
-      if (host.IncludesVariables(value)) {
+      if (KeepsThicknessExpression(parser, value, host.IncludesVariables(value))) {
         stack.HLayer[i] = result * context.LengthUnit; // expressions are in display length units
       } else {
         stack.HLayer[i] = result; // a plain number is stored in metres

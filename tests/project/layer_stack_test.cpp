@@ -7,6 +7,7 @@
 
 #include "layer_stack_edit.h"
 #include "project/run_input_checks.h"
+#include "solver_settings/expression.h"
 #include "substrate_fixture.h"
 
 namespace quelmar::testing_project {
@@ -277,6 +278,37 @@ TEST_F(LayerStackTest, ModifyKeepsExpressionsThatDependOnFrequencyAndListsRemark
   OKRightDlg.Emu = "1+F/1e10";
   OKRightDlg.EmuExit();
   EXPECT_EQ(OKRightDlg.Emu, "1+F/1e10");
+}
+
+// A linked acoustic material's variables (held by the shared parser) inside a larger text keep the
+// layer's expression, as the variable alone does; leaving a field folds only a constant.
+TEST_F(LayerStackTest, AMaterialsVariableInsideALargerTextStaysTheLayersExpression) {
+  LengthUnit = 1e-3;
+  ExprParser.SetVar("EZnO", 3);
+  ExprParser.SetVar("TZnO", 0.01);
+  Dialog([](TOKRightDlg& d) {
+    d.Eer1 = "EZnO*1.1";
+    d.Etand = "TZnO/2";
+    d.Emu = "EZnO-2";
+    d.ESigma = "3*TZNO";
+    d.Eh = "EZnO/4"; // in the display unit
+  });
+  DataForm.ModifyLayer(2);
+  EXPECT_EQ(EpsExpr[2], "EZnO*1.1");
+  EXPECT_DOUBLE_EQ(EpsLayer[2].Re, 3.3);
+  EXPECT_EQ(TandExpr[2], "TZnO/2");
+  EXPECT_DOUBLE_EQ(TandLayer[2], 0.005);
+  EXPECT_EQ(MuExpr[2], "EZnO-2");
+  EXPECT_EQ(SigmaExpr[2], "3*TZNO");
+  EXPECT_EQ(HExpr[2], "EZnO/4");
+  EXPECT_DOUBLE_EQ(HLayer[2], 0.75e-3);
+  OKRightDlg.Eer1 = "EZnO*1.1";
+  OKRightDlg.Eer1Exit();
+  EXPECT_EQ(OKRightDlg.Eer1, "EZnO*1.1");
+  OKRightDlg.Etand = "2*TZnO";
+  OKRightDlg.EtandExit();
+  EXPECT_EQ(OKRightDlg.Etand, "2*TZnO");
+  ExprParser.ClearVariables();
 }
 
 // The thickness label names the unit the typed value is multiplied by, whatever unit the project

@@ -13,6 +13,7 @@
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "run_verdict.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -73,6 +74,27 @@ TEST_F(MaterialTest, ExpressionRule) {
     EXPECT_NEAR(shapes_[0]->Resistivity, value, 1e-20);
     EXPECT_EQ(shapes_[0]->ResistivityExp, keeps ? text : "");
   }
+}
+
+// A linked acoustic material's variables (held by the shared parser) inside a larger text keep the
+// shape's material expression, in every value the run evaluates again at each frequency.
+TEST_F(MaterialTest, AMaterialsVariableInsideALargerTextStaysAnExpression) {
+  ExprParser.SetVar("EZnO", 3);
+  ExprParser.SetVar("TZnO", 0.01);
+  TResistDlg1 d = Dialog(*shapes_[0]);
+  d.EResistivity = "1e-8*(1+TZnO)";
+  d.CbIsDielectric = true;
+  d.CbIsDielectricClick();
+  d.Epermittivity = "EZnO*1.1";
+  d.Edtand = "TZnO/2";
+  EXPECT_TRUE(ApplyMaterialOK(d, Selection()));
+  const TMyShape& s = *shapes_[0];
+  EXPECT_EQ(s.ResistivityExp, "1e-8*(1+TZnO)");
+  EXPECT_EQ(s.epsrExp, "EZnO*1.1");
+  EXPECT_DOUBLE_EQ(s.epsr, 3.3);
+  EXPECT_EQ(s.tandExp, "TZnO/2");
+  EXPECT_DOUBLE_EQ(s.tand, 0.005);
+  ExprParser.ClearVariables();
 }
 
 // A field that does not read changes nothing, not even the first shape; any material change

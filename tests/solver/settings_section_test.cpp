@@ -1,5 +1,8 @@
 #include "solver/settings_section.h"
 
+#include <functional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "layer_stack_edit.h"
@@ -462,6 +465,48 @@ TEST_F(SettingsSectionTest, ReaderErrors) {
   bad.replace(bad.find("NSUBS=5"), 7, "NSUBS=2147483647");
   EXPECT_THROW(Read(bad, back), EExpressionError);
   EXPECT_EQ(NSubs, 5);
+}
+
+// A layer's text that reads any variable the parser holds stays that expression: an acoustic
+// material's variables (set when its file was linked, before the section is read) inside a larger
+// text as well as alone. A text that reads no variable is a number.
+TEST_F(SettingsSectionTest, ALayerTextReadingAParserVariableStaysAnExpression) {
+  SolverSectionData data;
+  const std::string good = Write(data);
+  LengthUnit = 1e-3;
+  const struct {
+    const char* key; // the line replaced
+    const char* text;
+    bool kept;
+    double value; // as the stack holds it: thickness in metres
+    std::function<double()> read;
+    std::function<std::string()> expression;
+  } cases[] = {
+      {"eps2=", "EZnO*1.1", true, 2.2, [] { return EpsLayer[2].Re; }, [] { return EpsExpr[2]; }},
+      {"tand2=", "TZnO/2", true, 0.005, [] { return TandLayer[2]; }, [] { return TandExpr[2]; }},
+      {"mu3=", "EZnO-1", true, 1, [] { return MuLayer[3].Re; }, [] { return MuExpr[3]; }},
+      {"sigma3=", "3*TZNO", true, 0.03, [] { return SigmaLayer[3]; }, [] { return SigmaExpr[3]; }},
+      {"h4=", "EZnO/4", true, 0.5e-3, [] { return HLayer[4]; }, [] { return HExpr[4]; }},
+      {"eps2=", "TZnO", true, 0.01, [] { return EpsLayer[2].Re; }, [] { return EpsExpr[2]; }},
+      {"eps2=", "2*3", false, 6, [] { return EpsLayer[2].Re; }, [] { return EpsExpr[2]; }},
+      {"h4=", "2E-0004", false, 2e-4, [] { return HLayer[4]; }, [] { return HExpr[4]; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + c.text);
+    ResetProject();
+    LengthUnit = 1e-3;
+    ExprParser.SetVar("EZnO", 2);
+    ExprParser.SetVar("TZnO", 0.01);
+    std::string text = good;
+    const std::size_t at = text.find("\r\n" + std::string(c.key)) + 2;
+    ASSERT_NE(at, std::string::npos + 2);
+    text.replace(at, text.find("\r\n", at) - at, std::string(c.key) + c.text);
+    SolverSectionData back;
+    Read(text, back);
+    EXPECT_EQ(FileErrorText, "");
+    EXPECT_NEAR(c.read(), c.value, 1e-15);
+    EXPECT_EQ(c.expression(), c.kept ? c.text : "");
+  }
 }
 
 TEST_F(SettingsSectionTest, StackEndsAndOlderFiles) {
