@@ -21,6 +21,7 @@
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
 #include "project/project_commands.h"
+#include "project/project_named_results.h"
 #include "project/recent_files.h"
 #include "solver_settings/solver_state.h"
 
@@ -56,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ListaPorte.clear();
   UsedFilesList.clear();
   OpenFile(name);
+  // What a Save As over the file reads of it, without opening it.
+  NamedResultsOfProjectFile(name);
   std::remove(name.c_str());
   return 0;
 }

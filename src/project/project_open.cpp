@@ -17,6 +17,7 @@
 #include "platform/number_text.h"
 #include "platform/pascal_text.h"
 #include "project/project_commands.h"
+#include "project/project_file_cut.h"
 #include "project/project_file_on_disk.h"
 #include "project/project_format.h"
 #include "project/project_services.h"
@@ -343,6 +344,13 @@ OpenDepth ReadProjectFile(const std::string& fileName, TProjectServices& service
     ShowProjectError("Error encountered while reading " + fileName + (g.Fault.empty() ? "" : ": " + g.Fault));
     return OpenDepth::NotRead;
   }
+  // A file cut short would open as another project; a save would write that one over the file.
+  if (version == kCurrentFileVersion)
+    if (const std::string cut = CutShortFault(text, r, g.Header.NSubs, g.Ports.size()); !cut.empty()) {
+      Beep();
+      ShowProjectError("Error encountered while reading " + fileName + ": " + cut);
+      return OpenDepth::NotRead;
+    }
   // A section that fails would leave a project read in part, which a save would write over the
   // file: such a file is refused as an unattended run refuses it.
   if (const std::string fault = SolverSectionFaultOf(r, fileName, g, services); !fault.empty()) {

@@ -18,6 +18,7 @@
 #include "project/project_commands.h"
 #include "project/project_file_on_disk.h"
 #include "project/project_format.h"
+#include "project/project_named_results.h"
 #include "project/project_services.h"
 #include "project/project_state.h"
 #include "project/recent_files.h"
@@ -292,17 +293,37 @@ void RemoveResultsOfAnEarlierStructure(const std::string& name, const TClaimedOu
     RemoveOutput(replacement, "results file", dat, whose, instead);
 }
 
-// Save As over another project's file: the results beside it are that project's, and the file that
-// named them is being replaced. Every one of them this save did not place goes, kept aside until the
-// project is in place, as a save with results of its own replaces them; a link at such a name is no
-// file of ours and stays. (Its ".~mp" goes with RemoveStaleAsymptoticFile.)
-void RemoveResultsOfAReplacedProject(const std::string& name, const TClaimedOutputs& claimed,
-                                     bool resultsPlaced, TResultReplacement& replacement) {
-  const std::string whose = "the project " + ExtractFileName(name) + " that this save replaces";
-  const std::string instead = "the project saved in its place does not include it";
-  RemoveUnclaimedOutputs(name, claimed, replacement, whose, instead);
+// Whether the results file `dat` holds the results stamped `stamp` (0: none named).
+bool ResultsFileHolds(const std::string& dat, std::uint64_t stamp) {
+  return stamp != 0 && RegularFile(dat) && ReadResultsStamp(dat) == stamp;
+}
+
+// Why a file of the project that a Save As replaces goes, for its log line.
+std::string ReplacedProjectOwner(const std::string& name) {
+  return "the project " + ExtractFileName(name) + " that this save replaces";
+}
+constexpr const char* kNotInReplacingProject = "the project saved in its place does not include it";
+
+// Save As over another project's file: the result files that project named, each while it still
+// holds exactly what was named (its sum, the results file's stamp), were its results, and the file
+// that named them is being replaced. Each one this save did not place goes, read-only or not, kept
+// aside until the project is in place. A file it did not name (a note or a measurement of the
+// user's under such a name, the files beside a file that is no project or was never computed), one
+// whose bytes changed since, and a link at such a name stay. (Its ".~mp" goes with
+// RemoveStaleAsymptoticFile.)
+void RemoveResultsOfAReplacedProject(const std::string& name, const TNamedResults& replaced,
+                                     const TClaimedOutputs& claimed, bool resultsPlaced,
+                                     TResultReplacement& replacement) {
+  const std::string whose = ReplacedProjectOwner(name);
+  const std::string folder = ExtractFilePath(name);
+  for (const auto& output : StampProjectOutputs(name))
+    if (!claimed.contains(output.first) &&
+        std::find(replaced.Files.begin(), replaced.Files.end(), output) != replaced.Files.end() &&
+        RegularFile(folder + output.first))
+      RemoveOutput(replacement, "result file", folder + output.first, whose, kNotInReplacingProject);
   const std::string dat = ChangeFileExt(name, ".dat");
-  if (!resultsPlaced && RegularFile(dat)) RemoveOutput(replacement, "results file", dat, whose, instead);
+  if (!resultsPlaced && ResultsFileHolds(dat, replaced.ResultsStamp))
+    RemoveOutput(replacement, "results file", dat, whose, kNotInReplacingProject);
 }
 
 // Returns whether the ".~mp" beside `name` now holds this project's asymptotic information.
@@ -316,14 +337,31 @@ bool SaveAsymptoticFile(const std::string& name, TProjectSideFiles& sideFiles) {
   return FileErrorText.empty() && sideFiles.KeepsAsymptoticInfo() && DataForm.CkSaveMatrix;
 }
 
+// Where a Save As puts the project, and what of the files beside it belonged to the project file
+// there before.
+struct TSaveTarget {
+  bool SaveAs = false;
+  bool ReplacesAnotherProject = false; // a file stands at the name
+  TNamedResults Replaced;              // the results that file names
+  bool ReplacedResultsHeld = false;    // its results file holds them still
+};
+
 // The ".~mp" is read back whenever the results beside it are: one left from an earlier save
 // would pair that run's asymptotic matrices (another substrate or mesh of the same size) with
 // results computed without them. It goes when this save placed other results beside it, or took
-// over a name whose file belonged to another project; an unchanged results file keeps its own.
-void RemoveStaleAsymptoticFile(const std::string& name, bool resultsPlaced, bool saveAs,
+// over a name with no project file there; an unchanged results file keeps its own. Over another
+// project's file it goes with that project's results file, read-only or not as its other result
+// files; a file that is no project, or named no results, leaves it to the user.
+void RemoveStaleAsymptoticFile(const std::string& name, bool resultsPlaced, const TSaveTarget& target,
                                TResultReplacement& replacement) {
   const std::string mp = ChangeFileExt(name, ".~mp");
-  if (!(resultsPlaced || saveAs) || !FileExists(mp)) return;
+  if (!FileExists(mp)) return;
+  if (target.ReplacedResultsHeld && RegularFile(mp)) {
+    RemoveOutput(replacement, "asymptotic information", mp, ReplacedProjectOwner(name),
+                 kNotInReplacingProject);
+    return;
+  }
+  if (!(resultsPlaced || (target.SaveAs && !target.ReplacesAnotherProject))) return;
   // A file made read-only is kept, as the save keeps every read-only file it would replace. The
   // results are saved all the same: the run asked nothing of that file, so it does not fail them.
   if (IsReadOnlyFile(mp)) {
@@ -406,8 +444,10 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   const bool resultsReplaced = NamedResultsReplaced();
   if (!MayOverwriteProjectFile(name, resultsReplaced ? ResultsReplacedConsequence : "")) return false;
   // The project's own file however its name is spelt ("p.kvx" opened, "/d/p.kvx" chosen).
-  const bool saveAs = !SameCanonicalName(name, ProjectFileName);
-  const bool replacesAnotherProject = saveAs && FileExists(name);
+  TSaveTarget target;
+  target.SaveAs = !SameCanonicalName(name, ProjectFileName);
+  target.ReplacesAnotherProject = target.SaveAs && FileExists(name);
+  const bool saveAs = target.SaveAs;
   SaveSideFilesComplete = true;
   sideFileFault.clear();
   // Every failure's box says why, and the log keeps it (the desktop's boxes are not logged).
@@ -434,6 +474,11 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   TOutputNamesLock lock;
   if (lock.TryLock(name) == TOutputNamesLock::Result::Busy)
     return refuse(std::string("the project") + ProjectHeldReason);
+  // What the file at the name named, read before anything beside it is replaced.
+  if (target.ReplacesAnotherProject) {
+    target.Replaced = NamedResultsOfProjectFile(name);
+    target.ReplacedResultsHeld = ResultsFileHolds(ChangeFileExt(name, ".dat"), target.Replaced.ResultsStamp);
+  }
   const std::string previousMacroModel = ProjectSolverData.macroModelFIleName;
   const std::string previousDataFileName = DataFileName;
   // Every result file replaced from here on is kept until the project naming the new ones is in
@@ -487,19 +532,21 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   const bool resultsPlaced = keepResults && SaveResultsFile(name, saveAs, replacement, services);
   // An unattended run's set whose results file could not follow its Touchstone files.
   if (outputSet && !SaveSideFilesComplete) return fail();
-  if (!tailSaved) RemoveStaleAsymptoticFile(name, resultsPlaced, saveAs, replacement);
+  if (!tailSaved) RemoveStaleAsymptoticFile(name, resultsPlaced, target, replacement);
   // The "Automatic Deembed" box is DeembedOn itself.
   if (keepResults && ProjectResultsExist() && DeembedOn) SaveStandardFiles(name, replacement, claimed);
   // Results read from the files go along with a new name, every file the project names.
   if (keepResults && ProjectResultsExist() && !runResults)
     KeepNamedOutputs(name, saveAs, replacement, claimed);
   // A run that could not write its set staged none: the files beside the project stay as they were.
-  if (keepResults && runResults && !ProjectRunOutputs.Staged.empty())
+  // Over another project's file, only what that project named goes (below).
+  if (keepResults && runResults && !ProjectRunOutputs.Staged.empty() && !target.ReplacesAnotherProject)
     RemoveEarlierOutputs(name, claimed, replacement);
   if (!saveAs && !(keepResults && ResultFrequencyCount > 0) && IsProjectsOwnFile(name) &&
       NamedResultsVoidedSince())
     RemoveResultsOfAnEarlierStructure(name, claimed, replacement);
-  if (replacesAnotherProject) RemoveResultsOfAReplacedProject(name, claimed, resultsPlaced, replacement);
+  if (target.ReplacesAnotherProject)
+    RemoveResultsOfAReplacedProject(name, target.Replaced, claimed, resultsPlaced, replacement);
   // Nor its standards (one kept read-only, say): the whole set goes back.
   if (outputSet && !SaveSideFilesComplete) return fail();
   replacement.Keep(ChangeFileExt(name, ".des"));

@@ -40,6 +40,7 @@
 #include "netdata/source_choice.h"
 #include "netdata/stored_results.h"
 #include "platform/files.h"
+#include "platform/pascal_text.h"
 #include "project/project_commands.h"
 #include "project/project_format.h"
 #include "project/recent_files.h"
@@ -294,8 +295,26 @@ std::string WriteEarlierProject(const std::string& folder) {
   return project;
 }
 
+// The lines after the layers that every section of the present format holds (a file without them
+// was cut short), with the values a section without them would leave: de-embedding and the
+// asymptotic approximation on, everything else off; one excitation per port of `project`.
+std::string PresentFormatTail(const std::string& project) {
+  PascalTextReader r = PascalTextReader::FromString(project);
+  r.ReadLine();
+  ProjectGeometry g;
+  EXPECT_EQ(ReadProjectGeometry(r, kCurrentFileVersion, g), 0);
+  std::string tail = "//WAVEGUIDEWIDTH=0\r\n//WAVEGUIDELENGTH=0\r\n//HSTDBOXSIZE=0\r\n//VSTDBOXSIZE=0\r\n"
+                     "//Options= 144\r\n//VIEWOPTIONS= 0\r\n//CMDENABLECAL1=no\r\n//CMDENABLECAL2=no\r\n"
+                     "//VER=12.1.4\r\n//ZENTRIXTOL=0\r\n//ZENTRIXMAXITER=0\r\n//ZENTRIXNUMFITTINGPTS=0\r\n";
+  for (std::size_t p = 1; p <= g.Ports.size(); ++p)
+    tail += "//PORT_EX_AMPLITUDE[" + std::to_string(p) + "]=1\r\n//PORT_EX_PHASE[" + std::to_string(p) +
+            "]=0\r\n";
+  return tail;
+}
+
 // The files X is made of: each format's geometry with the smallest settings section that format
-// takes (four lines a layer before the permeability and loss tangent came, six from then on).
+// takes (four lines a layer before the permeability and loss tangent came, six from then on, and
+// the present format's lines after the layers).
 std::vector<std::pair<std::string, std::string>> LoadedProjects() {
   const std::string data = std::string(QUELMAR_TEST_DATA) + "/project/";
   const std::string oldest = ReadText(data + "format01.kvx");
@@ -328,16 +347,18 @@ std::vector<std::pair<std::string, std::string>> LoadedProjects() {
   };
   std::vector<std::pair<std::string, std::string>> projects = {{"Tarvo3_1", oldest}};
   for (const auto& f : formats) {
-    projects.emplace_back(f.tag, geometry(f.file, f.tag) + "* starting section\r\n" +
-                                     (FileVersionFromTag(f.tag) > 10 ? sixLines : fourLines));
+    const std::string text = geometry(f.file, f.tag) + "* starting section\r\n" +
+                             (FileVersionFromTag(f.tag) > 10 ? sixLines : fourLines);
+    projects.emplace_back(
+        f.tag, FileVersionFromTag(f.tag) == kCurrentFileVersion ? text + PresentFormatTail(text) : text);
   }
   // The smallest project of the present format: no shape, no variable, no layer name.
-  projects.emplace_back("minimal",
-                        "ORLIX_11_1\r\n0.001\r\n 1.00000000000000E-0002\r\n0.008\r\n5\r\n0\r\n"
-                        "no matrix\r\n0\r\n//Table of variables and optimization\r\n0\r\n0\r\n"
-                        "1, 2\r\n1.0\r\n1.0\r\n0\r\n100\r\n1e-2\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0\r\n"
-                        "\r\n\r\n\r\n\r\n\r\n* starting section\r\n" +
-                            sixLines);
+  const std::string minimal = "ORLIX_11_1\r\n0.001\r\n 1.00000000000000E-0002\r\n0.008\r\n5\r\n0\r\n"
+                              "no matrix\r\n0\r\n//Table of variables and optimization\r\n0\r\n0\r\n"
+                              "1, 2\r\n1.0\r\n1.0\r\n0\r\n100\r\n1e-2\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0\r\n"
+                              "\r\n\r\n\r\n\r\n\r\n* starting section\r\n" +
+                              sixLines;
+  projects.emplace_back("minimal", minimal + PresentFormatTail(minimal));
   // A layer given by a variable the project does not define: no program opens it.
   projects.emplace_back("undefined variable", Replaced(ReadText(std::string(QUELMAR_TEST_DATA) +
                                                                 "/../../examples/microstrip_through.kvx"),

@@ -26,6 +26,7 @@
 #include "project/project_services.h"
 #include "project/project_state.h"
 #include "project/recent_files.h"
+#include "project_load_roads.h"
 #include "solver_settings/dielectric_stack.h"
 #include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
@@ -75,6 +76,7 @@ protected:
          }},
         {"batch", [](const std::string& file) { return TBatchHost().OpenFile(file); }},
         {"batch entry", doubleClick},
+        {"script", OpenByScript},
         {"automation host", [](const std::string& file) { return TOpenProject().OpenProject(file); }},
     };
   }
@@ -174,9 +176,10 @@ TEST_F(OpenCommandStates, OpenThatRebuildsStoredResultsEndsTitledWithTheFile) {
 }
 
 // A file that fails to read (an expression that cannot be evaluated at the first frequency, a
-// slip in one, a file cut short) is opened on no road: the error names the line,
-// the earlier project stays as it was, its unsaved work still marked, and the save writes it
-// under its own name, never over the refused file.
+// slip in one, a file cut short inside or after its layers, inside a line, before the 2.5D key) is
+// opened on no road: the error names the line (a cut file the line where it ends and the first
+// line it lacks), the earlier project stays as it was, its unsaved work still marked, and the save
+// writes it under its own name, never over the refused file.
 TEST_F(OpenCommandStates, AFileThatFailsToReadIsOpenedOnNoRoad) {
   const std::string earlier = Folder() + "earlier.kvx", damaged = Folder() + "p.kvx";
   std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx",
@@ -190,6 +193,15 @@ TEST_F(OpenCommandStates, AFileThatFailsToReadIsOpenedOnNoRoad) {
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
   };
   const std::string eps2 = "eps2= 1.02000000000000E+0001";
+  const auto cut = [&good](const std::string& at, std::size_t extra = 0) {
+    EXPECT_NE(good.find(at), std::string::npos) << at;
+    return good.substr(0, good.find(at) + extra);
+  };
+  // The line named is the file's last (the example's line numbers), then the first line it lacks.
+  const auto cutMessage = [&damaged](const std::string& where) {
+    return "Error encountered while reading " + damaged + ": the file ends " + where +
+           ": it was cut short, as by an interrupted copy or a full disk";
+  };
   const struct {
     const char* name;
     std::string text;
@@ -199,8 +211,14 @@ TEST_F(OpenCommandStates, AFileThatFailsToReadIsOpenedOnNoRoad) {
        "Invalid floating point operation in line 91 of " + damaged + ": EPS2= 10.2+0*ln(f-3.5e9)"},
       {"a slip", with(eps2, "eps2= 10.2)"),
        "Missing brackets in expression in line 91 of " + damaged + ": EPS2= 10.2)"},
-      {"cut short inside the layers", good.substr(0, good.find("mu4=")),
-       "Wrong or missing data in " + damaged},
+      {"cut short inside the layers", cut("mu4="), cutMessage("at line 103, before its \"mu4=\" line")},
+      {"cut short after the layers", cut("//WAVEGUIDEWIDTH="),
+       cutMessage("at line 114, before its \"//WAVEGUIDEWIDTH=\" line")},
+      {"cut short after /DEMBL=", cut("/DEMBR="), cutMessage("at line 120, before its \"//Options=\" line")},
+      {"cut short inside //Options=", cut("//Options= 2097680", 13),
+       cutMessage("inside line 128 (\"//Options= 20\"), before its \"//VIEWOPTIONS=\" line")},
+      {"cut short before the 2.5D key", cut("//2.5D_PROJECT="),
+       cutMessage("at line 135, before its \"//PORT_EX_AMPLITUDE[1]=\" line")},
   };
   for (const auto& file : files) {
     ASSERT_EQ(SaveFileAtomically(damaged, file.text), 0);

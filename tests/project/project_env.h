@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "layer_stack_edit.h"
 #include "layout/state.h"
@@ -130,7 +131,10 @@ protected:
     PascalTextWriter w;
     WriteProjectGeometry(w, g.Header, g.Shapes, g.Ports, g.Table, g.LayerNames);
     TProjectServices headless;
+    // The section names the excitation of each of the project's ports, as the program writes it.
+    std::swap(ListaPorte, g.Ports);
     WriteProjectSolverSection(w, headless);
+    std::swap(ListaPorte, g.Ports);
     return w.Take();
   }
 

@@ -995,62 +995,100 @@ TEST_F(SaveOpen, SaveAsAfterARunPlacesItsResultsUnderTheNewNameOnly) {
   }
 }
 
-// Another project saved as a computed one's file replaces that project: the results beside it were
-// its, and those the saved project does not place there go with the save (the log names each), as
-// a save with results of its own replaces them. A link at such a name stays, and a name with no
-// project file keeps the files named after it.
-TEST_F(SaveOpen, SaveAsOverAnotherProjectsFileTakesItsResultsAway) {
-  const std::vector<std::string> results = {"DLYrich.y2p", "DeembYrich.y2p", "Yrich.Y2p", "rich.dat",
-                                            "rich.~mp"};
+// Another project saved as a project's file replaces it: the result files that project named, each
+// while it holds what was named (its sum, the results file's stamp), go with it, read-only or not,
+// and so does the asymptotic information of its results; the log names each. A file it did not
+// name, one whose bytes changed since, and a link at such a name stay, and so does every file beside
+// a project never computed, beside a file that is no project, and beside a name with no project
+// file (whose ".~mp" goes, as with any Save As to a new name).
+TEST_F(SaveOpen, SaveAsOverAnotherProjectsFileTakesAwayOnlyTheResultsItNamed) {
+  const std::vector<std::string> files = {"DLYrich.y2p", "DeembYrich.y2p", "Yrich.Y2p",
+                                          "rich.dat",    "rich.~mp",       "DTYrich.y2p"};
+  const std::vector<std::string> named = {"DLYrich.y2p", "DeembYrich.y2p", "Yrich.Y2p"};
+  const std::vector<std::string> readOnly = {"Yrich.Y2p", "rich.~mp"};
   const auto bytesOf = [](const std::string& file) {
     return file == "rich.dat" ? ResultsFile(77) : "! " + file + "\r\n";
   };
-  struct Case {
-    const char* road;
-    bool projectFileThere; // rich.kvx stands at the name
+  const std::string changed = "! written over since\r\n"; // DeembYrich.y2p's bytes after it was named
+  const auto computed = [&] {
+    std::string text = RichProjectFile(Path("rich.kvx")) + "//RESULTSSTAMP=77\r\n";
+    for (const std::string& file : named)
+      text += "//RESULTSFILE=" + ResultFileStampText({file, *FileContentStamp(Path(file))}) + "\r\n";
+    return text;
   };
-  for (const Case c : {Case{"over the project file", true}, Case{"beside no project file", false}}) {
-    SCOPED_TRACE(c.road);
-    for (const std::string& file : results)
+  struct Case {
+    const char* replaced;
+    std::function<std::string()> text; // of the file at the name; none: no file
+    std::vector<std::string> removed;
+    bool readOnly; // Yrich.Y2p and rich.~mp
+  };
+  const Case cases[] = {
+      {"a computed project", computed, {"DLYrich.y2p", "Yrich.Y2p", "rich.dat", "rich.~mp"}, true},
+      {"a project never computed", [&] { return RichProjectFile(Path("rich.kvx")); }, {}, true},
+      {"a file that is no project", [] { return std::string("one line of text\r\n"); }, {}, true},
+      {"no file", nullptr, {"rich.~mp"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.replaced);
+    for (const std::string& file : files) {
+      std::filesystem::remove(Path(file));
       Write(Path(file), bytesOf(file));
+    }
     std::filesystem::remove(Path("DRYrich.y2p"));
     std::filesystem::create_symlink(Path("Yrich.Y2p"), Path("DRYrich.y2p"));
     std::filesystem::remove(Path("rich.kvx"));
-    if (c.projectFileThere) Write(Path("rich.kvx"), RichProjectFile(Path("rich.kvx")));
-    // A project that was never computed, saved as rich.kvx.
+    if (c.text) Write(Path("rich.kvx"), c.text());
+    Write(Path("DeembYrich.y2p"), changed);
+    for (const std::string& file : readOnly)
+      if (c.readOnly) std::filesystem::permissions(Path(file), std::filesystem::perms::owner_read);
+    // A project that was never computed, saved as rich.kvx through the Save As command.
     Write(Path("plain.kvx"), RichProjectFile(Path("plain.kvx")));
     ASSERT_TRUE(OpenFile(Path("plain.kvx")));
     FmEvents.Memo1.Lines.Clear();
-    ASSERT_TRUE(SaveFile(Path("rich.kvx")));
+    dialogs_.Clear();
+    services_.SaveName = Path("rich.kvx");
+    if (c.text) dialogs_.QueueAnswer(mrOk);
+    ASSERT_TRUE(ToolBSaveClick(services_));
+    EXPECT_EQ(dialogs_.Texts().size(), c.text ? 1u : 0u); // "... does exist: overwrite? "
     EXPECT_TRUE(SaveSideFilesComplete);
     std::vector<std::string> told;
     for (const std::string& line : FmEvents.Memo1.Lines.All())
       if (line.find("has been removed") != std::string::npos) told.push_back(line);
     std::vector<std::string> want;
-    for (const std::string& file : results) {
-      const bool asymptotic = file == "rich.~mp"; // goes with any Save As, unlogged as before
-      EXPECT_EQ(FileExists(Path(file)), !c.projectFileThere && !asymptotic) << file;
-      if (FileExists(Path(file))) {
-        EXPECT_EQ(Read(Path(file)), bytesOf(file)) << file;
-      } else if (!asymptotic) {
-        want.push_back(std::string(file == "rich.dat" ? "The results file " : "The result file ") +
-                       Path(file) +
+    for (const std::string& file : files) {
+      const bool removed = std::find(c.removed.begin(), c.removed.end(), file) != c.removed.end();
+      EXPECT_EQ(FileExists(Path(file)), !removed) << file;
+      if (!removed) {
+        EXPECT_EQ(Read(Path(file)), file == "DeembYrich.y2p" ? changed : bytesOf(file)) << file;
+      } else if (c.text) {
+        const char* what = file == "rich.dat"   ? "The results file "
+                           : file == "rich.~mp" ? "The asymptotic information "
+                                                : "The result file ";
+        want.push_back(what + Path(file) +
                        " of the project rich.kvx that this save replaces has been removed: the project saved "
                        "in its place does not include it");
       }
     }
+    std::sort(told.begin(), told.end());
+    std::sort(want.begin(), want.end());
     EXPECT_EQ(told, want);
     EXPECT_TRUE(std::filesystem::is_symlink(Path("DRYrich.y2p")));
     std::filesystem::remove(Path("DRYrich.y2p"));
-    // Reopened, it offers no results and says nothing of files missing or foreign (files left
-    // beside no project file are told of as foreign, as before).
-    if (!c.projectFileThere) continue;
+    // Reopened, it offers no results and names no file of its own missing; a results file left
+    // beside it is told to be none of its own.
     dialogs_.Clear();
     FmEvents.Memo1.Lines.Clear();
     ASSERT_TRUE(ToolBOpenClick(Path("rich.kvx")));
     EXPECT_TRUE(dialogs_.Texts().empty());
+    std::vector<std::string> results;
     for (const std::string& line : FmEvents.Memo1.Lines.All())
-      EXPECT_EQ(line.find("result"), std::string::npos) << line;
+      if (line.find("result") != std::string::npos) results.push_back(line);
+    EXPECT_EQ(results,
+              FileExists(Path("rich.dat"))
+                  ? std::vector<std::string>{"The results file " + Path("rich.dat") +
+                                             " does not belong to this project (it holds the results of "
+                                             "another run): they are not loaded"}
+                  : std::vector<std::string>{});
   }
 }
 
