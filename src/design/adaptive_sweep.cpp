@@ -177,8 +177,12 @@ int TFmInterpolate::Fit(int ports, const std::vector<double>& computed, const st
     frequencies.push_back((*data.Frequencies)[k]);
   }
   if (input.empty()) return FitNoData;
-  return CreateInterpolatedDataSET(input, frequencies, ports, !ActiveBrickPresent, grid, false, false,
-                                   fitted);
+  const TFitOrigin origin = FitOriginOfSource(0);
+  Origin = {}; // until the fit is whole
+  const int result =
+      CreateInterpolatedDataSET(input, frequencies, ports, !ActiveBrickPresent, grid, false, false, fitted);
+  Origin = origin;
+  return result;
 }
 
 void TFmInterpolate::ZentrixEMFit2(TAdaptiveSweepHost& host) {
@@ -367,10 +371,16 @@ std::string TFmInterpolate::DataFileName(const std::string& projectFile, int por
 }
 
 void TFmInterpolate::SaveCoeff() {
-  // The last fit was made of the store's results: once those are out of date, so is the fit.
+  // The coefficients are those of the results the last fit was made of: once those are out of
+  // date, computed again, reloaded or unloaded, they are no one's held now.
   const bool fitted = !a.empty() || !b.empty() || !ai.empty() || !bi.empty();
-  if (fitted && StoredSimulationResults() == TStoredResults::OutOfDate) {
+  if (fitted && Origin.Kind != TFitOrigin::TKind::DataSet &&
+      StoredSimulationResults() == TStoredResults::OutOfDate) {
     MessageDlg(ResultsOutOfDateText, mtInformation, {mbOK}, 0);
+    return;
+  }
+  if (fitted && !FitOriginHeld(Origin)) {
+    MessageDlg(FitOfReplacedResultsText, mtInformation, {mbOK}, 0);
     return;
   }
   const std::string folder = ExtractFileDir(ProjectFileName);
@@ -405,6 +415,7 @@ void TFmInterpolate::ResetToDefaults() {
     m->clear();
   M.clear();
   Fo = 0.0;
+  Origin = {};
   EnumInterpPInSF = 50;
   EMaxIterToFit = 20;
   ErelErr = "1e-4";

@@ -106,7 +106,9 @@ public:
   void SetCbFaster(bool checked);
   void ErelErrEdited();
   // "Save Coefficients": the last fit's coefficients appended to a.txt and b.txt in the
-  // project's folder; a failure is reported in a message box.
+  // project's folder; a failure is reported in a message box. A fit whose results are out of
+  // date, or no longer held as they were fitted (Origin: computed again, reloaded, emptied or
+  // unloaded since), is refused with a box saying so, and nothing is written.
   using TRationalFit::SaveCoeff;
   void SaveCoeff();
 

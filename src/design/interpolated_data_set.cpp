@@ -7,6 +7,7 @@
 #include "layout/port.h"
 #include "netdata/data_browser.h"
 #include "netdata/source_choice.h"
+#include "netdata/stored_results.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "solver_settings/solver_state.h"
@@ -51,6 +52,8 @@ bool AddInterpolatedDataSet(TRationalFit& fit, int points, const TInterpolatedSe
     fitted.emplace_back(std::max(ports, 1), std::max(ports, 1));
     out.push_back(fitted.back().Get());
   }
+  // The source as it was read: anything that replaces it from here on leaves the fit behind.
+  const TFitOrigin origin = FitOriginOfSource(request.Source);
   int result = FitOk;
   {
     // A macro-model build may be keeping every element's coefficients of its own sweep (sized for
@@ -60,7 +63,9 @@ bool AddInterpolatedDataSet(TRationalFit& fit, int points, const TInterpolatedSe
       bool keep;
       ~Restore() { fit.storeCoeff = keep; }
     } restore{fit, std::exchange(fit.storeCoeff, false)};
+    fit.Origin = {}; // until the fit is whole
     result = fit.CreateInterpolatedDataSET(input, freqs, ports, false, grid, false, request.FromZ, out);
+    fit.Origin = origin;
   }
   // One input point is enough for a fit of the current simulation in the x-y chart's wording.
   if (result == FitNoData)
@@ -74,6 +79,25 @@ bool AddInterpolatedDataSet(TRationalFit& fit, int points, const TInterpolatedSe
       TFmInterpolate::DataFileName(current ? ProjectFileName : request.SourceText, ports);
   StoreYDataSet(name, std::move(fitted), std::move(grid), ports);
   return true;
+}
+
+TFitOrigin FitOriginOfSource(int item) {
+  if (item == 0) return {TFitOrigin::TKind::Simulation, SimulationResultsGeneration()};
+  const auto k = static_cast<std::size_t>(item - 1);
+  if (item < 1 || k >= ExtDataSources.size()) return {};
+  return {TFitOrigin::TKind::DataSet, ExtDataSources[k].Serial};
+}
+
+bool FitOriginHeld(const TFitOrigin& origin) {
+  switch (origin.Kind) {
+  case TFitOrigin::TKind::Simulation:
+    return origin.Id == SimulationResultsGeneration() && SimulationResultsCurrent();
+  case TFitOrigin::TKind::DataSet:
+    return DataSourceHeld(origin.Id);
+  case TFitOrigin::TKind::Unknown:
+    break;
+  }
+  return false;
 }
 
 } // namespace quelmar

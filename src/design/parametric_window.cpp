@@ -9,6 +9,7 @@
 #include "layout/port.h"
 #include "layout/state.h"
 #include "netdata/data_browser.h"
+#include "netdata/stored_results.h"
 #include "netdata/touchstone_export.h"
 #include "netdata/touchstone_import.h"
 #include "platform/dialogs.h"
@@ -25,18 +26,51 @@ namespace quelmar {
 TFmParametric FmParametric;
 TParametricServices ParametricServices;
 
-void TParametricHost::Compute() {
+TSetComputation SetComputationOf(std::optional<TComputationOutcome> outcome,
+                                 const std::optional<TRunEndReport>& run, TStoredResults stored) {
+  using O = TComputationOutcome;
+  if (!outcome) return {false, "its computation did not run to its end"};
+  switch (*outcome) {
+  case O::Refused:
+    return {false, "its computation was refused"};
+  case O::MeshAborted:
+    return {false, "its computation was stopped while meshing"};
+  case O::Cancelled:
+  case O::SkippedUnchanged:
+  case O::VerifySettings:
+    return {false, "its computation did not run"};
+  case O::Ran:
+  case O::HandedToAdaptiveSweep:
+    break;
+  }
+  // What a stopped run left is part of the set's sweep only.
+  if (run && run->Completion == TRunCompletion::Aborted)
+    return {false, "its computation was stopped before its end"};
+  if (stored == TStoredResults::None) return {false, "its computation left no results"};
+  if (stored == TStoredResults::OutOfDate)
+    return {false, "the results held are out of date, not those of the set's structure"};
+  std::string undone;
+  if (run && run->Completion == TRunCompletion::EndedWithErrors)
+    for (const std::string& s : run->Shortfalls)
+      undone += (undone.empty() ? "" : "; ") + s;
+  return {true, undone};
+}
+
+TSetComputation TParametricHost::Compute() {
+  // The desktop reaches the command through its menu entry, which hands back no outcome.
+  ForgetComputationOutcome();
   TOptimizerHost().Compute();
+  return SetComputationOf(LastComputationOutcome(), LastRunEnd(), StoredSimulationResults());
 }
 
 int TParametricHost::PortCount() const {
   return static_cast<int>(ListaPorte.size());
 }
 
-void TParametricHost::ExportTouchstone(const std::string& path, bool deEmb, bool toPort, bool te10,
+bool TParametricHost::ExportTouchstone(const std::string& path, bool deEmb, bool toPort, bool te10,
                                        int kind) {
-  quelmar::ExportTouchstone(path, deEmb, toPort, te10, kind, ProjectSolverData.awg, true,
-                            ProjectExportEnvironment());
+  return quelmar::ExportTouchstone(path, deEmb, toPort, te10, kind, ProjectSolverData.awg, true,
+                                   ProjectExportEnvironment());
 }
 
 std::string TParametricHost::LoadDataSource(const std::string& path) {
@@ -164,6 +198,43 @@ void TFmParametric::Saveparametricset1Click(const std::string& fileName) const {
     throw std::runtime_error("File " + fileName + ": " + IOErrorMessage(code));
 }
 
+void TFmParametric::ComputeSet(TParametricHost& host, const std::string& setName) {
+  const TSetComputation computed = host.Compute();
+  if (!computed.HasResults) {
+    // The store may still hold results of the structure before the set's variables: they are no
+    // file of this set, nor a trace or a project saved under its name.
+    Memo1.push_back("Nothing exported" + std::string(cbAutoSave ? " or saved" : "") + " for " + setName +
+                    ": " + computed.Why);
+    return;
+  }
+  // Files go beside the project, never where the process happens to run.
+  const std::string folder = ExtractFilePath(ProjectFileName);
+  const std::string name = folder + setName + "." + ParametricExtension(ComboTypeMatrix, host.PortCount());
+  if (!host.ExportTouchstone(name, CkDeEmb, CkDeembedToPort, CbTE10, ComboTypeMatrix)) {
+    // A file of that name from before holds no results of this set.
+    Memo1.push_back("Nothing exported for " + setName + ": no file was written (the log says why)");
+  } else {
+    Memo1.push_back("Exported file touchstone to " + name);
+    if (!computed.Why.empty())
+      Memo1.push_back("Caution: the computation of " + setName + " ended with errors: " + computed.Why +
+                      "; the file holds the results computed");
+    if (const std::string error = host.LoadDataSource(name); !error.empty()) {
+      Beep();
+      MessageDlg(error, mtError, {mbOK}, 0);
+    } else {
+      host.AddTrace(setName, ComboTypeMatrix);
+    }
+  }
+  if (cbAutoSave) {
+    const std::string projectName = ExtractFileName(ProjectFileName);
+    int k = 0;
+    while (host.FileExists(folder + setName + std::to_string(k) + projectName))
+      ++k;
+    const std::string saved = setName + std::to_string(k) + projectName;
+    if (host.SaveProjectAs(folder + saved)) Memo1.push_back("Saved whole simulation to " + saved);
+  }
+}
+
 void TFmParametric::BRunParametricSClick() {
   TParametricHost host;
   BRunParametricSClick(host);
@@ -218,26 +289,7 @@ void TFmParametric::BRunParametricSClick(TParametricHost& host) {
       break;
     }
     ExtractSetInfo(line); // a definition error leaves the variables assigned so far
-    host.Compute();
-    // Files go beside the project, never where the process happens to run.
-    const std::string folder = ExtractFilePath(ProjectFileName);
-    const std::string name = folder + setName + "." + ParametricExtension(ComboTypeMatrix, host.PortCount());
-    host.ExportTouchstone(name, CkDeEmb, CkDeembedToPort, CbTE10, ComboTypeMatrix);
-    Memo1.push_back("Exported file touchstone to " + name);
-    if (const std::string error = host.LoadDataSource(name); !error.empty()) {
-      Beep();
-      MessageDlg(error, mtError, {mbOK}, 0);
-    } else {
-      host.AddTrace(setName, ComboTypeMatrix);
-    }
-    if (cbAutoSave) {
-      const std::string projectName = ExtractFileName(ProjectFileName);
-      int k = 0;
-      while (host.FileExists(folder + setName + std::to_string(k) + projectName))
-        ++k;
-      const std::string saved = setName + std::to_string(k) + projectName;
-      if (host.SaveProjectAs(folder + saved)) Memo1.push_back("Saved whole simulation to " + saved);
-    }
+    ComputeSet(host, setName);
     ++ProgressBar1Position;
     NotifyChanged();
     if (quit) break;

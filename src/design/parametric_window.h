@@ -4,24 +4,43 @@
 // results as SetName.{y,z,s}<ports>p beside the project, loads that file back as a data source,
 // shows it as a trace of the first x-y chart and, when asked, saves the whole project under a
 // name derived from the set. Set names are one plain file-name component (no separators, no
-// ".."), checked when a set is added and when a set file is read. The work around the core is
-// reached through TParametricHost, which tests replace.
+// ".."), checked when a set is added and when a set file is read. A set whose computation was
+// refused, stopped or left no current results of the set's structure gets no file, no data source,
+// no trace and no save, and the memo says why; one whose run ended with errors is exported with
+// what it computed, and the memo says what is missing. The work around the core is reached through
+// TParametricHost, which tests replace.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "netdata/stored_results.h"
+#include "project/computation_command.h"
+
 namespace quelmar {
+
+// How a set's computation ended, as the run acts on it.
+struct TSetComputation {
+  bool HasResults = false; // the store holds current results of the set's structure
+  // Without results: why (the memo's words). With results: what the run left undone, "" when
+  // nothing.
+  std::string Why;
+};
+// The judgement of a computation command's recorded end and of the store's results after it.
+TSetComputation SetComputationOf(std::optional<TComputationOutcome> outcome,
+                                 const std::optional<TRunEndReport>& run, TStoredResults stored);
 
 class TParametricHost {
 public:
   virtual ~TParametricHost() = default;
-  virtual void Compute();
+  // The computation command on the project as it stands, and how it ended.
+  virtual TSetComputation Compute();
   virtual int PortCount() const;
   // Writes the stored results as Touchstone; the kind index follows the window's list (Y, Z, S,
-  // then kinds exported as Y).
-  virtual void ExportTouchstone(const std::string& path, bool deEmb, bool toPort, bool te10, int kind);
+  // then kinds exported as Y). False when no file was written (the log says why).
+  virtual bool ExportTouchstone(const std::string& path, bool deEmb, bool toPort, bool te10, int kind);
   // Loads the file as a data source; the reader's error text, empty on success.
   virtual std::string LoadDataSource(const std::string& path);
   virtual void AddTrace(const std::string& setName, int kind);
@@ -67,6 +86,11 @@ public:
   void NotifyChanged() {
     if (Changed) Changed();
   }
+
+private:
+  // One set with its variables assigned: computed, then exported, loaded, charted and saved as
+  // its computation allows.
+  void ComputeSet(TParametricHost& host, const std::string& setName);
 };
 
 extern TFmParametric FmParametric;

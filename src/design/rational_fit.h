@@ -10,6 +10,7 @@
 // sweep and the macro model read it after a fit: one fit at a time per object.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,6 +37,16 @@ inline constexpr int FitDeclined = -10;   // the user declined a very large inpu
 inline constexpr int FitCautionInputs = 49;
 inline constexpr int FitQuestionInputs = 99;
 
+// What the coefficients of an object's last fit were made of, for the readers that must not take
+// them for another's: nothing the program knows of, the current simulation's results as the store
+// held them (Id: SimulationResultsGeneration), or an external data set (Id: its Serial). Whoever
+// fits data the program holds sets it (FitOriginOfSource, design/interpolated_data_set.h).
+struct TFitOrigin {
+  enum class TKind : std::uint8_t { Unknown, Simulation, DataSet };
+  TKind Kind = TKind::Unknown;
+  std::uint64_t Id = 0;
+};
+
 class TRationalFit {
 public:
   TVector x; // solution of the last linear system (coefficients in solver order)
@@ -45,6 +56,7 @@ public:
   double Fo = 0.0;
   bool storeCoeff = false; // keep every element's coefficients in AM, BM, AIM, BIM
   TCoeffMatrix AM, BM, AIM, BIM;
+  TFitOrigin Origin; // of the coefficients above
 
   bool cbNoSVD = false;           // solve by Gauss-Jordan only
   double EfiltThereshold = 1000.; // singular values below this times the smallest are dropped

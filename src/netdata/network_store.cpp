@@ -25,6 +25,8 @@ bool deembeddingWithheld = false;
 std::string withheldReason;
 std::string deembeddedCaution;
 std::vector<double> notComputed;
+std::uint64_t resultsGeneration = 0;
+std::uint64_t lastDataSetSerial = 0;
 
 template <class List> typename List::iterator PositionIn(List& list, int index) {
   const int clamped = std::clamp(index, 0, static_cast<int>(list.size()));
@@ -34,6 +36,7 @@ template <class List> typename List::iterator PositionIn(List& list, int index) 
 } // namespace
 
 void CreateResultLists() {
+  ++resultsGeneration;
   FrequencyList.clear();
   ListRawMatrices.clear();
   for (auto& l : StdYMatrices)
@@ -47,6 +50,10 @@ void CreateResultLists() {
   withheldReason.clear();
   notComputed.clear();
   deembeddedCaution.clear();
+}
+
+std::uint64_t SimulationResultsGeneration() {
+  return resultsGeneration;
 }
 
 void KeepSolvedRun(TSolvedRun run) {
@@ -64,6 +71,7 @@ bool FrequencyIndexExists(double f, int& index) {
 
 void InsertResultMatrix(double f, int index, PComplexMatrix Y, int n) {
   // Both lists take the same clamped position so they stay parallel.
+  ++resultsGeneration;
   const int at = std::clamp(index, 0, static_cast<int>(FrequencyList.size()));
   FrequencyList.insert(FrequencyList.begin() + at, f);
   ListRawMatrices.insert(PositionIn(ListRawMatrices, at), OwnedComplexMatrix::CopyOf(Y, n, n));
@@ -71,6 +79,7 @@ void InsertResultMatrix(double f, int index, PComplexMatrix Y, int n) {
 
 void InsertDeembedMatrix(double /*f*/, int index, PComplexMatrix Y, int size, int side) {
   if (side < 0 || side > 3) return;
+  ++resultsGeneration;
   auto& list = StdYMatrices[static_cast<std::size_t>(side)];
   list.insert(PositionIn(list, index), OwnedComplexMatrix::CopyOf(Y, size, size));
 }
@@ -92,6 +101,7 @@ void ResetCurrentLists(int portCount) {
 }
 
 void EmptySimulationLists() {
+  ++resultsGeneration;
   FrequencyList.clear();
   ListRawMatrices.clear();
   ListCalibratedMatrices.clear();
@@ -105,6 +115,8 @@ void EmptySimulationLists() {
 }
 
 void WithholdDeembedding(bool withheld, std::string reason) {
+  // The de-embedded results a reader takes come and go with the flag.
+  if (withheld != deembeddingWithheld) ++resultsGeneration;
   deembeddingWithheld = withheld;
   withheldReason = withheld ? std::move(reason) : std::string();
 }
@@ -143,7 +155,8 @@ void AppendCalibratedMatrix(PComplexMatrix Y, int n) {
 }
 
 void AppendDataSet(MatrixList matrices, std::vector<double> frequencies, int portCount, std::string name) {
-  ExtDataSources.push_back({std::move(matrices), std::move(frequencies), portCount, std::move(name)});
+  ExtDataSources.push_back(
+      {std::move(matrices), std::move(frequencies), portCount, std::move(name), ++lastDataSetSerial});
 }
 
 void RemoveDataSet(int index) {
@@ -163,6 +176,11 @@ std::vector<std::string> DataSourceNames() {
   for (const TDataSource& d : ExtDataSources)
     names.push_back(d.FileName);
   return names;
+}
+
+bool DataSourceHeld(std::uint64_t serial) {
+  return serial != 0 && std::any_of(ExtDataSources.begin(), ExtDataSources.end(),
+                                    [serial](const TDataSource& d) { return d.Serial == serial; });
 }
 
 bool deembAvailable(const std::array<bool, 4>& SideHasPorts) {

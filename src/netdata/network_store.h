@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ struct TDataSource {
   std::vector<double> Frequencies; // [GHz], file order
   int PortCount = 0;               // p
   std::string FileName;            // file name without folder, upper-cased
+  std::uint64_t Serial = 0;        // set by AppendDataSet, never given to another source
 };
 // The external data sources, in the order they were added; changed only through AppendDataSet,
 // RemoveDataSet and CreateResultLists.
@@ -48,9 +50,18 @@ extern std::vector<TDataSource> ExtDataSources;
 bool DataSourceNamed(const std::string& fileName);
 // The sources' file names in list order.
 std::vector<std::string> DataSourceNames();
+// Whether the source of that Serial is still in the list.
+bool DataSourceHeld(std::uint64_t serial);
 
 // Empties every list (start-up state).
 void CreateResultLists();
+
+// How many times the current simulation's network data changed since start-up: every write of
+// the frequencies, the raw or the standards' matrices (a run's results, a rebuild's, a load's)
+// and every emptying (a run that starts afresh, New, Open, start-up) moves it on, and so does
+// withholding the de-embedding or giving it back. Equal counts at two moments mean the store held
+// the same results at both, so a product made of them (a fit) records the count it was made at.
+std::uint64_t SimulationResultsGeneration();
 
 // FindFrequency (solver_settings/solver_state.h) on FrequencyList: true when an entry equals f
 // within IsEqualRel (index = the last such entry's position), else index = where f keeps the list
@@ -76,7 +87,7 @@ void ClearCalibratedMatrices();
 // Appends a copy of the n x n de-embedded matrix Y to ListCalibratedMatrices (the export's).
 void AppendCalibratedMatrix(PComplexMatrix Y, int n);
 
-// Appends one external source at the end of the list.
+// Appends one external source at the end of the list, with a Serial of its own.
 void AppendDataSet(MatrixList matrices, std::vector<double> frequencies, int portCount, std::string name);
 // Removes external source index; an index out of range does nothing.
 void RemoveDataSet(int index);

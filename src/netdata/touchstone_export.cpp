@@ -484,13 +484,13 @@ std::vector<double> DeembeddedClippedAdmittances(const ExportInputs& inputs) {
   return values;
 }
 
-void ExportTouchstone(const std::string& FileName, bool DeEmb, bool ToPort, bool TE10, int Kind, double awg,
+bool ExportTouchstone(const std::string& FileName, bool DeEmb, bool ToPort, bool TE10, int Kind, double awg,
                       bool WriteFile, const ExportInputs& inputs) {
   if (DeEmb && WriteFile && DeembeddingWithheld()) {
     LogAdd("Error: the de-embedded results are withheld (their de-embedding failed the checks the log "
            "names): " +
            FileName + " is not written");
-    return;
+    return false;
   }
   TExportRoad road(inputs, DeEmb, ToPort, TE10, Kind, awg);
   road.keepY = DeEmb && (inputs.Env.KeepCalibratedMatrices || !WriteFile);
@@ -517,7 +517,7 @@ void ExportTouchstone(const std::string& FileName, bool DeEmb, bool ToPort, bool
     if (!road.References().empty()) refs.push_back(road.References());
     points.push_back(std::move(c));
   }
-  if (!WriteFile || points.empty()) return;
+  if (!WriteFile || points.empty()) return false;
   double reference = 50.0;
   if (!refs.empty()) {
     if (const std::optional<double> r = CommonResistance(refs)) {
@@ -540,11 +540,12 @@ void ExportTouchstone(const std::string& FileName, bool DeEmb, bool ToPort, bool
   if (inputs.Setup.n < 1) throw std::runtime_error("Writing of file " + FileName + " failed");
   if (const int code = text.SaveTo(FileName))
     throw std::runtime_error("Writing of file " + FileName + " failed: " + WriteErrorText(FileName, code));
+  return true;
 }
 
-void ExportTouchstone(const std::string& FileName, bool DeEmb, bool ToPort, bool TE10, int Kind, double awg,
+bool ExportTouchstone(const std::string& FileName, bool DeEmb, bool ToPort, bool TE10, int Kind, double awg,
                       bool WriteFile, const ExportEnvironment& env) {
-  ExportTouchstone(FileName, DeEmb, ToPort, TE10, Kind, awg, WriteFile, CurrentExportInputs(env));
+  return ExportTouchstone(FileName, DeEmb, ToPort, TE10, Kind, awg, WriteFile, CurrentExportInputs(env));
 }
 
 } // namespace quelmar

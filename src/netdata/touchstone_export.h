@@ -142,10 +142,12 @@ std::vector<double> DeembeddedClippedAdmittances(const ExportInputs& inputs);
 // WriteFile (the first point creates the file, the others are appended). An S file's option
 // line states the resistance its values are referred to; where the ports are referred to
 // different, complex or frequency-dependent impedances, which one option line cannot state,
-// the values stay referred to each port's own and the log says so.
-void ExportTouchstone(const std::string& FileName, bool DeEmb, bool ToPort, bool TE10, int Kind, double awg,
+// the values stay referred to each port's own and the log says so. True when the file was
+// written; false without WriteFile, and when there was nothing to write (withheld de-embedded
+// results, which the log names, or no frequency to export): a file of that name stays as it was.
+bool ExportTouchstone(const std::string& FileName, bool DeEmb, bool ToPort, bool TE10, int Kind, double awg,
                       bool WriteFile, const ExportInputs& inputs);
-void ExportTouchstone(const std::string& FileName, bool DeEmb, bool ToPort, bool TE10, int Kind, double awg,
+bool ExportTouchstone(const std::string& FileName, bool DeEmb, bool ToPort, bool TE10, int Kind, double awg,
                       bool WriteFile, const ExportEnvironment& env);
 
 } // namespace quelmar

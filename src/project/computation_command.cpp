@@ -329,11 +329,15 @@ int TKeptMeshScope::Reuses() const {
 namespace {
 
 std::optional<TComputationOutcome> lastOutcome;
+std::optional<TRunEndReport> lastRunEnd;
 
 TComputationOutcome Recorded(TComputationOutcome outcome, const TComputationHost& host) {
   const bool runRefused =
       outcome == TComputationOutcome::Ran && host.RunResult.has_value() && host.RunResult->Refused;
   lastOutcome = runRefused ? TComputationOutcome::Refused : outcome;
+  lastRunEnd.reset();
+  if (lastOutcome == TComputationOutcome::Ran && host.RunResult.has_value())
+    lastRunEnd = TRunEndReport{RunCompletionOf(*host.RunResult), RunShortfalls(*host.RunResult)};
   return outcome;
 }
 
@@ -347,10 +351,15 @@ std::optional<TComputationOutcome> LastComputationOutcome() {
 
 void ForgetComputationOutcome() {
   lastOutcome.reset();
+  lastRunEnd.reset();
+}
+
+std::optional<TRunEndReport> LastRunEnd() {
+  return lastRunEnd;
 }
 
 TComputationOutcome Computation1Click(TComputationHost& host) {
-  lastOutcome.reset();
+  ForgetComputationOutcome();
   return Recorded(Computation(host), host);
 }
 

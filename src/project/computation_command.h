@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "layout/mesh_structure.h"
 #include "project/project_services.h"
@@ -131,6 +132,14 @@ TComputationOutcome Computation1ClickStaged(TComputationHost& host);
 // before it started. Empty after ForgetComputationOutcome until a command ends without throwing.
 std::optional<TComputationOutcome> LastComputationOutcome();
 void ForgetComputationOutcome();
+// How the last command's run ended, when the command ended by running one (Ran): the run's own
+// verdict (RunCompletionOf) and what it left undone (RunShortfalls), which every road tells alike.
+// Empty with the outcome, and after any other outcome.
+struct TRunEndReport {
+  TRunCompletion Completion = TRunCompletion::Complete;
+  std::vector<std::string> Shortfalls;
+};
+std::optional<TRunEndReport> LastRunEnd();
 
 // 2.5D parity: via ports only on shapes of vertical-current levels, edge and internal ports only
 // on planar levels. True outside 2.5D mode.

@@ -12,9 +12,11 @@
 #include <stdexcept>
 
 #include "design/adaptive_sweep.h"
+#include "design/interpolated_data_set.h"
 #include "design_fixture.h"
 #include "netdata/data_browser.h"
 #include "netdata/network_store.h"
+#include "netdata/stored_results.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
 #include "project/computation_command.h"
@@ -179,6 +181,46 @@ TEST_F(AdaptiveSweepTest, StartPointsFastModeAndIterationLimit) {
     points[faster] = FrequencyList.size();
   }
   EXPECT_LE(points[1], points[0]);
+}
+
+// Save Coefficients writes the sweep's last fit only while the results it was fitted on are held
+// as they were: after a computation of the edited structure (current results again, of another
+// structure), one that added a frequency, or the store emptied, it is refused with a box and
+// writes nothing. A computation that ran nothing keeps the fit.
+TEST_F(AdaptiveSweepTest, SaveCoefficientsWritesOnlyAFitOfTheResultsHeld) {
+  const struct {
+    const char* road;
+    std::function<void()> after;
+    bool written;
+  } cases[] = {
+      {"nothing since the sweep", [] {}, true},
+      {"an edit and a new computation",
+       [] {
+         MarkProjectModified(StaleComputed);
+         EmptySimulationLists();
+         for (const double f : {6.0, 8.5, 11.0})
+           StoreTrapResult(f, 2);
+         TRunVerdictForTests::SetResultsValid(true);
+       },
+       false},
+      {"a computation that added a frequency", [] { StoreTrapResult(7.77); }, false},
+      {"the store emptied", [] { EmptySimulationStore(); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.road);
+    CreateResultLists();
+    FmInterpolate.BRunClick(host_);
+    ASSERT_EQ(FmInterpolate.LastResult, FitOk);
+    c.after();
+    dialogs_.Clear();
+    FmInterpolate.SaveCoeff();
+    EXPECT_EQ(std::filesystem::exists(folder_.Path("a.txt")), c.written);
+    EXPECT_EQ(std::filesystem::exists(folder_.Path("b.txt")), c.written);
+    EXPECT_EQ(dialogs_.Texts(),
+              c.written ? std::vector<std::string>{} : std::vector<std::string>{FitOfReplacedResultsText});
+    std::filesystem::remove(folder_.Path("a.txt"));
+    std::filesystem::remove(folder_.Path("b.txt"));
+  }
 }
 
 TEST_F(AdaptiveSweepTest, FailuresAndAbort) {

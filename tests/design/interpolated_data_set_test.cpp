@@ -244,6 +244,39 @@ TEST_F(InterpolatedDataSetTest, OneComputedFrequencyGivesAFlatSetAndNamesStayUni
   EXPECT_EQ(FmDataBrowser.SourceNames().back(), folder_.Path("pair~.y2p"));
 }
 
+// The charts' interpolation leaves its fit as the last: Save Coefficients writes it while what it
+// fitted is held as it was, a loaded data set until it is removed and the simulation's results
+// until a computation replaces them, whatever else changes meanwhile.
+TEST_F(InterpolatedDataSetTest, SaveCoefficientsFollowsTheSourceTheFitWasMadeOf) {
+  const struct {
+    const char* road;
+    int source; // 0: the simulation, 1: the loaded set
+    std::function<void()> after;
+    bool written;
+  } cases[] = {
+      {"a loaded set, still loaded", 1, [] { Simulate({12}); }, true},
+      {"a loaded set, removed", 1, [] { FmDataBrowser.RemoveAllDataSources(); }, false},
+      {"the simulation, another set loaded", 0, [this] { LoadSet("more.s2p", 2, Band(1, 2, 5)); }, true},
+      {"the simulation, computed again", 0, [] { Simulate({12}); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.road);
+    FmDataBrowser.RemoveAllDataSources();
+    CreateResultLists();
+    Simulate(Band(6, 11, 7));
+    LoadSet("pair.s2p", 2, Band(1, 3, 6));
+    ASSERT_TRUE(Interpolate(c.source));
+    c.after();
+    dialogs_.Clear();
+    FmInterpolate.SaveCoeff();
+    EXPECT_EQ(fs::exists(folder_.Path("a.txt")), c.written);
+    EXPECT_EQ(dialogs_.Texts(),
+              c.written ? std::vector<std::string>{} : std::vector<std::string>{FitOfReplacedResultsText});
+    fs::remove(folder_.Path("a.txt"));
+    fs::remove(folder_.Path("b.txt"));
+  }
+}
+
 TEST_F(InterpolatedDataSetTest, FourPortSetGivesAFourPortFileFromYAndFromZ) {
   LoadSet("meas.s4p", 4, Band(2, 4, 10));
   ASSERT_TRUE(Interpolate(1, false, 20));

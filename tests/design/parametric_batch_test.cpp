@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -80,9 +81,16 @@ TEST_F(ParametricTest, SetFilesRoundTripAndUnsafeNamesAreRefused) {
 
 class RecordingRun : public TParametricHost {
 public:
-  void Compute() override { ++computations; }
+  // Each computation ends as the next entry of `ends` says; computed in full once they run out.
+  TSetComputation Compute() override {
+    const auto k = static_cast<std::size_t>(computations++);
+    return k < ends.size() ? ends[k] : TSetComputation{true, ""};
+  }
   int PortCount() const override { return 2; }
-  void ExportTouchstone(const std::string& path, bool, bool, bool, int) override { exported.push_back(path); }
+  bool ExportTouchstone(const std::string& path, bool, bool, bool, int) override {
+    exported.push_back(path);
+    return path.find("unwritten") == std::string::npos;
+  }
   std::string LoadDataSource(const std::string& path) override {
     return path.find("bad") == std::string::npos ? "" : "unreadable";
   }
@@ -94,6 +102,7 @@ public:
   }
   bool FileExists(const std::string&) const override { return false; }
   int computations = 0;
+  std::vector<TSetComputation> ends;
   std::vector<std::string> exported, traces, saved;
 };
 
@@ -120,15 +129,92 @@ TEST_F(ParametricTest, RunExportsEachSetBesideTheProjectAndChainsSavedNames) {
   EXPECT_EQ(dialogs_.Texts().back(), EmptySetListText);
 }
 
+// A set whose computation left no current results of its structure (refused, stopped, changed
+// while computed) gets no file, no data source, no trace and no save: the store's results are
+// another structure's. Its memo line says why, and the next set runs. A run that ended with
+// errors is exported with what it computed, and the memo says what it lacks; an export that
+// writes nothing loads no file of that name from before.
+TEST_F(ParametricTest, ASetIsExportedLoadedChartedAndSavedOnlyWithResultsOfItsOwn) {
+  FmParametric.SetList = {"A:w=1;", "B:w=2;", "C:w=3;", "unwritten:w=4;", "E:w=5;"};
+  FmParametric.cbAutoSave = true;
+  RecordingRun run;
+  run.ends = {{false, "its computation was refused"},
+              {true, ""},
+              {true, "the network parameters at 5, 6 GHz were asked and not computed"},
+              {true, ""},
+              {false, "its computation was stopped before its end"}};
+  FmParametric.BRunParametricSClick(run);
+  EXPECT_EQ(run.computations, 5);
+  EXPECT_EQ(run.exported,
+            (std::vector<std::string>{"/work/p/B.s2p", "/work/p/C.s2p", "/work/p/unwritten.s2p"}));
+  EXPECT_EQ(run.traces, (std::vector<std::string>{"B", "C"}));
+  EXPECT_EQ(run.saved, (std::vector<std::string>{"/work/p/B0filt.kvx", "/work/p/C0B0filt.kvx",
+                                                 "/work/p/unwritten0C0B0filt.kvx"}));
+  EXPECT_TRUE(dialogs_.Texts().empty());
+  const auto said = [](const std::string& line) {
+    return std::count(FmParametric.Memo1.begin(), FmParametric.Memo1.end(), line);
+  };
+  EXPECT_EQ(said("Nothing exported or saved for A: its computation was refused"), 1);
+  EXPECT_EQ(said("Exported file touchstone to /work/p/C.s2p"), 1);
+  EXPECT_EQ(said("Caution: the computation of C ended with errors: the network parameters at 5, 6 GHz were "
+                 "asked and not computed; the file holds the results computed"),
+            1);
+  EXPECT_EQ(said("Nothing exported for unwritten: no file was written (the log says why)"), 1);
+  EXPECT_EQ(said("Nothing exported or saved for E: its computation was stopped before its end"), 1);
+  EXPECT_EQ(std::count_if(FmParametric.Memo1.begin(), FmParametric.Memo1.end(),
+                          [](const std::string& l) { return l.starts_with("Exported file touchstone to "); }),
+            2);
+  EXPECT_FALSE(ParametricRunning);
+}
+
+// How a set's computation ended, from the command's recorded outcome, the run's verdict and the
+// store's results after it: results of the set's structure only from a run (or the adaptive sweep
+// it handed over to) that was not stopped and left current results.
+TEST(SetComputationTest, OnlyARunThatLeftCurrentResultsGivesTheSetResults) {
+  using O = TComputationOutcome;
+  const TRunEndReport complete{TRunCompletion::Complete, {}};
+  const TRunEndReport stopped{TRunCompletion::Aborted, {}};
+  const TRunEndReport failing{TRunCompletion::EndedWithErrors, {"a was not computed", "b was not exported"}};
+  const struct {
+    std::optional<O> outcome;
+    std::optional<TRunEndReport> run;
+    TStoredResults stored;
+    bool results;
+    std::string why;
+  } cases[] = {
+      {O::Ran, complete, TStoredResults::Current, true, ""},
+      {O::Ran, failing, TStoredResults::Current, true, "a was not computed; b was not exported"},
+      {O::HandedToAdaptiveSweep, std::nullopt, TStoredResults::Current, true, ""},
+      {O::Ran, stopped, TStoredResults::Current, false, "its computation was stopped before its end"},
+      {O::Ran, complete, TStoredResults::OutOfDate, false,
+       "the results held are out of date, not those of the set's structure"},
+      {O::HandedToAdaptiveSweep, std::nullopt, TStoredResults::OutOfDate, false,
+       "the results held are out of date, not those of the set's structure"},
+      {O::Ran, failing, TStoredResults::None, false, "its computation left no results"},
+      {O::Refused, std::nullopt, TStoredResults::OutOfDate, false, "its computation was refused"},
+      {O::MeshAborted, std::nullopt, TStoredResults::OutOfDate, false,
+       "its computation was stopped while meshing"},
+      {O::VerifySettings, std::nullopt, TStoredResults::OutOfDate, false, "its computation did not run"},
+      {O::Cancelled, std::nullopt, TStoredResults::Current, false, "its computation did not run"},
+      {O::SkippedUnchanged, std::nullopt, TStoredResults::Current, false, "its computation did not run"},
+      {std::nullopt, std::nullopt, TStoredResults::Current, false, "its computation did not run to its end"},
+  };
+  for (const auto& c : cases) {
+    const TSetComputation got = SetComputationOf(c.outcome, c.run, c.stored);
+    EXPECT_EQ(got.HasResults, c.results) << c.why;
+    EXPECT_EQ(got.Why, c.why);
+  }
+}
+
 // A set is computed and exported only with its variables applied: a computation going on (here
 // one the first set's left running) refuses them, and the run stops before writing a file under a
 // set's name that holds another structure's results.
 TEST_F(ParametricTest, NoSetIsExportedWhileTheStructureIsLocked) {
   FmParametric.SetList = {"A:w=1;", "B:w=2;"};
   struct LockingRun : RecordingRun {
-    void Compute() override {
-      RecordingRun::Compute();
+    TSetComputation Compute() override {
       ModifyDisabled = true;
+      return RecordingRun::Compute();
     }
   } run;
   FmParametric.BRunParametricSClick(run);
