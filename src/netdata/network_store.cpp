@@ -97,6 +97,7 @@ void InsertCurrentVector(double /*f*/, int freqIndex, PComplexArray J, int port,
 void ResetCurrentLists(int portCount) {
   PortCurrentLists.clear();
   PortCurrentLists.resize(static_cast<std::size_t>(std::max(portCount, 0)));
+  CurrentVectorLength = 0;
   keptRun = TSolvedRun();
 }
 

@@ -4,7 +4,9 @@
 // current vectors) and the external data sources (Touchstone files and post-processor
 // results) as one list of sources. The store owns what it holds; every insertion copies the
 // caller's matrix or vector. No routine here fails; out-of-range indices are clamped or ignored.
-// The lists are read directly; they are written only through the functions below.
+// The lists are plain globals, read directly. The program changes them through the functions
+// below (EmptySimulationStore, netdata/stored_results.h, among their callers), by convention only:
+// neither the compiler nor a check keeps another write out, and tests fill their fixtures directly.
 #pragma once
 
 #include <array>
@@ -77,7 +79,8 @@ void InsertDeembedMatrix(double f, int index, PComplexMatrix Y, int size, int si
 // Inserts a copy of J (length entries) at freqIndex into the list of port; sets
 // CurrentVectorLength. f is not used.
 void InsertCurrentVector(double f, int freqIndex, PComplexArray J, int port, int length);
-// Releases every current vector (the solved run's too) and leaves portCount empty per-port lists.
+// Releases every current vector (the solved run's too) and leaves portCount empty per-port lists
+// and CurrentVectorLength 0.
 void ResetCurrentLists(int portCount);
 // Empties the simulation's frequency and matrix lists and the solved run (results no longer valid);
 // a withheld de-embedding goes with them.

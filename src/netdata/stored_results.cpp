@@ -10,8 +10,7 @@ namespace quelmar {
 
 void EmptySimulationStore() {
   EmptySimulationLists();
-  PortCurrentLists.clear();
-  CurrentVectorLength = 0;
+  ResetCurrentLists(0);
   ProjectResults.ResultsAvailable = false;
 }
 

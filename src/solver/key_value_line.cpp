@@ -1,7 +1,7 @@
 #include <cstdint>
 
 #include "platform/number_text.h"
-#include "solver/settings_section.h"
+#include "solver/settings_section_values.h"
 
 namespace quelmar {
 

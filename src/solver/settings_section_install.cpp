@@ -1,18 +1,37 @@
-// The one place where a read of the solver-settings section reaches the program: the reader
-// fills values of its own (settings_section_reader.cpp, which cannot name the program's state),
-// and InstallSection puts them in place of the open project's.
+// Where a read of the solver-settings section meets the program: the reader fills values of its
+// own (settings_section_reader.cpp, which can name neither the program's state nor the host),
+// InstallSection puts them in place of the open project's, and the host's question whether a text
+// names a project variable is handed to the reader as a value. A trial of a section
+// (SolverSectionFault) reads into values of its own and drops them.
 #include <exception>
+#include <functional>
+#include <string>
+#include <utility>
 
 #include "layout/port.h"
 #include "layout/state.h"
+#include "platform/files.h"
 #include "solver/asymptotic_matrices.h"
 #include "solver/settings_section.h"
-#include "solver/settings_section_values.h"
 #include "solver_settings/dielectric_stack.h"
 #include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
+
+bool SolverSectionHost::FileExists(const std::string& name) {
+  return quelmar::FileExists(name);
+}
+
+namespace {
+
+// What a read takes from the host: its answer whether a text names a project variable, and
+// nothing else of it.
+std::function<bool(const std::string&)> VariablesOf(SolverSectionHost& host) {
+  return [&host](const std::string& text) { return host.IncludesVariables(text); };
+}
+
+} // namespace
 
 // In the order the values were read: the layout's values before the stack and the settings,
 // whose doors may look at them. Every value the project keeps is set, so that nothing of the
@@ -64,18 +83,34 @@ void ReadSolverSection(PascalTextReader& file, const std::string& fileName, Solv
                        SolverSectionHost& host) {
   // The reader gets the project's variables as a value: the program's parser is written here
   // alone.
-  const TSectionContext context{FileVersion, ListaPorte.size(), LengthUnit, ExprParser};
+  const TSectionContext context{FileVersion, ListaPorte.size(), LengthUnit, ExprParser, VariablesOf(host)};
   TSectionValues v = NewSectionValues(NSubs);
   FileErrorText.clear();
   // What was read stays in place also when a key's expression throws part-way.
   try {
-    ReadSection(file, fileName, context, data, v, host);
+    ReadSection(file, fileName, context, data, v);
   } catch (...) {
     InstallSection(v);
     throw;
   }
   InstallSection(v);
   FileErrorText = v.Fault;
+}
+
+std::string SolverSectionFault(PascalTextReader& file, const std::string& fileName, TSectionTrial trial,
+                               SolverSectionHost& host) {
+  // Everything the read sets is the trial's own: a parser of its own and fresh values, all
+  // dropped when it ends.
+  const TSectionContext context{trial.FileVersion, trial.PortCount, trial.LengthUnit, std::move(trial.Parser),
+                                VariablesOf(host)};
+  TSectionValues v = NewSectionValues(trial.NSubs);
+  SolverSectionData data;
+  try {
+    ReadSection(file, fileName, context, data, v);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return v.Fault;
 }
 
 } // namespace quelmar

@@ -1,7 +1,9 @@
 // The solver-settings section's reader and its key handlers. They read into SolverSectionData and
-// TSectionValues only: this file includes the section's value types and no header of the
-// program's state, so that a handler cannot write the open project (settings_section_install.cpp
-// puts the values in place).
+// TSectionValues only, and take the rest as a const TSectionContext: this file includes the
+// section's value types and no header of the program's state, nor a declaration that installs a
+// read or runs a load command (scripts/check-doors lists what it reaches), so that a handler can
+// neither write the open project nor load a document (settings_section_install.cpp puts the
+// values in place; the project reader runs the recorded load commands).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,8 +13,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/files.h"
-#include "solver/settings_section.h"
+#include "platform/exprparser.h"
+#include "platform/pascal_text.h"
 #include "solver/settings_section_values.h"
 #include "solver_settings/layer_stack_value.h"
 #include "solver_settings/run_settings.h"
@@ -249,20 +251,15 @@ std::vector<std::string> UnopenedNames(const SolverSectionData& data,
   return names;
 }
 
-bool SolverSectionHost::FileExists(const std::string& name) {
-  return quelmar::FileExists(name);
-}
-
 namespace {
 
 // A layer key; an expression that cannot be evaluated is reported with the line that holds it.
 bool ReadLayerValue(const PascalTextReader& file, const std::string& fileName, const KeyLine& line,
-                    SolverSectionHost& host, const TSectionContext& context, TParser& parser,
-                    TSectionValues& v) {
+                    const TSectionContext& context, TParser& parser, TSectionValues& v) {
   try {
-    return ReadLayerParameter(line.key, line.real, line.integer, line.value, context, parser, host, v.stack,
+    return ReadLayerParameter(line.key, line.real, line.integer, line.value, context, parser, v.stack,
                               v.run.plan.FMinGHz) ||
-           ReadLayerThickness(line.key, line.real, line.value, context, parser, host, v.stack);
+           ReadLayerThickness(line.key, line.real, line.value, context, parser, v.stack);
   } catch (const EExpressionError& e) {
     const std::size_t number = file.LineNumber();
     throw EExpressionError(e.Kind(), std::string(e.what()) + " in " +
@@ -287,7 +284,7 @@ TSectionValues NewSectionValues(int nSubs) {
 }
 
 void ReadSection(PascalTextReader& file, const std::string& fileName, const TSectionContext& context,
-                 SolverSectionData& data, TSectionValues& v, SolverSectionHost& host) {
+                 SolverSectionData& data, TSectionValues& v) {
   std::string& fault = v.Fault;
   fault.clear();
   data.CbUseFreqList = false;
@@ -344,7 +341,7 @@ void ReadSection(PascalTextReader& file, const std::string& fileName, const TSec
         fault = "file " + fileName + ": wrong format; Unknown parameter " + key;
     } else if (key == "//USELISTOFFREQ=") {
       data.CbUseFreqList = true;
-    } else if (ReadLayerValue(file, fileName, line, host, context, parser, v)) {
+    } else if (ReadLayerValue(file, fileName, line, context, parser, v)) {
     } else if (key.empty() || (key[0] != '*' && key[0] != '/')) {
       // Newer files may carry more keys, always behind "*" or "/"; anything else is damage.
       fault = "file " + fileName + ": wrong format; Unknown parameter " + key;
@@ -379,22 +376,6 @@ void ReadSection(PascalTextReader& file, const std::string& fileName, const TSec
   // Unless named apart, the stored results hold the "/F=" frequencies.
   if (!r.resultsBesideList) data.StoreFrequencies = v.run.plan.UserFrequencyList;
   v.Complete = true;
-}
-
-std::string SolverSectionFault(PascalTextReader& file, const std::string& fileName, TSectionTrial trial,
-                               SolverSectionHost& host) {
-  // Everything the read sets is the trial's own: a parser of its own and fresh values, all
-  // dropped when it ends.
-  const TSectionContext context{trial.FileVersion, trial.PortCount, trial.LengthUnit,
-                                std::move(trial.Parser)};
-  TSectionValues v = NewSectionValues(trial.NSubs);
-  SolverSectionData data;
-  try {
-    ReadSection(file, fileName, context, data, v, host);
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return v.Fault;
 }
 
 } // namespace quelmar

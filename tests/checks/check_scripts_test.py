@@ -216,6 +216,16 @@ class CheckDoors(unittest.TestCase):
             const char* raw = u8R"x(TRunVerdict)x";
             """,
         "tests/support/a_test.cpp": '#include "run_verdict.h"\n',
+        # A file of the run by what it defines, whatever its name.
+        "src/solver/run_finish.cpp": "void TSimulationRun::Spare(int n) const {\n  TRunVerdict::SetResultsValid(n > 0);\n}\n",
+        # The settings section's reader and a layer key, and what they may reach.
+        "src/solver/settings_section_reader.cpp": '#include <string>\n#include "solver/settings_section_values.h"\n',
+        "src/solver/layer_keys.cpp": '#include "platform/exprparser.h"\n#include "solver/settings_section_values.h"\n',
+        "src/solver/settings_section_values.h": '#include "solver_settings/run_settings.h"\n',
+        "src/solver_settings/run_settings.h": "struct TRunSettings {};\n",
+        "src/platform/exprparser.h": "class TParser {};\n",
+        "src/solver/settings_section.h": '#include "solver/settings_section_values.h"\nvoid InstallSection();\n',
+        "src/netdata/stored_results.h": "void EmptySimulationStore();\n",
     }
 
     def check(self, files):
@@ -304,6 +314,27 @@ class CheckDoors(unittest.TestCase):
              "TSimulationRun gives everyone `static void Bless ( ) { }`"),
             ("src/solver/simulation_run.h", "class TSimulationRun {\n  friend void Bless();\n  void Finish();\n};\n",
              "TSimulationRun gives everyone `friend void Bless ( )`"),
+            # A file is the run's by a member of the run it alone defines, outside every condition, not
+            # by its name; a call followed by a block defines nothing.
+            ("src/solver/simulation_steal.cpp", self.INSTANTIATION, "src/solver/simulation_steal.cpp:4: names TRunVerdict"),
+            ("src/editor/twice.cpp", "void TSimulationRun::Finish() { TRunVerdict::SetResultsValid(true); }\n",
+             "src/editor/twice.cpp:1: defines TSimulationRun::Finish(), which 1 other definition(s) define too "
+             "(src/solver/simulation_files.cpp)"),
+            ("src/editor/renamed.cpp", "void TSimulationRun::Spare(int count) const { TRunVerdict::SetResultsValid(true); }\n",
+             "src/editor/renamed.cpp:1: defines TSimulationRun::Spare(int) const"),
+            ("src/editor/dead.cpp", "#if 0\nvoid TSimulationRun::Dead() {}\n#endif\n" + self.INSTANTIATION,
+             "src/editor/dead.cpp:7: names TRunVerdict"),
+            ("src/editor/call.cpp", "void F() {\n  if (TSimulationRun::Spare(1)) {\n  }\n}\n" + self.INSTANTIATION,
+             "src/editor/call.cpp:8: names TRunVerdict"),
+            # The settings section's reader and its key handlers reach the section's value types only:
+            # a header of the program's state, or the one that declares InstallSection and the host.
+            ("src/solver/layer_keys.cpp", '#include "solver/settings_section_values.h"\n#include "netdata/stored_results.h"\n'
+                                          "bool ReadLayerThickness() {\n  EmptySimulationStore();\n  return true;\n}\n",
+             "src/solver/layer_keys.cpp:2: includes src/netdata/stored_results.h, which src/solver/layer_keys.cpp reaches"),
+            ("src/solver/settings_section_reader.cpp", '#include "solver/settings_section.h"\n',
+             "src/solver/settings_section_reader.cpp:1: includes src/solver/settings_section.h"),
+            ("src/solver/settings_section_values.h", '#include "solver_settings/run_settings.h"\n#include "../layout/state.h"\n',
+             "src/solver/settings_section_values.h:2: includes src/layout/state.h, which src/solver/layer_keys.cpp reaches"),
             # SimulationRunning lowered by a file not among its door's callers.
             ("src/charts/stop.cpp", "void Stop() { SetSimulationRunning(false); }\n",
              "src/charts/stop.cpp:1: names SetSimulationRunning"),
@@ -313,6 +344,21 @@ class CheckDoors(unittest.TestCase):
                 code, out = self.check({path: text})
                 self.assertEqual(code, 1, out)
                 self.assertIn(fault, out)
+
+    def test_the_trees_section_reader_is_held_to_its_values(self):
+        # The tree's own reader and layer keys, each given a key that empties the store's results.
+        root = tempfile.mkdtemp(prefix="check-doors-tree-")
+        self.addCleanup(shutil.rmtree, root)
+        shutil.copytree(os.path.join(REPOSITORY, "src"), os.path.join(root, "src"))
+        for reader in ("src/solver/layer_keys.cpp", "src/solver/settings_section_reader.cpp"):
+            with open(os.path.join(root, reader), encoding="utf-8") as f:
+                text = f.read()
+            with open(os.path.join(root, reader), "w", encoding="utf-8") as f:
+                f.write('#include "netdata/stored_results.h"\n' + text + "void EmptyingKey() { EmptySimulationStore(); }\n")
+        code, out = run("check-doors", root)
+        self.assertEqual(code, 1, out)
+        for reader in ("src/solver/layer_keys.cpp", "src/solver/settings_section_reader.cpp"):
+            self.assertIn(f"{reader}:1: includes src/netdata/stored_results.h, which {reader} reaches", out)
 
     KEY = "template <int N, auto F> struct TKey {\n  friend void Open(bool v) { F(v); }\n};\n"
     INSTANTIATION = KEY + "template struct TKey<10, &TRunVerdict::SetResultsValid>;\n"

@@ -5,7 +5,7 @@
 # on what the plant names (KIND name: the name NAME is undeclared there; KIND const: NAME is called
 # on a value the handler may only read), so that the failure is the plant's. The same place then
 # takes the plant's neutral form and must compile: for KIND name the plant itself with the headers
-# of the program's state included before the file, for KIND const the statement NEUTRAL (the same
+# of the program's state and of the section's installing read included before the file, for KIND const the statement NEUTRAL (the same
 # call on what the reader owns). So each failure is the door's, not a slip of the plant.
 #   cmake -DCOMPILER=... -DSTD=... -DFLAGS=... -DSOURCE_DIR=... -DOUT=... [-DFILE=...]
 #         [-DKEY=...|-DAT=... -DPLANT=... -DNAME=... [-DKIND=const -DNEUTRAL=...]] -P this
@@ -16,6 +16,12 @@ if(NOT DEFINED KIND)
   set(KIND name)
 endif()
 file(READ ${SOURCE_DIR}/src/solver/${FILE} source)
+# A list cannot hold `;`: a plant writes `@` for it.
+foreach(statement IN ITEMS PLANT NEUTRAL)
+  if(DEFINED ${statement})
+    string(REPLACE "@" ";" ${statement} "${${statement}}")
+  endif()
+endforeach()
 
 # The source with `statement` written at the start of the handler's body.
 function(planted statement result)
@@ -80,8 +86,8 @@ if(KIND STREQUAL "const")
   planted("${NEUTRAL}" text)
   compile("${text}" "")
 else()
-  compile("${text}" "layout/state.h;solver/asymptotic_matrices.h;solver_settings/dielectric_stack.h;\
-solver_settings/expression.h;solver_settings/solver_state.h")
+  compile("${text}" "layout/state.h;solver/asymptotic_matrices.h;solver/settings_section.h;\
+solver_settings/dielectric_stack.h;solver_settings/expression.h;solver_settings/solver_state.h")
 endif()
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the plant's neutral form does not compile in ${FILE}, so its failure is not the door's:\n${output}")

@@ -71,6 +71,7 @@ TEST(NetworkStore, CurrentListsResetAndGrowPerPort) {
   InsertCurrentVector(1, 0, j.Get(), 1, 5);
   EXPECT_EQ(CurrentVectorLength, 5);
   ResetCurrentLists(3);
+  EXPECT_EQ(CurrentVectorLength, 0); // no vector held, of no length
   ASSERT_EQ(PortCurrentLists.size(), 3u);
   for (const auto& l : PortCurrentLists)
     EXPECT_TRUE(l.empty());
