@@ -18,6 +18,12 @@ in S referred to 50 ohm.
 
 usage: deembedding_reference.py <quelmar-run> <examples folder> <work folder> [--rows=<regex>,...]
        [--jobs=N] [--threads=N] [--detail] [--reuse]
+       deembedding_reference.py <quelmar-run> <examples folder> <work folder> --check [--jobs=N]
+       [--meshes=example,fine,coarse,noborder]
+The first prints per row the ways' counts (frequencies times ways, warned, warned though within
+BUDGET of the reference), the worst silent error, the worst error over its stated figure, the
+refusals, and each silent way past BUDGET and each figure under its error (GHz/box: error>figure).
+The second runs the long test's rows (CHECKS).
 """
 import cmath
 import concurrent.futures
@@ -65,6 +71,16 @@ ROWS = [
     row("ms0.6_w8_open", 8, 0.6, (0.635, 10.2), (3, 1), 1, 18, 18, top="infinite"),
     # The example's line, for comparison.
     row("ms0.6_w8", 8, 0.6, (0.635, 10.2), (3, 1), 1, 18, 18),
+    # Rows of the earlier pairwise table, lossless, 1 to 12 GHz.
+    row("ms1.2_w8", 8, 1.2, (0.635, 10.2), (3, 1), 1, 12, 12),
+    row("ms0.6_w12", 12, 0.6, (0.635, 10.2), (3, 1), 1, 12, 12),
+    row("ms0.6_w16", 16, 0.6, (0.635, 10.2), (3, 1), 1, 12, 12),
+    row("ms0.6_w16_air1", 16, 0.6, (0.635, 10.2), (1, 1), 1, 12, 12),
+    row("ms0.6_w8_air1.5", 8, 0.6, (0.635, 10.2), (1.5, 1), 1, 12, 12),
+    row("ms0.6_w14_eps2.2", 14, 0.6, (0.635, 2.2), (3, 1), 1, 12, 12),
+    row("ms0.6_w14_sub0.254", 14, 0.6, (0.254, 10.2), (3, 1), 1, 12, 12),
+    row("ms1.2_sub1.27_w16", 16, 1.2, (1.27, 10.2), (3, 1), 1, 12, 12),
+    row("ms0.6_w8_c5", 8, 0.6, (0.635, 10.2), (3, 1), 1, 12, 12, sigma=5),
 ]
 
 
@@ -77,6 +93,9 @@ def make_project(examples, folder, length_mm, plane_mm, r, f):
     lines[shape + 2] = real((r["width"] - r["strip"]) / 2 * 1e-3)
     lines[shape + 3] = real(length_mm * 1e-3)
     lines[shape + 4] = real(r["strip"] * 1e-3)
+    # The mesh: the cell length along and across the line [m], and the border lines.
+    lines[shape + 9] = lines[shape + 10] = real(r.get("cell", 4e-4))
+    lines[shape + 13] = lines[shape + 14] = "1" if r.get("border", True) else "0"
     values = {"eps2": r["below"][1], "h2": r["below"][0] * 1e-3, "sigma2": r["sigma"], "eps4": r["above"][1],
               "h4": r["above"][0] * 1e-3, "eps5": r["above"][1], "FMIN": f, "FMAX": f}
     for i, line in enumerate(lines):
@@ -153,8 +172,9 @@ def line_gamma(ya, la, yb, lb, guess):
     return g
 
 
-def kj_eps_eff(f_ghz, eps0, r):
-    """Kirschning-Jansen's dispersion of a microstrip's effective permittivity from its static value."""
+def kj_eps_eff(f_ghz, eps0, r, scale=1.0):
+    """Kirschning-Jansen's dispersion of a microstrip's effective permittivity from its static
+    value; scale multiplies its P(f) (1: as published, for an open line)."""
     eps, h = r["below"][1], r["below"][0]
     u, fn = r["strip"] / h, f_ghz * h
     p1 = 0.27488 + (0.6315 + 0.525 / (1 + 0.0157 * fn) ** 20) * u - 0.065683 * math.exp(-8.7513 * u)
@@ -162,7 +182,24 @@ def kj_eps_eff(f_ghz, eps0, r):
     p3 = 0.0363 * math.exp(-4.6 * u) * (1 - math.exp(-((fn / 38.7) ** 4.97)))
     p4 = 1 + 2.751 * (1 - math.exp(-((eps / 15.916) ** 8)))
     p = p1 * p2 * ((0.1844 + p3 * p4) * fn) ** 1.5763
-    return eps - (eps - eps0) / (1 + p)
+    return eps - (eps - eps0) / (1 + scale * p)
+
+
+def fit_dispersion(points, r):
+    """eps0 and the scale of P(f) that best give the line's own permittivities where the boxes
+    agree (least squares over a grid of scales, eps0 solved for each)."""
+    best = None
+    for k in range(1, 401):
+        scale = k / 100.0
+        eps0 = sum(e for _, e in points) / len(points)
+        for _ in range(50):
+            eps0 += sum(e - kj_eps_eff(f, eps0, r, scale) for f, e in points) / len(points)
+        cost = sum((e - kj_eps_eff(f, eps0, r, scale)) ** 2 for f, e in points)
+        if best is None or cost < best[0]:
+            best = (cost, eps0, scale)
+        if len(points) < 3:
+            return eps0, 1.0
+    return best[1], best[2]
 
 
 def spread(a, b):
@@ -171,21 +208,20 @@ def spread(a, b):
 
 def reference(r, runs):
     """Per frequency: (S of the ideal 6 mm line, how it was found, the miss of the shunt port model
-    at each box, yc, eps_eff). gamma from the 6 and 8 mm boxes' Y21; where the 6 and 10 mm boxes
-    give another line (by more than 0.01 rad over the 6 mm), the line's own dispersion
-    (Kirschning-Jansen from its static permittivity, read at LOW_GHZ; none for a homogeneous
-    stack) instead. yc from the 6 mm box's Y21."""
+    at each box, yc, eps_eff). gamma from the 6 and 8 mm boxes' Y21 where the 6 and 10 mm boxes
+    give the same line (within 0.01 rad over the 6 mm); elsewhere the line's own dispersion:
+    Kirschning-Jansen's curve through the permittivities of the frequencies where the boxes agree
+    (and of LOW_GHZ), its static value and the scale of its frequency term fitted to them (a covered
+    line disperses otherwise than an open one); none for a homogeneous stack. yc from the 6 mm
+    box's Y21."""
     out = {}
     homogeneous = r["below"][1] == r["above"][1] and r["top"] == "closed"
+    found = {}
     low = runs.get("low")
-    eps0 = None
     if low and low.get(6) and low.get(14):
         k0 = 2 * math.pi * LOW_GHZ * 1e9 / C0
         g = line_gamma(low[6], 6, low[14], 14, 1j * k0 * math.sqrt(r["below"][1]))
-        e = -((g / k0) ** 2).real
-        eps0 = e  # the static value whose dispersion gives e at LOW_GHZ
-        for _ in range(50):
-            eps0 += e - kj_eps_eff(LOW_GHZ, eps0, r)
+        found[LOW_GHZ] = (g, True)
     guess, prev_f = None, None
     for f in r["freqs"]:
         raws = {w[0]: runs[(w, f)]["raw"] for w in WAYS if runs[(w, f)]["raw"] is not None}
@@ -193,16 +229,26 @@ def reference(r, runs):
             continue
         k0 = 2 * math.pi * f * 1e9 / C0
         if guess is None:
-            guess = 1j * k0 * math.sqrt(eps0 if eps0 else r["below"][1])
+            guess = found[LOW_GHZ][0] * f / LOW_GHZ if LOW_GHZ in found else 1j * k0 * math.sqrt(r["below"][1])
         else:
             guess = guess.real + 1j * guess.imag * f / prev_f
         g = line_gamma(raws[6], 6, raws[8], 8, guess)
         g2 = line_gamma(raws[6], 6, raws[10], 10, g)
+        found[f] = (g, abs(g2 - g) * LINE * 1e-3 <= 0.01)
+        guess, prev_f = g, f
+    points = [(f, -((g / (2 * math.pi * f * 1e9 / C0)) ** 2).real) for f, (g, clean) in found.items() if clean]
+    eps0, scale = fit_dispersion(points, r) if points and r["sigma"] == 0 else (None, 1.0)
+    for f in r["freqs"]:
+        if f not in found:
+            continue
+        raws = {w[0]: runs[(w, f)]["raw"] for w in WAYS if runs[(w, f)]["raw"] is not None}
+        k0 = 2 * math.pi * f * 1e9 / C0
+        g, clean = found[f]
         how = "raw 6,8 mm"
-        if abs(g2 - g) * LINE * 1e-3 > 0.01 and r["sigma"] == 0 and eps0:
-            e = r["below"][1] if homogeneous else kj_eps_eff(f, eps0, r)
+        if not clean and r["sigma"] == 0 and eps0:
+            e = r["below"][1] if homogeneous else kj_eps_eff(f, eps0, r, scale)
             g = 1j * k0 * math.sqrt(e)
-            how = "TEM" if homogeneous else "KJ"
+            how = "TEM" if homogeneous else "KJx%.2f" % scale
         yc = -raws[6][1][0] * cmath.sinh(g * 6e-3)
         yp = raws[6][0][0] - yc / cmath.tanh(g * 6e-3)
         miss = {}
@@ -211,7 +257,6 @@ def reference(r, runs):
             model = [[yc / cmath.tanh(t) + yp, -yc / cmath.sinh(t)], [-yc / cmath.sinh(t), yc / cmath.tanh(t) + yp]]
             miss[length] = spread(s_of(model), s_of(y))
         out[f] = (ideal_s(yc, g, LINE * 1e-3), how, miss, yc, -(g / k0) ** 2)
-        guess, prev_f = g, f
     return out
 
 
@@ -252,12 +297,74 @@ def summary(judged):
     return silent_over, under, warned, false_alarms, refused, worst_silent, worst_ratio
 
 
+# The long test's rows: the worst of the table, at the frequencies where they come nearest.
+# SILENT: rows whose line does not couple to the box's mode, where a warning is a false alarm.
+SILENT = {"sl0.8_eps2.2_w8"}
+# Each row on the example's mesh (cells of 0.4 mm, border lines), a finer and a coarser one, and
+# without border lines.
+MESHES = {"": {}, "@fine": {"cell": 2e-4}, "@coarse": {"cell": 8e-4}, "@noborder": {"border": False}}
+CHECKS = {
+    "ms0.6_w12_c30": [6.0],
+    "ms2.4_eps2.2_w24": [11.0, 11.6, 12.4],
+    "ms3_eps4.4_w14": [12.0, 13.2, 13.6],
+    "sl0.8_eps2.2_w8": [8.0, 13.0, 18.0],
+    "ms0.6_w8_open": [12.0],
+}
+
+
+def check(program, examples, work, jobs, meshes):
+    """Every way of every row above: a refusal names a figure of 1 or more and its cause, an export
+    states a figure below 1, a silent way is within BUDGET of the reference and a stated figure is
+    at least the way's error (lossless rows: the reference needs a line that does not lose)."""
+    rows = [dict(r, name=r["name"] + mesh, freqs=CHECKS[r["name"]], **variant) for r in ROWS if r["name"] in CHECKS
+            for mesh, variant in MESHES.items() if mesh in meshes]
+    failures = []
+    for r, runs, ref in measure(program, examples, work, rows, jobs, 1):
+        for f in r["freqs"]:
+            for w in WAYS:
+                x = runs[(w, f)]
+                name = "%s, %d mm box, %g GHz" % (r["name"], w[0], f)
+                if x["refused"] is not None:
+                    if x["refused"] < 1 or x["rc"] == 0 or x["s"] is not None:
+                        failures.append("%s: refused with a figure of %g, exit %d, de-embedded file %s\n%s"
+                                        % (name, x["refused"], x["rc"], x["s"] is not None, x["log"]))
+                    if "cannot stand for its line" in x["log"] and "resonates" not in x["log"] \
+                            and "propagates" not in x["log"] and "dies by only" not in x["log"]:
+                        failures.append("%s: the refusal names no cause\n%s" % (name, x["log"]))
+                    continue
+                if x["s"] is None or x["rc"] != 0:
+                    failures.append("%s: exit %d, no de-embedded results and no refusal\n%s" % (name, x["rc"], x["log"]))
+                    continue
+                if x["said"] and r["name"].split("@")[0] in SILENT:
+                    failures.append("%s: warns (%g) though its line does not couple to the box's mode"
+                                    % (name, x["said"]))
+                if x["said"] >= 1:
+                    failures.append("%s: exported with a stated figure of %g" % (name, x["said"]))
+                if r["sigma"] or f not in ref:
+                    continue
+                err = spread(x["s"], ref[f][0])
+                if x["said"] == 0 and err > BUDGET:
+                    failures.append("%s: silent and %.3f off the reference" % (name, err))
+                if x["said"] and err > x["said"]:
+                    failures.append("%s: %.3f off the reference, stated %g" % (name, err, x["said"]))
+    for failure in failures:
+        print("FAIL: " + failure)
+    total = sum(len(r["freqs"]) * len(WAYS) for r in rows)
+    print("%d passed, %d failed" % (total - len(failures), len(failures)))
+    return 1 if failures else 0
+
+
 def main(argv):
     args = [a for a in argv if not a.startswith("--")]
     opts = dict(a[2:].split("=", 1) for a in argv if a.startswith("--") and "=" in a)
     if len(args) != 3:
         sys.exit(__doc__)
     program, examples, work = args
+    if "--check" in argv:
+        shutil.rmtree(work, ignore_errors=True)
+        meshes = opts.get("meshes", "all")
+        return check(program, examples, work, int(opts.get("jobs", "2")),
+                     list(MESHES) if meshes == "all" else ["@" + m if m != "example" else "" for m in meshes.split(",")])
     global REUSE
     REUSE = "--reuse" in argv
     rows = ROWS

@@ -37,7 +37,9 @@ double LargestPieceAttenuation(PComplexMatrix Yd, int Q);
 // not warn differed by no more than 0.91 of the sum of their two errors so estimated, warned or not
 // by no more than 0.91 of it; the example's line stays below DeembeddingErrorBudget to 9.5 GHz. With
 // the loss's part alone, lossless lines differed by up to 10.6 times the sum to 12 GHz (0.41 in a
-// 16 mm box over 1.27 mm of substrate), lossy ones by up to 3.4 times it.
+// 16 mm box over 1.27 mm of substrate), lossy ones by up to 3.4 times it. Against the line itself
+// (docs/deembedding_caution_table.md) a shared bias shows: thick substrates and wide strips are off
+// by up to 0.046 where nothing is said.
 inline constexpr double StandardRelativeError = 2.5e-3;
 inline constexpr double StandardCouplingError = 0.015;
 inline constexpr double BoxStandardFactor = 10.0;
@@ -45,7 +47,8 @@ inline constexpr double BoxCouplingScale = 0.04;
 inline constexpr double BoxCouplingCeiling = 0.2;
 
 // Above this error in S the de-embedded results are exported with a warning saying how far off
-// they may be; from DeembeddingErrorLimit on (as large as S itself) they are not exported.
+// they may be; from DeembeddingErrorLimit on (as large as S itself), as the run states it, they
+// are not exported.
 inline constexpr double DeembeddingErrorBudget = 0.03;
 inline constexpr double DeembeddingErrorLimit = 1.0;
 
