@@ -7,6 +7,8 @@
 #include <limits>
 #include <numbers>
 
+#include "numerics/physical_constants.h"
+
 namespace quelmar {
 
 namespace {
@@ -32,7 +34,6 @@ enum class End { Electric, Magnetic, Open, HalfSpace };
 
 struct Stack {
   double k0sq = 0;
-  double k0 = 0;
   int first = 0, last = -1; // the layers between the end walls
   const TFrequencyState* fs = nullptr;
   End top = End::Electric, bottom = End::Electric;
@@ -47,11 +48,10 @@ C OpenEnd(const Stack& s, int layer, C x) {
   return g / eps;
 }
 
-// The wave immittance of an end: the open end's 377 ohm (over omega eps0: 377 k0 / eta0), or the
-// end layer's half-space.
+// The wave immittance of an end (over omega eps0, as the chain carries it): the open end's 377 ohm,
+// or the end layer's half-space.
 C EndImmittance(const Stack& s, End end, int layer, C x) {
-  constexpr double eta0 = 376.730313668; // [ohm]
-  if (end == End::Open) return 377.0 / eta0 * s.k0;
+  if (end == End::Open) return OpenWallImmittance * OmegaEps0PerGHz * s.fs->freqGHz;
   return OpenEnd(s, layer, x);
 }
 
@@ -115,7 +115,6 @@ TFeedMode FeedMode(const TFrequencyState& fs, double width, bool magneticSideWal
   Stack s;
   s.fs = &fs;
   s.k0sq = fs.k0Squared;
-  s.k0 = std::sqrt(std::max(fs.k0Squared, 0.0));
   s.first = 2, s.last = n - 1;
   const auto end = [](bool closed, bool magnetic, bool open) {
     return closed ? End::Electric : magnetic ? End::Magnetic : open ? End::Open : End::HalfSpace;
