@@ -123,7 +123,9 @@ def near_cutoff(ratio):
 def expected_error(nepers, ratio):
     """ExpectedDeembeddingError: the standard's error, growing as the box's lowest mode nears its
     cutoff, amplified by the feed's loss; plus the larger of a floor and the coupling that mode
-    carries past the line."""
+    carries past the line. It leaves out the mode's coupling to the strip (whole for microstrip) and
+    its resonance between the boxes' end walls, which raises a figure only where the mode
+    propagates and the figure is past the budget already: whether a run warns is the same."""
     g = near_cutoff(ratio)
     return 2.5e-3 * (1 + 10 * min(1.0, g)) * math.exp(2 * nepers) + max(0.015, min(0.2, 0.04 * g))
 
