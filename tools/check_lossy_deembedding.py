@@ -8,7 +8,7 @@ up to 26 dB between wall and plane, which multiplies every error of a standard u
 wider boxes, over thicker substrates and at higher frequencies the box's lowest mode along the feed
 nears its cutoff and carries coupling past the line. The rule the program warns by (its expected
 error, recomputed here from each standard's file and the row's stack) must be the one it follows,
-and at every frequency the de-embedded S of two runs that do not warn there must differ by no more
+a run whose figure reaches 1 must refuse its de-embedding naming that figure, and at every frequency the de-embedded S of two runs that do not warn there must differ by no more
 than the sum of their expected errors; a warning names the side and its cause, and the export's
 line and its file say it too. The rows: the example's line to 30 S/m, boxes 12 and 16 mm wide and
 a strip of 1.2 mm to 6 GHz, and to 12 GHz the rows that come nearest their bound. Lossless, the
@@ -123,7 +123,9 @@ def near_cutoff(ratio):
 def expected_error(nepers, ratio):
     """ExpectedDeembeddingError: the standard's error, growing as the box's lowest mode nears its
     cutoff, amplified by the feed's loss; plus the larger of a floor and the coupling that mode
-    carries past the line."""
+    carries past the line. It leaves out the mode's coupling to the strip (whole for microstrip) and
+    its resonance between the boxes' end walls, which raises a figure only where the mode
+    propagates and the figure is past the budget already: whether a run warns is the same."""
     g = near_cutoff(ratio)
     return 2.5e-3 * (1 + 10 * min(1.0, g)) * math.exp(2 * nepers) + max(0.015, min(0.2, 0.04 * g))
 
@@ -174,6 +176,15 @@ def attenuation(yd):
     return math.inf if y21 == 0 else cmath.acosh(cmath.sqrt(y11 * y22) / y21).real
 
 
+def refused_with_its_figure(log):
+    """The run refused its de-embedding naming a figure of 1 or more, the one its caution would
+    state (the loss's and the box's mode alike)."""
+    m = re.search(r"Error: the de-embedding standard of the (?:left|right) side (?:loses too much|cannot stand for "
+                  r"its line) at .*?(?:about ([0-9.eE+-]+), is as large as S itself|may be off by up to about "
+                  r"([0-9.eE+-]+) in S; .*an error as large as S itself)", log)
+    return bool(m) and float(m.group(1) or m.group(2)) >= 1
+
+
 def check_four(program, examples, work, row, failures):
     """The four ways of one row: the files and lines agree on the warning, the warning follows the
     standard's loss and the box's mode as the rule gives them, a lossless line of the example's
@@ -189,6 +200,8 @@ def check_four(program, examples, work, row, failures):
         name = "%g S/m, %g mm strip on %g mm under %g mm of air, box %d by %g mm, planes at %d mm, to %g GHz" % (
             row["sigma"], row["strip"], row["substrate"], row["air"], box, row["across"], plane, row["fmax"])
         deemb = os.path.join(folder, "DeembYp.y2p")
+        if rc != 0 and not os.path.exists(deemb) and refused_with_its_figure(log):
+            continue  # the figure it would state reaches 1: refused, and nothing to compare
         if rc != 0 or not os.path.exists(deemb):
             failures.append("%s: exit %d, de-embedded file %s\n%s" % (name, rc, os.path.exists(deemb), log))
             continue
@@ -212,7 +225,7 @@ def check_four(program, examples, work, row, failures):
         # The frequencies the run warned at, where its log lists them all; else the rule's.
         runs.append((name, {f: s_of(y) for f, y in read_y(deemb).items()}, warned if count == len(warned) else by_rule,
                      expected))
-    if len(runs) != len(CASES):
+    if len(runs) < 2:  # the others failed (said above) or were refused
         return
     for f in sorted(runs[0][1]):
         quiet = [(name, s[f], e[f]) for name, s, warned, e in runs if f not in warned]

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <numbers>
 
 namespace quelmar {
 
@@ -61,6 +62,29 @@ double ExpectedDeembeddingError(double nepers, double decayRatio) {
       StandardRelativeError * (1.0 + BoxStandardFactor * std::min(1.0, NearCutoff(decayRatio)));
   return standard * ErrorAmplification(nepers) +
          std::max(StandardCouplingError, BoxCouplingError(decayRatio));
+}
+
+double ModeCoupling(double tangentialShare) {
+  if (std::isnan(tangentialShare)) return 1.0;
+  return std::clamp(tangentialShare / CouplingShareFloor, 0.0, 1.0);
+}
+
+double BoxResonance(std::complex<double> phase) {
+  if (!(std::abs(phase.real()) >= std::numbers::pi / 2)) return 1.0;
+  const double s = std::abs(std::sin(phase));
+  return s > 0 ? std::max(1.0, 1.0 / s) : std::numeric_limits<double>::infinity();
+}
+
+double BoxCouplingError(double decayRatio, double coupling, double resonance) {
+  // A mode the strip barely reaches is barely excited, resonant or not.
+  return coupling * (coupling < 1.0 ? 1.0 : resonance) * BoxCouplingError(decayRatio);
+}
+
+double ExpectedDeembeddingError(double nepers, double decayRatio, double coupling, double resonance) {
+  const double standard =
+      StandardRelativeError * (1.0 + BoxStandardFactor * coupling * std::min(1.0, NearCutoff(decayRatio)));
+  return standard * ErrorAmplification(nepers) +
+         std::max(StandardCouplingError, BoxCouplingError(decayRatio, coupling, resonance));
 }
 
 } // namespace quelmar

@@ -7,6 +7,8 @@
 // Nothing throws.
 #pragma once
 
+#include <complex>
+
 #include "numerics/complex_matrix.h"
 
 namespace quelmar {
@@ -35,7 +37,9 @@ double LargestPieceAttenuation(PComplexMatrix Yd, int Q);
 // not warn differed by no more than 0.91 of the sum of their two errors so estimated, warned or not
 // by no more than 0.91 of it; the example's line stays below DeembeddingErrorBudget to 9.5 GHz. With
 // the loss's part alone, lossless lines differed by up to 10.6 times the sum to 12 GHz (0.41 in a
-// 16 mm box over 1.27 mm of substrate), lossy ones by up to 3.4 times it.
+// 16 mm box over 1.27 mm of substrate), lossy ones by up to 3.4 times it. Against the line itself
+// (docs/deembedding_caution_table.md) a shared bias shows: thick substrates and wide strips are off
+// by up to 0.046 where nothing is said.
 inline constexpr double StandardRelativeError = 2.5e-3;
 inline constexpr double StandardCouplingError = 0.015;
 inline constexpr double BoxStandardFactor = 10.0;
@@ -43,7 +47,8 @@ inline constexpr double BoxCouplingScale = 0.04;
 inline constexpr double BoxCouplingCeiling = 0.2;
 
 // Above this error in S the de-embedded results are exported with a warning saying how far off
-// they may be; from DeembeddingErrorLimit on (as large as S itself) they are not exported.
+// they may be; from DeembeddingErrorLimit on (as large as S itself), as the run states it, they
+// are not exported.
 inline constexpr double DeembeddingErrorBudget = 0.03;
 inline constexpr double DeembeddingErrorLimit = 1.0;
 
@@ -68,5 +73,29 @@ double BoxCouplingError(double decayRatio);
 // cutoff (by up to BoxStandardFactor times StandardRelativeError, amplified by the loss), and the
 // part the loss does not amplify is the larger of StandardCouplingError and BoxCouplingError.
 double ExpectedDeembeddingError(double nepers, double decayRatio);
+
+// Below this tangential share (TFeedMode) the mode barely reaches a horizontal strip: the TEM mode
+// of a homogeneous stack between conductors has none, and the thin layers a stack is drawn with
+// leave it about 1e-6; microstrip's mode has 0.01 at 1 GHz and more above.
+inline constexpr double CouplingShareFloor = 1e-3;
+
+// How much of the box's mode a strip sees, 0 to 1: its tangential share over CouplingShareFloor.
+double ModeCoupling(double tangentialShare);
+
+// How much a box of a given length along the feed amplifies the coupling of the mode that
+// propagates along it (phase: its propagation constant times that length, beta L - j alpha L): the
+// mode stands in the box, bouncing between its end walls, 1 / |sin(phase)|, infinite where Re(phase)
+// is a multiple of pi and the stack does not damp it. 1 while beta L is below pi / 2, where no
+// resonance is near.
+double BoxResonance(std::complex<double> phase);
+
+// As above, with the mode's coupling to the strip (ModeCoupling), which scales what the mode adds,
+// and the resonance of the boxes it stands in (BoxResonance, at least 1), which amplifies its
+// coupling past the line: the ceiling holds away from a resonance only. A mode the strip couples to
+// less than fully (below CouplingShareFloor) is taken as not excited to resonance.
+double ExpectedDeembeddingError(double nepers, double decayRatio, double coupling, double resonance);
+
+// The coupling the mode carries past the feed's line as the last weighs it.
+double BoxCouplingError(double decayRatio, double coupling, double resonance);
 
 } // namespace quelmar

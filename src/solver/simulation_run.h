@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "solver/feed_box_mode.h"
 #include "solver/pass_times.h"
 #include "solver/simulation_driver.h"
 #include "solver/sweep_plan.h"
@@ -68,6 +69,10 @@ struct TStandardLoss {
   // StandardCouplingError: the one the mode is nearest its cutoff at, its decay ratio and its
   // attenuation there along the feed [Np/m] (0: it propagates); boxAtGHz 0 when none.
   double boxAtGHz = 0, boxNepersPerMetre = 0, boxRatio = 1;
+  // Where the mode's standing in a box (BoxResonance) lifts its coupling past BoxCouplingCeiling:
+  // the largest amplification, where, and the box's length [m] (the standard's, or the structure's).
+  double resonance = 1, resonanceAtGHz = 0, resonanceLength = 0;
+  bool resonanceInStandard = false;
 };
 // A reason the de-embedding does not hold: the failure (with its frequencies) and the rest of its
 // log line.
@@ -283,16 +288,18 @@ private:
   // The loss of the standards' lines (simulation_standard_loss.cpp). StandardLoss: of side `side`,
   // at the stored frequencies (those in `only` when given) where the expected error passes
   // `threshold`. LossyStandardReason: why a standard that is not passive at `fGHz` fails, when its
-  // loss explains it (else empty). StandardsLosingTooMuch: each side whose expected error reaches
-  // DeembeddingErrorLimit by its loss. LogStandardLossCaution: warns per side past
+  // loss explains it (else empty). StandardsLosingTooMuch: each side whose expected error, as the
+  // caution would state it (the box's mode counted), reaches DeembeddingErrorLimit, with that
+  // figure and its cause. LogStandardLossCaution: warns per side past
   // DeembeddingErrorBudget, the box's lowest mode along the feed counted, and returns what the
   // export is to say of it (empty when nothing).
-  // withBox: the coupling of the box's lowest mode along the feed counts (FeedDecayRatio).
+  // withBox: the coupling of the box's lowest mode along the feed counts (FeedModeAt).
+  // stated: the error as the run states it (two digits) reaches `threshold`, rather than passes it.
   TStandardLoss StandardLoss(int side, double threshold, const TFrequencySet* only = nullptr,
-                             bool withBox = false) const;
-  // FeedModeDecayRatio of side `side`'s feed at fGHz, with the stack's values there (NaN when an
-  // expression has none), and the mode's wavenumber across the box [rad/m].
-  double FeedDecayRatio(int side, double fGHz, double& across) const;
+                             bool withBox = false, bool stated = false) const;
+  // FeedMode of side `side`'s feed at fGHz, with the stack's values there (its decay ratio NaN
+  // when an expression has none), and the mode's wavenumber across the box [rad/m].
+  TFeedMode FeedModeAt(int side, double fGHz, double& across) const;
   std::string StandardLossText(int side, const TStandardLoss& loss) const;
   // A via in a side's standard (in 2.5D any vertical current; in 3D a conductor joining one of a
   // neighbouring layer): the wall's conductors carry it into the feed. Its loss is then the via's

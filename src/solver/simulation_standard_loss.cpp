@@ -8,8 +8,10 @@
 // frequency from the run's own box and stack: the nearer it is to its cutoff, the more coupling it
 // carries past the line for the standard to take for line, lossless or not. Where the expected
 // error passes DeembeddingErrorBudget the run exports with a warning saying how far off the
-// results may be and why; from DeembeddingErrorLimit on, by the loss alone, it exports nothing.
+// results may be and why; where the figure it would state reaches DeembeddingErrorLimit, whatever
+// its cause, it exports nothing and says that figure and why.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <exception>
@@ -42,18 +44,29 @@ std::string ErrorText(double error) {
   return FloatToStrF(error, FloatFormat::General, 2, 0);
 }
 
+// The error as the run states it (two significant digits): what it says decides what it refuses,
+// so that an expected 0.996 said as "1" is refused too.
+double StatedError(double error) {
+  const std::string text = ErrorText(error);
+  double stated = error;
+  std::from_chars(text.data(), text.data() + text.size(), stated);
+  return stated;
+}
+
 std::string GHzText(double f) {
   return FloatToStrF(f, FloatFormat::General, 8, 0) + " GHz";
 }
 
 } // namespace
 
-double TSimulationRun::FeedDecayRatio(int side, double fGHz, double& across) const {
+TFeedMode TSimulationRun::FeedModeAt(int side, double fGHz, double& across) const {
   TFrequencyState fs = FrequencyStateAt(settings_, stack_, fGHz);
   try {
     UpdateLayerExpressions(stack_, fGHz, fs);
   } catch (const std::exception&) {
-    return std::numeric_limits<double>::quiet_NaN(); // the run says which value has none
+    TFeedMode none; // the run says which value has none
+    none.decayRatio = std::numeric_limits<double>::quiet_NaN();
+    return none;
   }
   ComplexLayerValues(fs);
   // The left and right feeds run along x, across the box's z extent; the top and bottom ones
@@ -62,11 +75,11 @@ double TSimulationRun::FeedDecayRatio(int side, double fGHz, double& across) con
   const double width = alongX ? input_.BoxDimZ : input_.BoxDimX;
   const bool magnetic = alongX ? fs.walls.LowerWallPMC : fs.walls.RightWallPMC;
   across = width > 0 ? std::numbers::pi / (magnetic ? 2.0 * width : width) : 0.0;
-  return FeedModeDecayRatio(fs, width, magnetic);
+  return FeedMode(fs, width, magnetic);
 }
 
 TStandardLoss TSimulationRun::StandardLoss(int side, double threshold, const TFrequencySet* only,
-                                           bool withBox) const {
+                                           bool withBox, bool stated) const {
   TStandardLoss loss;
   const TRunStandard& sd = std_[static_cast<std::size_t>(side)];
   if (!sd.present || sd.Q < 2) return loss;
@@ -78,22 +91,39 @@ TStandardLoss TSimulationRun::StandardLoss(int side, double threshold, const TFr
     if (only && !only->Contains(f)) continue;
     const double nepers = LargestPieceAttenuation(Yd->Get(), sd.Q);
     double across = 0;
-    const double ratio = withBox ? FeedDecayRatio(side, f, across) : std::numeric_limits<double>::quiet_NaN();
-    const double error = ExpectedDeembeddingError(nepers, ratio);
+    TFeedMode mode;
+    mode.decayRatio = std::numeric_limits<double>::quiet_NaN();
+    if (withBox) mode = FeedModeAt(side, f, across);
+    const double ratio = mode.decayRatio;
+    // The mode stands between the end walls of the structure's box and of the standard's.
+    const std::size_t u = static_cast<std::size_t>(side);
+    const double lengths[2] = {side < 2 ? input_.BoxDimX : input_.BoxDimZ, input_.StdLength[u]};
+    double resonance = 1;
+    int resonant = 0;
+    for (int b = 0; b < 2; ++b)
+      if (const double r = BoxResonance(mode.along * lengths[b]); r > resonance) resonance = r, resonant = b;
+    const double coupling = ModeCoupling(mode.tangentialShare);
+    const double error = ExpectedDeembeddingError(nepers, ratio, coupling, resonance);
     // NaN: no attenuation to speak of (the standard's other checks see such a matrix).
-    if (!(error > threshold)) continue;
+    if (stated ? !(StatedError(error) >= threshold) : !(error > threshold)) continue;
     loss.frequencies.push_back(f);
     loss.worstError = std::max(loss.worstError, error);
     if (nepers > loss.worstNepers) loss.worstNepers = nepers, loss.worstAtGHz = f;
     // The box's mode is the cause where the loss alone stays within the threshold and the mode's
     // own coupling passes the floor; elsewhere the loss, however much the mode adds to the error
-    // it amplifies.
-    if (ExpectedDeembeddingError(nepers) <= threshold && BoxCouplingError(ratio) > StandardCouplingError) {
+    // it amplifies. A refusal names both where both make it: a loss that would warn alone, and
+    // the mode's coupling past the floor.
+    const bool lossAlone = ExpectedDeembeddingError(nepers) > (stated ? DeembeddingErrorBudget : threshold);
+    const double boxCoupling = BoxCouplingError(ratio, coupling, resonance);
+    if ((stated || !lossAlone) && boxCoupling > StandardCouplingError) {
       if (!(ratio >= loss.boxRatio && loss.boxAtGHz > 0))
         loss.boxRatio = ratio, loss.boxAtGHz = f, loss.boxNepersPerMetre = ratio * across;
-    } else {
-      loss.lossCause = true;
+      // The resonance is named where it lifts the coupling past what the mode carries unbounded.
+      if (boxCoupling > BoxCouplingCeiling && resonance > loss.resonance)
+        loss.resonance = resonance, loss.resonanceAtGHz = f, loss.resonanceLength = lengths[resonant],
+        loss.resonanceInStandard = resonant == 1;
     }
+    if (lossAlone || !(boxCoupling > StandardCouplingError)) loss.lossCause = true;
   }
   return loss;
 }
@@ -158,23 +188,32 @@ std::string TSimulationRun::LossyFeedsReason(const std::vector<double>& fGHz) co
 std::vector<TSideFailure> TSimulationRun::StandardsLosingTooMuch() const {
   std::vector<TSideFailure> failures;
   for (int side = 0; side < 4; ++side) {
-    // The loss alone refuses: the box's mode only warns, however near its cutoff.
-    const TStandardLoss loss = StandardLoss(side, DeembeddingErrorLimit);
+    // The figure the caution would state decides: its loss and the box's mode alike.
+    const TStandardLoss loss = StandardLoss(side, DeembeddingErrorLimit, nullptr, true, true);
     if (loss.frequencies.empty()) continue;
-    // Not the line's own loss: a via shorts the standard's line.
-    if (ViaInFeed(side)) {
-      failures.push_back({std::string("a via stands in the feed of the ") + kSideWords[side] +
-                              " side, which its de-embedding standard takes for line",
-                          " (its line seems to attenuate by up to " + DecibelText(loss.worstNepers) +
-                              "): " + StandardLossAdvice(side) + "; no de-embedded results are exported"});
+    const std::string refused = ", is as large as S itself; ";
+    if (loss.lossCause && loss.boxAtGHz == 0) {
+      // Not the line's own loss: a via shorts the standard's line.
+      if (ViaInFeed(side)) {
+        failures.push_back({std::string("a via stands in the feed of the ") + kSideWords[side] +
+                                " side, which its de-embedding standard takes for line",
+                            " (its line seems to attenuate by up to " + DecibelText(loss.worstNepers) +
+                                "): " + StandardLossAdvice(side) + "; no de-embedded results are exported"});
+        continue;
+      }
+      failures.push_back({std::string("the de-embedding standard of the ") + kSideWords[side] +
+                              " side loses too much at " + FrequenciesText(loss.frequencies),
+                          ": " + StandardLossText(side, loss) +
+                              ", and the error to expect in the de-embedded S, about " +
+                              ErrorText(loss.worstError) + refused + StandardLossAdvice(side) +
+                              "; no de-embedded results are exported"});
       continue;
     }
-    failures.push_back(
-        {std::string("the de-embedding standard of the ") + kSideWords[side] + " side loses too much at " +
-             FrequenciesText(loss.frequencies),
-         ": " + StandardLossText(side, loss) + ", and the error to expect in the de-embedded S, about " +
-             ErrorText(ExpectedDeembeddingError(loss.worstNepers)) + ", is as large as S itself; " +
-             StandardLossAdvice(side) + "; no de-embedded results are exported"});
+    // The box's mode, alone or with the loss: the caution's own words, refused.
+    failures.push_back({std::string("the de-embedding standard of the ") + kSideWords[side] +
+                            " side cannot stand for its line at " + FrequenciesText(loss.frequencies),
+                        ": " + LossCautionText(side, loss) +
+                            "; an error as large as S itself: no de-embedded results are exported"});
   }
   return failures;
 }
@@ -193,6 +232,15 @@ std::string TSimulationRun::LossCautionText(int side, const TStandardLoss& loss)
                                         : "propagates (at ") +
             GHzText(loss.boxAtGHz) +
             "), so that the standard takes the coupling it carries past the line for line";
+    if (loss.resonanceAtGHz > 0)
+      text += std::string(", and it resonates between the end walls of ") +
+              (loss.resonanceInStandard ? "the standard's box, " : "the box, ") +
+              FloatToStrF(loss.resonanceLength / input_.MetresPerLengthUnit, FloatFormat::General, 6, 0) +
+              " " + input_.LengthUnitName + " apart (at " + GHzText(loss.resonanceAtGHz) +
+              "), which amplifies that coupling " +
+              (std::isfinite(loss.resonance)
+                   ? "up to " + FloatToStrF(loss.resonance, FloatFormat::Fixed, 15, 0) + "-fold"
+                   : "without bound");
     advice += std::string(advice.empty() ? "" : "; ") +
               "a narrower box, or a higher lid, keeps that mode farther below its cutoff";
   }

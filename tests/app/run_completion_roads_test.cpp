@@ -319,10 +319,12 @@ TEST_F(RunCompletionRoads, ARefusedDeembeddingNamesItsCause) {
        {"the de-embedding standard of the left side loses much: its line attenuates by up to ",
         "; a reference plane nearer the wall loses less; no de-embedded results are exported"},
        {}},
+      // The figure the run would state, the box's mode counted, reaches 1 at 6 GHz: refused for that
+      // before its passivity is looked at, naming the same loss and remedy.
       {"75 S/m",
        EditedExample({{92, "sigma2= 7.50000000000000E+0001"}}),
-       "Error: the de-embedded results are not passive at ",
-       {"the de-embedding standard of the left side loses much: its line attenuates by up to ",
+       "Error: the de-embedding standard of the left side loses too much at 6 GHz",
+       {": its line attenuates by up to ",
         "; a reference plane nearer the wall loses less; no de-embedded results are exported"},
        {}},
       {"via",

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <numbers>
 
 namespace quelmar {
 namespace {
@@ -104,6 +105,43 @@ TEST(DeembeddingLoss, TheBoxsModeNearItsCutoffRaisesTheEstimate) {
   EXPECT_EQ(ExpectedDeembeddingError(0.7, 1.0), ExpectedDeembeddingError(0.7));
   EXPECT_EQ(BoxCouplingError(0.0), BoxCouplingCeiling);
   EXPECT_EQ(NearCutoff(1.0), 0.0);
+}
+
+// A mode that propagates stands between a box's end walls: 1 / |sin(beta L - j alpha L)| amplifies
+// its coupling, without bound at a lossless resonance and damped by a lossy stack, and not at all
+// below a quarter wave, where no resonance is near. A strip the mode barely reaches (a TEM mode's
+// tangential share) takes nothing from it, resonant or not; a strip it reaches fully takes the
+// amplified coupling, so that a resonance's figure passes DeembeddingErrorLimit.
+TEST(DeembeddingLoss, AResonanceAmplifiesWhatTheModeCarriesToTheStripItReaches) {
+  const double pi = std::numbers::pi;
+  const struct {
+    const char* name;
+    std::complex<double> phase;
+    double resonance;
+  } cases[] = {
+      {"short box", {1.2, 0}, 1.0},
+      {"a quarter wave", {pi / 2, 0}, 1.0},
+      {"three quarters", {0.75 * pi, 0}, std::sqrt(2.0)},
+      {"near the resonance", {0.98 * pi, 0}, 1 / std::sin(0.02 * pi)},
+      {"the second resonance, damped", {2 * pi, -0.1}, 1 / std::sinh(0.1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(BoxResonance(c.phase), c.resonance, 1e-9 * c.resonance);
+  }
+  EXPECT_GT(BoxResonance({pi, 0}), 1e15);
+
+  EXPECT_EQ(ModeCoupling(0.0), 0.0);
+  EXPECT_EQ(ModeCoupling(1e-6), 1e-3);
+  EXPECT_EQ(ModeCoupling(0.0108), 1.0); // microstrip's mode at 1 GHz
+  EXPECT_EQ(ModeCoupling(std::nan("")), 1.0);
+  // A TEM mode: the floor and the standard's own error, whatever the box.
+  EXPECT_NEAR(ExpectedDeembeddingError(0.0, 0.0, 0.0, 1e15), 2.5e-3 + 0.015, 1e-15);
+  EXPECT_LT(ExpectedDeembeddingError(0.0, 0.0, 1e-4, 1e15), DeembeddingErrorBudget);
+  // Fully coupled: as before away from a resonance, amplified near one.
+  EXPECT_EQ(ExpectedDeembeddingError(0.5, 0.3, 1.0, 1.0), ExpectedDeembeddingError(0.5, 0.3));
+  EXPECT_NEAR(ExpectedDeembeddingError(0.0, 0.0, 1.0, 4.0), 2.5e-3 * 11 + 0.8, 1e-12);
+  EXPECT_GE(ExpectedDeembeddingError(0.0, 0.0, 1.0, BoxResonance({0.98 * pi, 0})), DeembeddingErrorLimit);
 }
 
 } // namespace

@@ -16,9 +16,10 @@ using cd = std::complex<double>;
 constexpr double C0 = 299792458.0;
 
 // A stack of the given inner layers (height [m], relative permittivity) between two thin end
-// layers, at fGHz.
+// layers under conducting covers, at fGHz.
 TFrequencyState Stack(double fGHz, std::initializer_list<std::pair<double, cd>> layers) {
   TFrequencyState fs;
+  fs.walls.TopWallClosed = fs.walls.BottomWallClosed = true;
   fs.freqGHz = fGHz;
   fs.k0 = 2 * std::numbers::pi * fGHz * 1e9 / C0;
   fs.k0Squared = fs.k0 * fs.k0;
@@ -79,6 +80,52 @@ TEST(FeedBoxMode, ALayeredStackHoldsItsTransverseResonance) {
     }
   }
   EXPECT_EQ(FeedModeDecayRatio(Stack(12, {{0.000635, 10.2}, {0.003, 1.0}}), 0.016, false), 0.0);
+}
+
+// The mode's propagation along the feed: sqrt(kt^2 - kw^2) of the filled box's TEM mode once it
+// propagates, 0 below its cutoff (where it dies instead). Its tangential share: a homogeneous stack
+// between conductors carries a TEM mode with no horizontal field, the thin layer a stripline is
+// drawn with between its two dielectrics barely changes that, and microstrip's mode has one that
+// grows with the frequency.
+TEST(FeedBoxMode, ThePropagationAlongTheFeedAndTheTangentialShare) {
+  const TFrequencyState filled = Stack(20, {{0.003, 4.0}});
+  const double kw = std::numbers::pi / 0.008;
+  const TFeedMode above = FeedMode(filled, 0.008, false);
+  EXPECT_NEAR(above.along.real(), std::sqrt(4.0 * filled.k0Squared - kw * kw), 1e-9 * kw);
+  EXPECT_NEAR(above.along.imag(), 0.0, 1e-9 * kw);
+  EXPECT_LT(above.tangentialShare, 1e-9);
+  EXPECT_NEAR(FeedMode(Stack(3, {{0.003, 4.0}}), 0.008, false).along.real(), 0.0, 1e-9 * kw);
+
+  const TFeedMode stripline = FeedMode(Stack(12, {{0.0005, 2.2}, {1e-8, 1.0}, {0.0005, 2.2}}), 0.008, false);
+  EXPECT_LT(stripline.tangentialShare, 1e-5);
+  double last = 0;
+  for (const double f : {1.0, 6.0, 12.0}) {
+    const double share = FeedMode(Stack(f, {{0.000635, 10.2}, {0.003, 1.0}}), 0.008, false).tangentialShare;
+    EXPECT_GT(share, 0.01 * f) << f;
+    EXPECT_GT(share, last) << f;
+    last = share;
+  }
+}
+
+// Each end is taken as the fill takes it. A top that is neither a conductor, a magnetic wall nor
+// open lets the air go on without end: over 0.635 mm of permittivity 10.2 the mode is the grounded
+// slab's surface wave, (g1 / e1) tan(g1 h1) = sqrt(kt^2 - k0^2), farther below its cutoff than
+// under a cover 3 mm up, which pulls kt up. The open end's 377 ohm is yet another.
+TEST(FeedBoxMode, EachEndIsTakenAsTheFillTakesIt) {
+  TFrequencyState covered = Stack(12, {{0.000635, 10.2}, {0.003, 1.0}});
+  TFrequencyState endless = covered, open = covered;
+  endless.walls.TopWallClosed = false;
+  open.walls.TopWallClosed = false, open.walls.TopWallOpen = true;
+  const double width = 0.008, kw = std::numbers::pi / width;
+  const double rc = FeedModeDecayRatio(covered, width, false), re = FeedModeDecayRatio(endless, width, false),
+               ro = FeedModeDecayRatio(open, width, false);
+  EXPECT_GT(re, rc + 0.05);
+  EXPECT_NE(ro, rc);
+  EXPECT_NE(ro, re);
+  const double kt2 = kw * kw * (1 - re * re);
+  const cd g1 = std::sqrt(cd(endless.k0Squared * 10.2 - kt2));
+  const double air = std::sqrt(kt2 - endless.k0Squared);
+  EXPECT_NEAR((g1 / 10.2 * std::tan(g1 * 0.000635)).real(), air, 1e-6 * air);
 }
 
 // Nothing to stand across, or no stack between the covers: no mode to speak of. A value that is

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <numbers>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -32,6 +33,7 @@
 #include "platform/message_log.h"
 #include "solver/asymptotic_tail.h"
 #include "solver/current_file.h"
+#include "solver/feed_box_mode.h"
 #include "solver/run_outputs.h"
 #include "solver/simulation_run.h"
 #include "solver/solver_unit.h"
@@ -1215,6 +1217,145 @@ TEST_F(SimulationDriverTest, ABoxModeNearItsCutoffWarnsWithTheDeembeddedResults)
     EXPECT_EQ(Only("log Warning").size(), 1u);
     EXPECT_EQ(rebuilt.DeembeddingCaution, caution);
     EXPECT_FALSE(rebuilt.DeembeddingFailed);
+  }
+  DeEmbDistance[0] = 0;
+}
+
+// One figure decides both the caution and the refusal: a lossy standard in a box whose lowest mode
+// propagates along the feed is refused where the figure the run would state (the mode counted, as
+// said: 0.996 is said as "1") reaches 1, with that figure and both its causes named, by the run and
+// by a rebuild from its files alike; below it, the results are exported with that figure.
+TEST_F(SimulationDriverTest, TheStatedFigureDecidesTheRefusal) {
+  DeEmbDistance[0] = 0.001;
+  SetFeedBox(0.1);
+  struct Case {
+    double nepers; // at 2 GHz
+    std::string figure;
+    bool refused;
+  };
+  // 2.75 % e^(2a) + 0.2: the loss alone, 0.25 % e^(2a) + 0.015, stays below 1 in every case.
+  const Case cases[] = {{1.6, "0.87", false}, {1.683, "1", true}, {2.0, "1.7", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nepers);
+    const std::string said = "may be off by up to about " + c.figure + " in S";
+    for (const bool rebuild : {false, true}) {
+      SCOPED_TRACE(rebuild ? "rebuild" : "run");
+      events.clear();
+      FmEvents.Memo1.Lines.Clear();
+      store.freqs.clear();
+      store.raw.clear();
+      store.standards = {};
+      store.withheld = false;
+      kernel.lossyStandardAt = {{2.0, c.nepers}};
+      RunServices.Kernel = kernel.Make();
+      if (rebuild) ResultFrequencyCount = 3;
+      const TRunResult result =
+          RunEmSimulation(rebuild ? RebuildInput() : Input(), ProgramRunPresentation(), ProgramCancel());
+      if (!c.refused) {
+        EXPECT_FALSE(result.DeembeddingFailed);
+        EXPECT_TRUE(Only("log Error").empty());
+        ASSERT_EQ(Only("log Warning").size(), 1u);
+        EXPECT_NE(Only("log Warning")[0].find(said), std::string::npos) << Only("log Warning")[0];
+        EXPECT_EQ(
+            result.DeembeddingCaution.rfind("off by up to about " + c.figure + " in S at 1, 1.5, 2 GHz", 0),
+            0u)
+            << result.DeembeddingCaution;
+        if (!rebuild) {
+          EXPECT_EQ(Only("export").size(), 1u);
+          fs::copy_file(result.outputs.Standards[0].Hidden, folder / "DLY.y2p",
+                        fs::copy_options::overwrite_existing);
+        }
+        continue;
+      }
+      EXPECT_TRUE(result.DeembeddingFailed);
+      EXPECT_TRUE(store.withheld);
+      EXPECT_TRUE(Only("export").empty());
+      EXPECT_EQ(result.DeembeddingCaution, "");
+      const std::vector<std::string> errors = Only("log Error");
+      ASSERT_EQ(errors.size(), 1u);
+      const std::string& e = errors[0];
+      EXPECT_EQ(
+          e.rfind(
+              "log Error: the de-embedding standard of the left side cannot stand for its line at 2 GHz: its "
+              "line attenuates by up to ",
+              0),
+          0u)
+          << e;
+      EXPECT_NE(e.find("the box's lowest mode along its feed propagates (at 2 GHz)"), std::string::npos) << e;
+      EXPECT_NE(e.find(said + "; a reference plane nearer the wall loses less; a narrower box"),
+                std::string::npos)
+          << e;
+      EXPECT_NE(e.find("no de-embedded results are exported"), std::string::npos) << e;
+      if (!rebuild)
+        fs::copy_file(result.outputs.Standards[0].Hidden, folder / "DLY.y2p",
+                      fs::copy_options::overwrite_existing);
+    }
+  }
+  kernel.lossyStandardAt.clear();
+  DeEmbDistance[0] = 0;
+}
+
+// The box's mode in a 0.1 m wide box propagates along the feed from 1 GHz. Standing between the
+// box's end walls it amplifies the coupling it carries past the line by 1 / |sin(beta L)|: at a
+// resonance the figure passes 1 and the run refuses, naming the resonance, while a box whose length
+// keeps the mode away from one warns as before. A homogeneous stack's mode is TEM and has no
+// horizontal field for the strip to couple to: the same box says nothing.
+TEST_F(SimulationDriverTest, TheBoxModesResonanceAndCouplingShapeTheCaution) {
+  DeEmbDistance[0] = 0.001;
+  struct Case {
+    const char* name;
+    double eps4;     // the layer over the strip: 1 (microstrip) or the substrate's 10.2
+    double halfWave; // the box's length along the feed in half wavelengths of the mode at 1.5 GHz
+    std::string error, warning;
+  };
+  const Case cases[] = {
+      {"resonant", 1, 1,
+       "log Error: the de-embedding standard of the left side cannot stand for its line at 1.5 GHz: the "
+       "box's "
+       "lowest mode along its feed propagates (at 1.5 GHz), so that the standard takes the coupling it "
+       "carries "
+       "past the line for line, and it resonates between the end walls of the box, ",
+       ""},
+      {"off resonance", 1, 0.3, "", "may be off by up to about 0.23 in S"},
+      {"homogeneous", 10.2, 1, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetFeedBox(0.1);
+    EditLayerStack([&](TLayerStack& s) { s.EpsLayer[4] = {c.eps4, 0}; });
+    const TRunInput in = Input();
+    const TFeedMode mode = FeedMode(FrequencyStateAt(in.settings, in.stack, 1.5), 0.1, false);
+    ASSERT_GT(mode.along.real(), 0.0);
+    BoxDimX = c.halfWave * std::numbers::pi / mode.along.real();
+    events.clear();
+    FmEvents.Memo1.Lines.Clear();
+    store.freqs.clear();
+    store.raw.clear();
+    store.standards = {};
+    store.withheld = false;
+    RunServices.Kernel = kernel.Make();
+    const TRunResult result = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
+    const std::vector<std::string> errors = Only("log Error"), warnings = Only("log Warning");
+    if (!c.error.empty()) {
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0].rfind(c.error, 0), 0u) << errors[0];
+      EXPECT_NE(errors[0].find("(at 1.5 GHz), which amplifies that coupling"), std::string::npos)
+          << errors[0];
+      EXPECT_TRUE(result.DeembeddingFailed);
+      EXPECT_TRUE(Only("export").empty());
+      continue;
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_FALSE(result.DeembeddingFailed);
+    EXPECT_EQ(Only("export").size(), 1u);
+    if (c.warning.empty()) {
+      EXPECT_TRUE(warnings.empty()) << warnings.front();
+      EXPECT_EQ(result.DeembeddingCaution, "");
+      continue;
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+    EXPECT_EQ(warnings[0].find("resonates"), std::string::npos) << warnings[0];
   }
   DeEmbDistance[0] = 0;
 }
