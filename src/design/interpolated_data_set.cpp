@@ -7,6 +7,7 @@
 #include "layout/port.h"
 #include "netdata/data_browser.h"
 #include "netdata/source_choice.h"
+#include "netdata/stored_results.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "solver_settings/solver_state.h"
@@ -32,6 +33,11 @@ bool AddInterpolatedDataSet(TRationalFit& fit, int points, const TInterpolatedSe
   };
   if (current && FrequencyList.empty()) return noData();
   const TChosenData data = ChosenSourceData(request.Source, request.DeEmbedded, request.ToPort);
+  // The chart may still draw results computed before the structure changed: no set is made of them.
+  if (data.OutOfDate) {
+    MessageDlg(ResultsOutOfDateText, mtInformation, {mbOK}, 0);
+    return false;
+  }
   if (!data.Available) return noData();
   // The current simulation is fitted for the layout's ports; results of a structure with fewer
   // ports than the layout has now do not hold them.

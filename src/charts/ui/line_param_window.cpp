@@ -64,7 +64,6 @@ TTraceProperties& SeriesLook() {
 LineParamWindow::LineParamWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   TFmPlotLineParam& m = FmPlotLineParam;
   setObjectName("FmPlotLineParam");
-  setWindowTitle("Feeding Line parameters");
   auto* outer = new QVBoxLayout(this);
   auto* row = new QHBoxLayout();
   outer->addLayout(row, 1);
@@ -147,6 +146,7 @@ LineParamWindow::LineParamWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     mode->setCurrentIndex(m.ComboMode);
     db->setEnabled(m.CheckDBEnabled);
     dbmm->setEnabled(m.CkdBmmEnabled);
+    setWindowTitle(Q(m.Caption));
     DrawSeries();
   });
   connect(plot_, &QCustomPlot::mouseMove, this, [this](QMouseEvent* e) {
