@@ -581,7 +581,7 @@ void CurrentPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
   refresh->setChecked(g.refreshOnModify);
   item("Print", [this] { Print(); });
   item("Export Matrix of currents as currently displayed", [this] {
-    RefuseOutOfDateResults();
+    RefuseCurrentsExport(model_->Run.HasResults());
     const QString proposed = QString::fromStdString(ChangeFileExt(ProjectFileName, ""));
     const QString name = AskSaveFileName(this, "Export matrix", proposed,
                                          "Text (*.txt *.TXT);;All files (*.*)", nullptr, "TXT");
