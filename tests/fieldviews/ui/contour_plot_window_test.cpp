@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -299,6 +301,56 @@ TEST(PressureWindow, PanelNamesTheLengthUnitAndTheAssignmentGroupIsDragged) {
   window.resize(800, 560);
   QApplication::processEvents();
   EXPECT_EQ(group->pos(), from + QPoint(-120, 40));
+}
+
+// Leaving the constants or a field after a change repaints, once: "Ho:=0" takes the default field
+// H = (0, Ho, 0) off the picture at once, and a line without ":=", or an expression naming no
+// constant, is named once when the box is left, not again when the error box takes the focus.
+TEST(PressureWindow, LeavingAChangedAssignmentRepaintsOnceAndNamesAnErrorOnce) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  {
+    PressurePlotWindow window;
+    TFmEMPressurePlot& m = window.Model();
+    m.Run = TSolvedRun(SmallRun());
+    m.RadioPlane = TPlane::XZ;
+    window.SetPictureSize(QSize(60, 60));
+    window.findChild<QCheckBox*>("CbDisplayMagnetostatic")->click(); // the assigned field, Ho = 1
+    auto* constants = window.findChild<QPlainTextEdit*>("AddVariables");
+    auto* hz = window.findChild<QLineEdit*>("EdHz");
+    ASSERT_TRUE(constants && hz);
+    const auto type = [&](const char* text) {
+      constants->selectAll();
+      constants->insertPlainText(text);
+    };
+    const auto leave = [](QWidget* box) {
+      QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+      QApplication::sendEvent(box, &out);
+    };
+    const QImage unit = window.Picture();
+    type("Ho:=0");
+    leave(constants);
+    const QImage zero = window.Picture();
+    EXPECT_NE(zero, unit) << "the field of Ho = 0 is painted on leaving";
+    EXPECT_EQ(zero.pixel(30, 30), qRgb(255, 255, 255)); // a field zero everywhere paints white
+    EXPECT_TRUE(dialogs.Texts().empty());
+
+    type("Hb=2");
+    leave(constants);
+    leave(constants); // the error box took the focus; nothing changed since
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Missing \":=\" in assignment inHb=2"});
+
+    type("Ho:=1");
+    leave(constants);
+    EXPECT_EQ(window.Picture(), unit);
+    dialogs.Clear();
+    hz->selectAll();
+    QTest::keyClicks(hz, "Hq");
+    QTest::keyClick(hz, Qt::Key_Return);
+    leave(hz);
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Error parsing expression:\rHQ"});
+  }
+  SetDialogService(previous);
 }
 
 // Formula files: a load fills the three fields and the constants and repaints the display (also
