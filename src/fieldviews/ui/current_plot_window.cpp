@@ -39,7 +39,6 @@
 #include "frame/ui/slot_guard.h"
 #include "layout/layout_services.h"
 #include "netdata/network_store.h"
-#include "netdata/stored_results.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/number_text.h"

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QFontDialog>
 #include <QLabel>
@@ -26,12 +27,14 @@
 
 #include <gtest/gtest.h>
 
+#include "charts/chart_export.h"
 #include "fieldviews/ui/contour_plot_window.h"
 #include "fieldviews/ui/pressure_plot_window.h"
 #include "layout/layout_services.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "save_dialog_answer.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -218,6 +221,38 @@ TEST_F(ContourWindow, SetUpPanelWidensItsWindowWithinTheFrame) {
   EXPECT_GE(sub->x(), 0);
   EXPECT_LE(sub->geometry().right(), area.viewport()->width() - 1);
   area.removeSubWindow(window_);
+}
+
+// The currents export writes what the window draws: with no results (a project never computed) it
+// is refused before a file is asked for, and nothing is written.
+TEST(ContourExport, WithoutResultsTheExportIsRefusedBeforeAFileIsAskedFor) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  const int saved = ResultFrequencyCount;
+  ResultFrequencyCount = 0;
+  {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath("currents.txt");
+    ContourPlotWindow window;
+    QTimer::singleShot(0, [] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+        for (QAction* a : menu->actions())
+          if (a->text() == "&Export currents as text file (all components)") {
+            menu->close();
+            a->trigger();
+          }
+    });
+    {
+      const auto answer = AnswerSaveDialog(target);
+      QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), window.mapToGlobal(QPoint(5, 5)));
+      QApplication::sendEvent(&window, &event);
+    }
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{NoResultsToExportText});
+  }
+  ResultFrequencyCount = saved;
+  SetDialogService(previous);
 }
 
 TEST(PressureWindow, ShowMagAssignPanelShowsAndHidesTheAssignmentGroup) {
