@@ -111,17 +111,13 @@ PressurePlotWindow::PressurePlotWindow(std::shared_ptr<TFmEMPressurePlot> model,
   // error) again.
   connect(constants_, &QPlainTextEdit::textChanged, this, Guarded([this] { PushAssignment(); }));
   constants_->installEventFilter(this);
-  for (QLineEdit* e : {hx_, hy_, hz_})
+  for (QLineEdit* e : {hx_, hy_, hz_, plane_})
     connect(e, &QLineEdit::editingFinished, this, Guarded([this, e] {
               if (!e->isModified()) return;
               e->setModified(false);
               PushAssignment();
               Redraw();
             }));
-  connect(plane_, &QLineEdit::editingFinished, this, Guarded([this] {
-            PushAssignment();
-            Redraw();
-          }));
   connect(display_, &QCheckBox::clicked, this, Guarded([this](bool on) {
             pressure_->CbDisplayMagnetostatic = on;
             pressure_->CJcomp = TFieldComponent::Total;

@@ -384,6 +384,16 @@ TEST(PressureWindow, LeavingAChangedAssignmentRepaintsOnceAndNamesAnErrorOnce) {
     QTest::keyClick(hz, Qt::Key_Return);
     leave(hz);
     EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Error parsing expression:\rHQ"});
+    // The plane's position: a text that does not evaluate is named once as well.
+    hz->setText("0");
+    auto* plane = window.findChild<QLineEdit*>("EPosPlane");
+    ASSERT_NE(plane, nullptr);
+    dialogs.Clear();
+    plane->selectAll();
+    QTest::keyClicks(plane, "1/");
+    QTest::keyClick(plane, Qt::Key_Return);
+    leave(plane);
+    EXPECT_EQ(dialogs.Texts().size(), 1u);
   }
   SetDialogService(previous);
 }
