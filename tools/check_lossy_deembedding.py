@@ -163,7 +163,8 @@ def warned_frequencies(log):
     """The frequencies the warnings list (their count, as a long list is elided)."""
     found, more = set(), 0
     for m in re.finditer(r"Warning: the de-embedding standard of the (left|right) side: .*? the de-embedded "
-                         r"results at ([0-9., ]+?)(?: and (\d+) more)? GHz may be off by up to about", log):
+                         r"results at ([0-9., ]+?) GHz(?: and (\d+) more frequencies from [0-9.]+ to [0-9.]+ GHz)? "
+                         r"may be off by up to about", log):
         if m.group(1) == "left":
             found |= {round(float(f), 9) for f in m.group(2).split(",")}
             more = int(m.group(3) or 0)
@@ -260,8 +261,8 @@ def check_box_caution(program, examples, work, failures):
     make_project(examples, folder, 8, 1, dict(ROW, across=16, fmax=12, steps=2))
     rc, log = run(program, folder)
     if not re.search(r"Warning: the de-embedding standard of the left side: the box's lowest mode along its feed "
-                     r"propagates \(at 12 GHz\), so that the standard takes the coupling it carries past the line "
-                     r"for line, and the de-embedded results at 12 GHz may be off by up to about [0-9.]+ in S; a "
+                     r"is at or above its cutoff: it propagates \(at 12 GHz\), so that the standard takes the coupling "
+                     r"it carries past the line for line, and the de-embedded results at 12 GHz may be off by up to about [0-9.]+ in S; a "
                      r"narrower box, or a higher lid, keeps that mode farther below its cutoff", log):
         failures.append("16 mm box at 12 GHz: the warning does not name the box's mode\n" + log)
     if "attenuates" in log or rc != 0:

@@ -80,8 +80,8 @@ def logged_warnings(log):
     the largest error they give."""
     listed, more, said = set(), 0, 0.0
     for m in re.finditer(r"Warning: the de-embedding standard of the (left|right) side: .*? the de-embedded "
-                         r"results at ([0-9., ]+?)(?: and (\d+) more)? GHz may be off by up to about ([0-9.eE+-]+)",
-                         log):
+                         r"results at ([0-9., ]+?) GHz(?: and (\d+) more frequencies from [0-9.]+ to [0-9.]+ GHz)? "
+                         r"may be off by up to about ([0-9.eE+-]+)", log):
         if m.group(1) == "left":
             listed |= {round(float(f), 9) for f in m.group(2).split(",")}
             more = int(m.group(3) or 0)

@@ -13,6 +13,7 @@
 #include "frame/progress_form.h"
 #include "layout/state.h"
 #include "netdata/data_browser.h"
+#include "netdata/line_param_window.h"
 #include "platform/dialogs.h"
 #include "project/closing_flow.h"
 #include "project/preferences.h"
@@ -148,6 +149,7 @@ TComputationOutcome FrameComputation1Click() {
 
 void ShowResultsFreshness() {
   FmDataBrowser.MarkResultsOutOfDate(ResultsOutOfDate());
+  FmPlotLineParam.MarkResultsOutOfDate(ResultsOutOfDate());
   FmMainWindow.NotifyChanged();
 }
 

@@ -9,6 +9,7 @@ namespace {
 
 constexpr double RelativeMinimumSpan = 1e-6;
 constexpr double AbsoluteMinimumSpan = 1e-9;
+constexpr double SingleValueHalfSpan = 0.1; // of the value's magnitude
 
 } // namespace
 
@@ -20,6 +21,12 @@ TAxisRange AutoscaleSpan(double lower, double upper) {
   if (upper - lower >= minimum) return {lower, upper};
   const double middle = lower + (upper - lower) / 2;
   return {middle - minimum / 2, middle + minimum / 2};
+}
+
+TAxisRange SingleValueSpan(double value) {
+  if (!std::isfinite(value)) return {value, value};
+  const double half = value != 0 ? SingleValueHalfSpan * std::abs(value) : 1;
+  return {value - half, value + half};
 }
 
 int TickLabelDigits(double lower, double upper, int tickCount) {

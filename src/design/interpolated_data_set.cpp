@@ -33,6 +33,11 @@ bool AddInterpolatedDataSet(TRationalFit& fit, int points, const TInterpolatedSe
   };
   if (current && FrequencyList.empty()) return noData();
   const TChosenData data = ChosenSourceData(request.Source, request.DeEmbedded, request.ToPort);
+  // The chart may still draw results computed before the structure changed: no set is made of them.
+  if (data.OutOfDate) {
+    MessageDlg(ResultsOutOfDateText, mtInformation, {mbOK}, 0);
+    return false;
+  }
   if (!data.Available) return noData();
   // The current simulation is fitted for the layout's ports; results of a structure with fewer
   // ports than the layout has now do not hold them.

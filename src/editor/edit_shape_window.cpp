@@ -842,6 +842,10 @@ void TFmEditShape::AddWallPrisms() {
 
 void TFmEditShape::DrawShapes(bool T3DToo) {
   ClearMeshDrawing(); // the layout is drawn afresh; a new mesh draws itself over it
+  // The inspected cells are those of the layout as it was drawn: an open, a run's meshing or an
+  // edit must not leave them over another structure.
+  MeshOverlay.clear();
+  MeshOverlayShown = false;
   Image1 = {Canvas.Left, Canvas.Top, Canvas.Width, Canvas.Height};
   UpdateConductorLevels();
   ShapeLines.clear();
@@ -919,6 +923,8 @@ void TFmEditShape::PopListeOggetti() {
       NotifyPortsChanged(static_cast<int>(ListaPorte.size()));
     }
     DrawShapes(true);
+    // The read-out named the position of a shape the restored layout no longer holds there.
+    StatusPanel0.clear();
   }
   Control("Undo1").Enabled = Undo.currentUndoIndex >= 0;
   Control("ToolBUndo").Enabled = Control("Undo1").Enabled;
@@ -953,6 +959,8 @@ void TFmEditShape::Redo1Click() {
 
 void TFmEditShape::ResetListeOggetti() {
   Undo.Reset();
+  // The layout is replaced (New, an open): the read-out of the previous one's shape goes with it.
+  StatusPanel0.clear();
   for (const char* n : {"Undo1", "ToolBUndo", "Redo1", "ToolBRedo"})
     Control(n).Enabled = false;
   NotifyChanged();

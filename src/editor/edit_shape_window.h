@@ -352,8 +352,8 @@ public:
   void MeshOptions1Click();
   void SpecifydeEmbeddingplane1Click();
 
-  // "Test Mesh x": the x cells drawn over the canvas until its next click, and each port's cell
-  // indices listed in the message log.
+  // "Test Mesh x": the x cells drawn over the canvas until the layout is drawn again (DrawShapes)
+  // or the canvas clicked, and each port's cell indices listed in the message log.
   TMeshOverlay MeshOverlay;
   bool MeshOverlayShown = false;
   void Test1Click();

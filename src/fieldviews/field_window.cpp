@@ -2,9 +2,12 @@
 
 #include <stdexcept>
 
+#include "charts/chart_export.h"
+#include "netdata/stored_results.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "solver_settings/expression.h"
+#include "solver_settings/solver_state.h"
 
 namespace quelmar {
 
@@ -80,6 +83,11 @@ void TFieldWindowModel::StayOnTopClick() {
   if (SelectedLevel() > 0) CNyLayerItems = Numbers(1, Run.SliceCount(SelectedLevel()));
   CNyLayerIndex = CNyLayerItems.empty() ? -1 : 0;
   Notify();
+}
+
+void RefuseCurrentsExport(bool runHasResults) {
+  RefuseOutOfDateResults();
+  if (ResultFrequencyCount <= 0 || !runHasResults) throw std::runtime_error(NoResultsToExportText);
 }
 
 double StartPhaseOfText(const std::string& degrees) {

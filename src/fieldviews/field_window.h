@@ -23,6 +23,12 @@ double StartPhaseOfText(const std::string& degrees);
 
 inline constexpr const char* NoResultWarning = "No result to display; 3D Graph will be not updated";
 
+// A field window's export of its currents writes what the window draws: results out of date
+// (ResultsOutOfDateText) and a window with none to draw (a project never computed:
+// NoResultsToExportText, as the charts' exports say) are refused, by an exception, before a file
+// is asked for.
+void RefuseCurrentsExport(bool runHasResults);
+
 // The time display's group of the current graphs: the interval [ns] and number of frames an
 // animation over time runs through, the Kaiser window over the frequencies, the time shown [ns]
 // and the stimulus spectrum u(f).

@@ -5,6 +5,7 @@
 
 #include "netdata/network_store.h"
 #include "netdata/source_choice.h"
+#include "netdata/stored_results.h"
 #include "netdata/touchstone.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -163,7 +164,10 @@ void TFmDifferentialCreator::BCreateClick(const TFileChooser& choose) {
   if (CDataSource < 0) return;
   const TChosenData data = ChosenSourceData(CDataSource, CkDeEmbChecked);
   if (!data.Available) {
-    if (CDataSource == 0) MessageDlg("No data available; aborted", mtWarning, {mbOK}, 0);
+    if (data.OutOfDate)
+      MessageDlg(ResultsOutOfDateText, mtInformation, {mbOK}, 0);
+    else if (CDataSource == 0)
+      MessageDlg("No data available; aborted", mtWarning, {mbOK}, 0);
     return;
   }
   const int R = data.Ports;

@@ -134,7 +134,15 @@ bool TFmPlotLineParam::LineValue(std::size_t i, Complesso& v, Complesso& exporte
   return true;
 }
 
+void TFmPlotLineParam::MarkResultsOutOfDate(bool outOfDate) {
+  const std::string caption = std::string(FeedingLineCaption) + (outOfDate ? ResultsOutOfDateMark : "");
+  if (caption == Caption) return;
+  Caption = caption;
+  Notify();
+}
+
 void TFmPlotLineParam::PlotParams(bool SegnalaErrori) {
+  Caption = std::string(FeedingLineCaption) + (ResultsOutOfDate() ? ResultsOutOfDateMark : "");
   X.clear();
   Y.clear();
   PointMarks = FrequencyList.size() == 1;

@@ -38,6 +38,11 @@ public:
   std::vector<double> X, Y;
   bool PointMarks = false;
 
+  // The window's title: marked while the standards drawn are those of results out of date, which
+  // the window goes on drawing until the next run.
+  std::string Caption = FeedingLineCaption;
+  static constexpr const char* FeedingLineCaption = "Feeding Line parameters";
+
   std::function<void()> Changed;
   // Set by the window: hides it (no results to show).
   std::function<void()> HideWindow;
@@ -52,6 +57,8 @@ public:
   // True when the list is not empty.
   bool UpdateWalls();
   void PlotParams(bool SegnalaErrori);
+  // The caption's out-of-date mark, as every window that shows results carries it.
+  void MarkResultsOutOfDate(bool outOfDate);
   void PartPlotGroupClick(int part);
   void ComboTypeParamChange(int type);
   void ComboPortChange(int item);

@@ -12,7 +12,9 @@ TChosenData ChosenSourceData(int item, bool deEmbedded, bool toPort) {
   TChosenData d;
   if (item == 0) {
     // Results computed before the last edit of the structure or the band are no one's to work on.
-    if (!SimulationResultsCurrent()) return d;
+    const TStoredResults held = StoredSimulationResults();
+    d.OutOfDate = held == TStoredResults::OutOfDate;
+    if (held != TStoredResults::Current) return d;
     const ExportEnvironment env =
         NetdataServices.ExportEnvironmentNow ? NetdataServices.ExportEnvironmentNow() : ExportEnvironment();
     const ExportInputs inputs = CurrentExportInputs(env);

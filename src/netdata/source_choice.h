@@ -24,6 +24,7 @@ extern TNetdataServices NetdataServices;
 
 struct TChosenData {
   bool Available = false; // false: item 0 without current results, or an item out of range
+  bool OutOfDate = false; // item 0 refused for results computed before the last edit (ResultsOutOfDateText)
   const MatrixList* Matrices = nullptr;
   const std::vector<double>* Frequencies = nullptr;
   int Ports = 0;

@@ -4,6 +4,7 @@
 
 #include "netdata/source_choice.h"
 #include "netdata/spice_model.h"
+#include "netdata/stored_results.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/message_log.h"
@@ -35,7 +36,11 @@ void TFmSpiceDialog::StayonTop1Click() {
 void TFmSpiceDialog::EstraiFoster() {
   const TChosenData data = ChosenSourceData(CDataSource, CkDeEmbChecked);
   if (!data.Available) {
-    if (CDataSource == 0) MessageDlg("No data available for model extraction", mtWarning, {mbOK}, 0);
+    // Results the window may still show, computed before the structure changed, are no model's.
+    if (data.OutOfDate)
+      MessageDlg(ResultsOutOfDateText, mtInformation, {mbOK}, 0);
+    else if (CDataSource == 0)
+      MessageDlg("No data available for model extraction", mtWarning, {mbOK}, 0);
     return;
   }
   if (NetdataServices.FitWithoutSvd) NoSvd = NetdataServices.FitWithoutSvd();

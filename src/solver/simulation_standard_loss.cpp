@@ -227,9 +227,10 @@ std::string TSimulationRun::LossCautionText(int side, const TStandardLoss& loss)
   if (loss.boxAtGHz > 0) {
     const double dBPerUnit = DecibelsPerNeper * loss.boxNepersPerMetre * input_.MetresPerLengthUnit;
     text += std::string(text.empty() ? "" : ", and ") + "the box's lowest mode along its feed " +
-            (loss.boxNepersPerMetre > 0 ? "dies by only " + FloatToStrF(dBPerUnit, FloatFormat::Fixed, 8, 2) +
-                                              " dB per " + input_.LengthUnitName + " (at "
-                                        : "propagates (at ") +
+            (loss.boxNepersPerMetre > 0
+                 ? "is near its cutoff: it dies by only " + FloatToStrF(dBPerUnit, FloatFormat::Fixed, 8, 2) +
+                       " dB per " + input_.LengthUnitName + " (at "
+                 : "is at or above its cutoff: it propagates (at ") +
             GHzText(loss.boxAtGHz) +
             "), so that the standard takes the coupling it carries past the line for line";
     if (loss.resonanceAtGHz > 0)
@@ -251,7 +252,7 @@ std::string TSimulationRun::LossCautionText(int side, const TStandardLoss& loss)
 std::string TSimulationRun::LogStandardLossCaution() {
   std::vector<double> all;
   double worstNepers = 0, worstError = 0;
-  bool lossy = false, box = false;
+  bool lossy = false, box = false, propagates = false;
   for (int side = 0; side < 4; ++side) {
     const TStandardLoss loss = StandardLoss(side, DeembeddingErrorBudget, nullptr, true);
     if (loss.frequencies.empty()) continue;
@@ -262,6 +263,7 @@ std::string TSimulationRun::LogStandardLossCaution() {
     worstError = std::max(worstError, loss.worstError);
     lossy = lossy || loss.lossCause;
     box = box || loss.boxAtGHz > 0;
+    propagates = propagates || (loss.boxAtGHz > 0 && !(loss.boxNepersPerMetre > 0));
   }
   if (all.empty()) return {};
   std::sort(all.begin(), all.end());
@@ -269,8 +271,8 @@ std::string TSimulationRun::LogStandardLossCaution() {
   std::string text = "off by up to about " + ErrorText(worstError) + " in S at " + FrequenciesText(all);
   if (lossy) text += ": their standards lose up to " + DecibelText(worstNepers);
   if (box)
-    text +=
-        std::string(lossy ? ", and" : ":") + " the box's lowest mode is near its cutoff along their feeds";
+    text += std::string(lossy ? ", and" : ":") + " the box's lowest mode is " +
+            (propagates ? "at or above" : "near") + " its cutoff along their feeds";
   return text;
 }
 

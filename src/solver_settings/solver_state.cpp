@@ -237,11 +237,17 @@ bool TFrequencySet::Contains(double fGHz) const {
 
 std::string FrequenciesText(const std::vector<double>& fGHz) {
   constexpr std::size_t listed = 6;
+  const auto number = [](double f) { return FloatToStrF(f, FloatFormat::General, 8, 0); };
+  // Seven are listed whole: "and 1 more" would save nothing.
+  const std::size_t shown = fGHz.size() > listed + 1 ? listed : fGHz.size();
   std::string text;
-  for (std::size_t i = 0; i < fGHz.size() && i < listed; ++i)
-    text += (i ? ", " : "") + FloatToStrF(fGHz[i], FloatFormat::General, 8, 0);
-  if (fGHz.size() > listed) text += " and " + std::to_string(fGHz.size() - listed) + " more";
-  return text + " GHz";
+  for (std::size_t i = 0; i < shown; ++i)
+    text += (i ? ", " : "") + number(fGHz[i]);
+  text += " GHz";
+  if (shown == fGHz.size()) return text;
+  const auto [low, high] = std::minmax_element(fGHz.begin() + static_cast<std::ptrdiff_t>(shown), fGHz.end());
+  return text + " and " + std::to_string(fGHz.size() - shown) + " more frequencies from " + number(*low) +
+         " to " + number(*high) + " GHz";
 }
 
 double MaxLayerPermittivity(LayerComplexArray layers, int count) {

@@ -88,7 +88,8 @@ public:
 private:
   std::set<double> set_;
 };
-// "1, 2.5, 4 GHz": at most six frequencies, then how many more.
+// "1, 2.5, 4 GHz"; a longer list names its first six, then how many more and their span:
+// "1, 2, 3, 4, 5, 6 GHz and 8 more frequencies from 6.5 to 10 GHz".
 std::string FrequenciesText(const std::vector<double>& fGHz);
 extern int ResultFrequencyCount; // frequency points with results stored; 0 = none
 

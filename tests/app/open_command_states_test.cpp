@@ -377,5 +377,35 @@ TEST_F(OpenCommandStates, AnOpenEvaluatesNoLayerExpressionOfTheProjectBefore) {
   }
 }
 
+// What the editor showed of the project before goes with it: the cells "Test Mesh x" drew over the
+// layout, and the status bar's read-out of a shape, on every road into another project and New; a
+// computation, which meshes and draws the structure again, takes the cells off too.
+TEST_F(OpenCommandStates, TheMeshCellsAndTheShapeReadOutGoWithTheLayoutDrawnBefore) {
+  const std::string two = Folder() + "two.kvx", other = Folder() + "other.kvx";
+  for (const std::string& file : {two, other})
+    std::filesystem::copy_file(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx",
+                               file);
+  const std::string readOut = "x= 1 mm z= 2 mm [Dimensions 3 4]";
+  auto roads = EveryRoad();
+  roads.emplace_back("new", [](const std::string&) { return FmEditShape.New1Click(); });
+  roads.emplace_back("computation",
+                     [](const std::string&) { return FrameComputation1Click() == TComputationOutcome::Ran; });
+  for (const auto& [road, openBy] : roads) {
+    SCOPED_TRACE(road);
+    ASSERT_TRUE(ToolBOpenClick(two));
+    FmEditShape.Test1Click();
+    FmEditShape.StatusPanel0 = readOut;
+    ASSERT_TRUE(FmEditShape.MeshOverlayShown);
+    ClearProjectModified();
+    dialogs_.Clear();
+    EXPECT_TRUE(openBy(other));
+    EXPECT_FALSE(FmEditShape.MeshOverlayShown);
+    EXPECT_TRUE(FmEditShape.MeshOverlay.empty());
+    if (std::string(road) != "computation") {
+      EXPECT_EQ(FmEditShape.StatusPanel0, "");
+    }
+  }
+}
+
 } // namespace
 } // namespace quelmar

@@ -32,6 +32,26 @@ TEST(AxisScale, AutoscaleKeepsAMinimumSpanRelativeToTheValues) {
   }
 }
 
+// Data of one value get a span of their own about it, whatever the axis showed before.
+TEST(AxisScale, ASingleValueStandsMidAxisInASpanOfItsOwnSize) {
+  const struct {
+    const char* name;
+    double value, wantLower, wantUpper;
+  } cases[] = {
+      {"a sweep of one frequency, 100 kHz [GHz]", 1e-4, 0.9e-4, 1.1e-4},
+      {"|S11| at it [dB]", -0.02, -0.022, -0.018},
+      {"a plain |S21|", 0.5, 0.45, 0.55},
+      {"zero", 0, -1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TAxisRange r = SingleValueSpan(c.value);
+    EXPECT_NEAR(r.Lower, c.wantLower, 1e-12 * std::max(1.0, std::abs(c.wantLower)));
+    EXPECT_NEAR(r.Upper, c.wantUpper, 1e-12 * std::max(1.0, std::abs(c.wantUpper)));
+    EXPECT_GE(TickLabelDigits(r.Lower, r.Upper, 5), 3);
+  }
+}
+
 // With the digits given, the labels of five ticks across the range are all different.
 TEST(AxisScale, TickLabelsHaveDigitsEnoughToTellTicksApart) {
   const TAxisRange ranges[] = {AutoscaleSpan(1 - 1e-14, 1 + 1e-14),

@@ -20,6 +20,7 @@
 #include "netdata/circuit_netlist.h"
 #include "netdata/data_browser.h"
 #include "netdata/network_store.h"
+#include "netdata/stored_results.h"
 #include "netdata/touchstone_import.h"
 #include "scikit_rf.h"
 #include "temp_folder.h"
@@ -322,6 +323,15 @@ TEST_F(InterpolatedDataSetTest, FailuresAreToldAndLeaveNothingBehind) {
        true,
        {"Unable to evaluate interpolation for some elements of the Y matrix"}},
       {"large set declined", [] { FmInterpolate.ConfirmLargeInput = [] { return false; }; }, 2, false, {}},
+      // Results computed before the structure changed, still drawn by the chart.
+      {"results out of date",
+       [] {
+         Simulate({7, 8});
+         TRunVerdictForTests::SetResultsValid(false);
+       },
+       0,
+       false,
+       {ResultsOutOfDateText}},
   };
   for (const auto& c : cases) {
     dialogs_.Clear();

@@ -149,6 +149,25 @@ TEST_F(SelectionTest, UndoAndRedoOfADragMoveOneDragEach) {
   EXPECT_EQ(first(), moved);
 }
 
+// The status bar's read-out names the position a key moved the shape to; Undo and Redo, which put
+// the layout back without that selection, take it off.
+TEST_F(SelectionTest, UndoAndRedoTakeTheMovedShapesReadOutOff) {
+  TFmEditShape& e = FmEditShape;
+  TMyShape& s = AddRect(4 * kCell, 0, 2 * kCell, kCell, CurrentDLayer);
+  e.DrawShapes(true);
+  e.PushListeOggetti();
+  TFmEditShape::SetShapeSelected(s, true);
+  e.FormKeyDown(kRight, 0);
+  ASSERT_EQ(e.StatusPanel0, "x= 156.25 um z= 0 um [Dimensions 62.5 31.25]");
+  e.Undo1Click();
+  EXPECT_NEAR(ListaOggetti.at(0)->Posx, 4 * kCell, 1e-15);
+  EXPECT_EQ(e.StatusPanel0, "");
+  e.StatusPanel0 = "x= 125 um z= 0 um";
+  e.Redo1Click();
+  EXPECT_NEAR(ListaOggetti.at(0)->Posx, 5 * kCell, 1e-15);
+  EXPECT_EQ(e.StatusPanel0, "");
+}
+
 TEST_F(SelectionTest, DragModeButtonDropsResultsMenuItemOnlySwitches) {
   TFmEditShape& e = FmEditShape;
   e.DragMode1Click();

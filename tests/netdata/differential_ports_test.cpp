@@ -6,8 +6,11 @@
 #include <filesystem>
 
 #include "netdata/network_store.h"
+#include "netdata/stored_results.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
+#include "run_verdict.h"
+#include "solver_settings/solver_state.h"
 #include "temp_folder.h"
 
 namespace quelmar {
@@ -166,10 +169,27 @@ TEST_F(DifferentialCreatorTest, GridChecksThenWritesAndRegistersTheResult) {
   EXPECT_EQ(ExtDataSources.size(), 2u);
 }
 
+// The current simulation without results says so; with results computed before the structure
+// changed (still on the screen) it says that they are out of date.
 TEST_F(DifferentialCreatorTest, CurrentSimulationWithoutResultsIsRefused) {
-  w.CDataSourceChange(0);
-  w.BCreateClick([](const std::string&) { return std::optional<std::string>("x"); });
-  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>({"No data available; aborted"}));
+  const bool valid = ResultsValid();
+  for (const bool outOfDate : {false, true}) {
+    SCOPED_TRACE(outOfDate);
+    if (outOfDate) {
+      FrequencyList.push_back(1.0);
+      ListRawMatrices.push_back(FourPort(1.0));
+      ProjectResults.ResultsAvailable = true;
+      TRunVerdictForTests::SetResultsValid(false);
+    }
+    dialogs.Clear();
+    w.CDataSourceChange(0);
+    w.BCreateClick([](const std::string&) { return std::optional<std::string>("x"); });
+    EXPECT_EQ(dialogs.Texts(),
+              std::vector<std::string>({outOfDate ? ResultsOutOfDateText : "No data available; aborted"}));
+    EXPECT_EQ(ExtDataSources.size(), 1u);
+  }
+  ProjectResults.ResultsAvailable = false;
+  TRunVerdictForTests::SetResultsValid(valid);
 }
 
 } // namespace

@@ -7,9 +7,11 @@
 
 #include "netdata/network_store.h"
 #include "netdata/source_choice.h"
+#include "netdata/stored_results.h"
 #include "netdata/touchstone_import.h"
 #include "platform/dialogs.h"
 #include "platform/message_log.h"
+#include "run_verdict.h"
 #include "solver_settings/solver_state.h"
 #include "temp_folder.h"
 
@@ -66,6 +68,24 @@ TEST_F(SpiceWindowTest, ExtractionsAccumulateUnderTheProjectsName) {
        at = w.Memo1.find(".SUBCKT myamp 1\n", at + 1))
     ++blocks;
   EXPECT_EQ(blocks, 2u);
+}
+
+// Results computed before the structure changed are still on the screen: no model is made of them,
+// and the refusal says why rather than that there are none.
+TEST_F(SpiceWindowTest, OutOfDateResultsAreRefusedAsSuch) {
+  const bool valid = ResultsValid();
+  FrequencyList.push_back(1.0);
+  OwnedComplexMatrix y(1, 1);
+  y[0][0] = {0.02, 0};
+  ListRawMatrices.push_back(std::move(y));
+  ProjectResults.ResultsAvailable = true;
+  TRunVerdictForTests::SetResultsValid(false);
+  w.CDataSourceChange(0);
+  w.BExtractClick();
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>({ResultsOutOfDateText}));
+  EXPECT_EQ(w.Memo1, "");
+  ProjectResults.ResultsAvailable = false;
+  TRunVerdictForTests::SetResultsValid(valid);
 }
 
 TEST_F(SpiceWindowTest, ExtractionFollowsTheInterpolationOptionsSolverChoice) {

@@ -1173,8 +1173,8 @@ TEST_F(SimulationDriverTest, LossyStandardsWarnOrWithholdWithTheirLoss) {
 // in a narrow box says nothing.
 TEST_F(SimulationDriverTest, ABoxModeNearItsCutoffWarnsWithTheDeembeddedResults) {
   DeEmbDistance[0] = 0.001;
-  const std::string caution = "off by up to about 0.23 in S at 1, 1.5, 2 GHz: the box's lowest mode is near "
-                              "its cutoff along their feeds";
+  const std::string caution = "off by up to about 0.23 in S at 1, 1.5, 2 GHz: the box's lowest mode is at or "
+                              "above its cutoff along their feeds";
   for (const double width : {0.008, 0.1}) {
     SCOPED_TRACE(width);
     SetFeedBox(width);
@@ -1197,7 +1197,8 @@ TEST_F(SimulationDriverTest, ABoxModeNearItsCutoffWarnsWithTheDeembeddedResults)
         Only("log Warning"),
         std::vector<std::string>{
             "log Warning: the de-embedding standard of the left side: the box's lowest mode along its "
-            "feed propagates (at 1.5 GHz), so that the standard takes the coupling it carries past the "
+            "feed is at or above its cutoff: it propagates (at 1.5 GHz), so that the standard takes the "
+            "coupling it carries past the "
             "line for line, and the de-embedded results at 1, 1.5, 2 GHz may be off by up to about 0.23 "
             "in S; a narrower box, or a higher lid, keeps that mode farther below its cutoff"});
     EXPECT_EQ(result.DeembeddingCaution, caution);

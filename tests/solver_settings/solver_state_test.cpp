@@ -229,8 +229,27 @@ TEST(TSweepSequence, WalksTheListThenStepsByRepeatedAddition) {
     EXPECT_EQ(c.sweep.Passes(), c.passes);
     EXPECT_EQ(c.sweep.Frequencies(), c.sweep.Frequencies(c.passes));
   }
-  EXPECT_EQ(FrequenciesText({1, 2.5, 4}), "1, 2.5, 4 GHz");
-  EXPECT_EQ(FrequenciesText(added), "0.1, 0.2, 0.3, 0.4, 0.5, 0.6 and 1 more GHz");
+  EXPECT_EQ(FrequenciesText(added), "0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7 GHz");
+}
+
+// A list names its frequencies in GHz; a long one its first six, then how many more and their span
+// (not "and 8 more GHz", which reads as 8 GHz more).
+TEST(FrequenciesText, NamesTheFirstSixThenHowManyMoreAndTheirSpan) {
+  std::vector<double> wide; // 5.5 to 12 GHz in 0.5 GHz steps: 14 frequencies
+  for (int k = 11; k <= 24; ++k)
+    wide.push_back(k / 2.0);
+  const struct {
+    std::vector<double> fGHz;
+    const char* text;
+  } cases[] = {
+      {{1, 2.5, 4}, "1, 2.5, 4 GHz"},
+      {{1, 2, 3, 4, 5, 6, 7}, "1, 2, 3, 4, 5, 6, 7 GHz"},
+      {{1, 2, 3, 4, 5, 6, 7, 8}, "1, 2, 3, 4, 5, 6 GHz and 2 more frequencies from 7 to 8 GHz"},
+      {wide, "5.5, 6, 6.5, 7, 7.5, 8 GHz and 8 more frequencies from 8.5 to 12 GHz"},
+      {{1, 2, 3, 4, 5, 6, 9, 7.5}, "1, 2, 3, 4, 5, 6 GHz and 2 more frequencies from 7.5 to 9 GHz"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FrequenciesText(c.fGHz), c.text);
 }
 
 TEST(MaxLayerPermittivity, LargestRealPartOfCountedLayersOnly) {

@@ -22,6 +22,7 @@
 #include <qcustomplot.h>
 #include <stdexcept>
 
+#include "charts/axis_scale.h"
 #include "charts/ui/chart_dialogs.h"
 #include "frame/ui/model_binding.h"
 #include "frame/ui/print_preview_window.h"
@@ -64,7 +65,6 @@ TTraceProperties& SeriesLook() {
 LineParamWindow::LineParamWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   TFmPlotLineParam& m = FmPlotLineParam;
   setObjectName("FmPlotLineParam");
-  setWindowTitle("Feeding Line parameters");
   auto* outer = new QVBoxLayout(this);
   auto* row = new QHBoxLayout();
   outer->addLayout(row, 1);
@@ -147,6 +147,7 @@ LineParamWindow::LineParamWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     mode->setCurrentIndex(m.ComboMode);
     db->setEnabled(m.CheckDBEnabled);
     dbmm->setEnabled(m.CkdBmmEnabled);
+    setWindowTitle(Q(m.Caption));
     DrawSeries();
   });
   connect(plot_, &QCustomPlot::mouseMove, this, [this](QMouseEvent* e) {
@@ -180,12 +181,16 @@ void LineParamWindow::DrawSeries() {
 
 void LineParamWindow::FitAxes() {
   QCPGraph* g = plot_->graph(0);
-  g->rescaleKeyAxis();
+  bool found = false;
+  const QCPRange x = g->getKeyRange(found);
+  if (!found) return;
+  // One frequency: a span of its own about it (the axis's rescale would keep its previous size).
+  const TAxisRange keys = x.size() > 0 ? TAxisRange{x.lower, x.upper} : SingleValueSpan(x.lower);
+  plot_->xAxis->setRange(keys.Lower, keys.Upper);
   plot_->xAxis->scaleRange(1.04);
   // The y range from the values themselves: the axis' own rescale widens a flat curve by the
   // previous range, which vanishes in the round-off of a curve far from it (the dB floor of a
   // zero) and leaves the axis where it was, the curve out of sight.
-  bool found = false;
   const QCPRange y = g->getValueRange(found);
   if (!found) return;
   // A flat curve (Zo of a uniform line, zero attenuation) keeps a readable span.

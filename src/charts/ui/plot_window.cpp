@@ -705,16 +705,39 @@ void PlotWindow::SetLabelDigits(int axis) {
 }
 
 void PlotWindow::FitAxes() {
-  bool any = false;
-  for (const TTraceSeries& s : model_.Traces)
-    any = any || !s.X.empty();
-  if (!any) return;
-  if (model_.BottomAxis.AutoMin) plot_->xAxis->rescale(true);
-  if (model_.LeftAxis.AutoMin) {
-    plot_->yAxis->rescale(true);
-    const TAxisRange r = AutoscaleSpan(plot_->yAxis->range().lower, plot_->yAxis->range().upper);
-    const double pad = (r.Upper - r.Lower) * 0.05;
-    plot_->yAxis->setRange(r.Lower - pad, r.Upper + pad);
+  // The ranges of the shown traces' own data: an axis's rescale keeps its previous size about data
+  // of a single value (SingleValueSpan).
+  QCPRange keys, values;
+  bool anyKey = false, anyValue = false;
+  const auto take = [](QCPRange& into, bool& any, const QCPRange& r) {
+    if (any)
+      into.expand(r);
+    else
+      into = r;
+    any = true;
+  };
+  for (int i = 0; i < plot_->graphCount(); ++i) {
+    const QCPGraph* g = plot_->graph(i);
+    if (!g->visible()) continue;
+    bool found = false;
+    const QCPRange k = g->getKeyRange(found);
+    if (found) take(keys, anyKey, k);
+    const QCPRange v = g->getValueRange(found);
+    if (found) take(values, anyValue, v);
+  }
+  if (model_.BottomAxis.AutoMin && anyKey) {
+    const TAxisRange r = keys.size() > 0 ? TAxisRange{keys.lower, keys.upper} : SingleValueSpan(keys.lower);
+    plot_->xAxis->setRange(r.Lower, r.Upper);
+  }
+  if (model_.LeftAxis.AutoMin && anyValue) {
+    if (values.size() > 0) {
+      const TAxisRange r = AutoscaleSpan(values.lower, values.upper);
+      const double pad = (r.Upper - r.Lower) * 0.05;
+      plot_->yAxis->setRange(r.Lower - pad, r.Upper + pad);
+    } else {
+      const TAxisRange r = SingleValueSpan(values.lower);
+      plot_->yAxis->setRange(r.Lower, r.Upper);
+    }
   }
   plot_->xAxis2->setRange(plot_->xAxis->range());
   plot_->yAxis2->setRange(plot_->yAxis->range());

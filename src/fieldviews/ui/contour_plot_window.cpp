@@ -35,7 +35,6 @@
 #include "frame/ui/slot_guard.h"
 #include "layout/layout_services.h"
 #include "netdata/network_store.h"
-#include "netdata/stored_results.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "project/preferences.h"
@@ -516,7 +515,7 @@ void ContourPlotWindow::SaveView(const QImage& picture, const char* title) {
 }
 
 void ContourPlotWindow::ExportCurrents() {
-  RefuseOutOfDateResults();
+  RefuseCurrentsExport(model_->Run.HasResults());
   const QString proposed = QString::fromStdString(ChangeFileExt(ProjectFileName, ""));
   const QString target = AskSaveFileName(this, "Export currents", proposed,
                                          "Text (*.txt *.TXT);;All files (*.*)", nullptr, "TXT");

@@ -39,7 +39,6 @@
 #include "frame/ui/slot_guard.h"
 #include "layout/layout_services.h"
 #include "netdata/network_store.h"
-#include "netdata/stored_results.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
@@ -581,7 +580,7 @@ void CurrentPlotWindow::contextMenuEvent(QContextMenuEvent* event) {
   refresh->setChecked(g.refreshOnModify);
   item("Print", [this] { Print(); });
   item("Export Matrix of currents as currently displayed", [this] {
-    RefuseOutOfDateResults();
+    RefuseCurrentsExport(model_->Run.HasResults());
     const QString proposed = QString::fromStdString(ChangeFileExt(ProjectFileName, ""));
     const QString name = AskSaveFileName(this, "Export matrix", proposed,
                                          "Text (*.txt *.TXT);;All files (*.*)", nullptr, "TXT");

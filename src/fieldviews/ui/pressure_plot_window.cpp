@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,8 +14,10 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "frame/ui/project_folder_path.h"
 #include "frame/ui/slot_guard.h"
@@ -102,9 +105,16 @@ PressurePlotWindow::PressurePlotWindow(std::shared_ptr<TFmEMPressurePlot> model,
   // Showing the set-up panel names the present length unit beside the plane's position.
   Panel()->installEventFilter(this);
 
+  // The model holds what the fields show as they are typed in (every repaint reads them); leaving a
+  // field or the constants after a change repaints, once: the mark is cleared before the repaint,
+  // so an error box the repaint raises, which takes the focus, does not repaint (and name the
+  // error) again.
   connect(constants_, &QPlainTextEdit::textChanged, this, Guarded([this] { PushAssignment(); }));
+  constants_->installEventFilter(this);
   for (QLineEdit* e : {hx_, hy_, hz_, plane_})
-    connect(e, &QLineEdit::editingFinished, this, Guarded([this] {
+    connect(e, &QLineEdit::editingFinished, this, Guarded([this, e] {
+              if (!e->isModified()) return;
+              e->setModified(false);
               PushAssignment();
               Redraw();
             }));
@@ -145,16 +155,27 @@ void PressurePlotWindow::ShowComponents() {
   panelH_->setVisible(pressure_->CbDisplayMagnetostatic);
 }
 
+// Only what differs is written: a field being typed in keeps its cursor and its change mark.
 void PressurePlotWindow::PullAssignment() {
-  hx_->setText(QString::fromStdString(pressure_->EdHx));
-  hy_->setText(QString::fromStdString(pressure_->EdHy));
-  hz_->setText(QString::fromStdString(pressure_->EdHz));
-  plane_->setText(QString::fromStdString(pressure_->EPosPlane));
-  QStringList lines;
-  for (const std::string& l : pressure_->AddVariables)
-    lines << QString::fromStdString(l);
-  constants_->setPlainText(lines.join('\n'));
+  for (const auto& [edit, text] :
+       {std::pair{hx_, &pressure_->EdHx}, std::pair{hy_, &pressure_->EdHy}, std::pair{hz_, &pressure_->EdHz},
+        std::pair{plane_, &pressure_->EPosPlane}})
+    if (edit->text().toStdString() != *text) edit->setText(QString::fromStdString(*text));
+  if (ConstantLines() != pressure_->AddVariables) {
+    QStringList lines;
+    for (const std::string& l : pressure_->AddVariables)
+      lines << QString::fromStdString(l);
+    constants_->setPlainText(lines.join('\n'));
+    constants_->document()->setModified(false);
+  }
   display_->setChecked(pressure_->CbDisplayMagnetostatic);
+}
+
+std::vector<std::string> PressurePlotWindow::ConstantLines() const {
+  std::vector<std::string> lines;
+  for (const QString& l : constants_->toPlainText().split('\n'))
+    if (!l.isEmpty()) lines.push_back(l.toStdString());
+  return lines;
 }
 
 void PressurePlotWindow::PushAssignment() {
@@ -162,9 +183,7 @@ void PressurePlotWindow::PushAssignment() {
   pressure_->EdHy = hy_->text().toStdString();
   pressure_->EdHz = hz_->text().toStdString();
   pressure_->EPosPlane = plane_->text().toStdString();
-  pressure_->AddVariables.clear();
-  for (const QString& l : constants_->toPlainText().split('\n'))
-    if (!l.isEmpty()) pressure_->AddVariables.push_back(l.toStdString());
+  pressure_->AddVariables = ConstantLines();
 }
 
 void PressurePlotWindow::resizeEvent(QResizeEvent* event) {
@@ -175,6 +194,16 @@ void PressurePlotWindow::resizeEvent(QResizeEvent* event) {
 bool PressurePlotWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Panel() && event->type() == QEvent::Show)
     labUnit_->setText(QString::fromStdString(LengthUnitName()));
+  // Leaving the constants after a change repaints (a pop-up menu of the box is no leaving).
+  if (watched == constants_ && event->type() == QEvent::FocusOut &&
+      static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason &&
+      constants_->document()->isModified()) {
+    constants_->document()->setModified(false);
+    RunGuarded([this] {
+      PushAssignment();
+      Redraw();
+    });
+  }
   if (watched == group_ &&
       (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
     // The group is dragged over the window by the point where it was taken, and stays there.

@@ -38,8 +38,9 @@ protected:
 
 private:
   PressurePlotWindow(std::shared_ptr<TFmEMPressurePlot> model, QWidget* parent);
-  void PushAssignment(); // widgets -> model
-  void PullAssignment(); // model -> widgets
+  void PushAssignment();                          // widgets -> model
+  void PullAssignment();                          // model -> widgets
+  std::vector<std::string> ConstantLines() const; // the constants box's lines, empty ones left out
   void ShowComponents(); // the component selector's entries and caption for the display
   std::shared_ptr<TFmEMPressurePlot> pressure_;
   std::vector<TLegendBand> assignedBands_;

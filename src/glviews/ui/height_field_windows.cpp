@@ -27,7 +27,6 @@
 #include "glviews/ui/field_anim_senders.h"
 #include "glviews/ui/scene_renderer.h"
 #include "layout/layout_services.h"
-#include "netdata/stored_results.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
@@ -488,7 +487,7 @@ void TCurrentPlotGLWindow::PullSelectors() {
 }
 
 void TCurrentPlotGLWindow::ExportMatrix() {
-  RefuseOutOfDateResults();
+  RefuseCurrentsExport(Selection.Run.HasResults());
   const QString proposed = QString::fromStdString(ChangeFileExt(ProjectFileName, ""));
   const QString name =
       AskSaveFileName(this, "Export matrix", proposed, "Text (*.txt *.TXT);;All files (*.*)", nullptr, "TXT");

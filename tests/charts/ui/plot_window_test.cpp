@@ -91,6 +91,38 @@ TEST(PlotWindow, WidgetsFollowTheModelAndTheTracesBecomeGraphs) {
   CreateResultLists();
 }
 
+// A sweep of one frequency (100 kHz) is drawn on axes about that point and its value, each a span
+// of its own size, whatever the axes showed before: not -2.5 to 2.5 GHz and -2.5 to 2.5 dB.
+TEST(PlotWindow, ASweepOfOneFrequencyIsDrawnOnAxesAboutThePoint) {
+  CreateResultLists();
+  MatrixList list;
+  OwnedComplexMatrix y(1, 1);
+  y[0][0] = {0.021, 0.001}; // nearly matched to 50 ohm
+  list.push_back(std::move(y));
+  AppendDataSet(std::move(list), {1e-4}, 1, "POINT.Y1P");
+  PlotWindow w;
+  TPlotForm1& m = w.Model();
+  m.DataSourceItems.push_back("POINT.Y1P");
+  for (const int measurement : {MeasS, MeasZ}) {
+    SCOPED_TRACE(measurement);
+    m.SelectDataSource(1);
+    m.SetMeasurement(measurement);
+    w.Pull();
+    QCustomPlot* plot = w.Plot();
+    ASSERT_EQ(plot->graph(0)->data()->size(), 1);
+    const double v = plot->graph(0)->data()->at(0)->value;
+    const QCPRange x = plot->xAxis->range(), yr = plot->yAxis->range();
+    EXPECT_TRUE(x.contains(1e-4));
+    EXPECT_GT(x.lower, 0) << x.lower << " .. " << x.upper;
+    EXPECT_LT(x.upper, 2e-4) << x.lower << " .. " << x.upper;
+    // The value a tenth of itself from either edge (SingleValueSpan).
+    EXPECT_NEAR(yr.center(), v, 1e-9 * std::abs(v)) << yr.lower << " .. " << yr.upper;
+    EXPECT_NEAR(yr.size(), 0.2 * std::abs(v), 1e-9 * std::abs(v)) << yr.lower << " .. " << yr.upper;
+    EXPECT_EQ(plot->xAxis2->range(), x);
+  }
+  CreateResultLists();
+}
+
 // The view saved, as PNG and as SVG, over each kind of thing at the name: a regular file is written
 // over and a link replaced (what it leads to stays as it was); a FIFO, a socket, a folder or a
 // device is refused and left as it was.

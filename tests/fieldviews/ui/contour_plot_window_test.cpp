@@ -9,6 +9,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QFocusEvent>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,16 +22,19 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include "charts/chart_export.h"
 #include "fieldviews/ui/contour_plot_window.h"
 #include "fieldviews/ui/pressure_plot_window.h"
 #include "layout/layout_services.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "save_dialog_answer.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -218,6 +223,38 @@ TEST_F(ContourWindow, SetUpPanelWidensItsWindowWithinTheFrame) {
   area.removeSubWindow(window_);
 }
 
+// The currents export writes what the window draws: with no results (a project never computed) it
+// is refused before a file is asked for, and nothing is written.
+TEST(ContourExport, WithoutResultsTheExportIsRefusedBeforeAFileIsAskedFor) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  const int saved = ResultFrequencyCount;
+  ResultFrequencyCount = 0;
+  {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath("currents.txt");
+    ContourPlotWindow window;
+    QTimer::singleShot(0, [] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+        for (QAction* a : menu->actions())
+          if (a->text() == "&Export currents as text file (all components)") {
+            menu->close();
+            a->trigger();
+          }
+    });
+    {
+      const auto answer = AnswerSaveDialog(target);
+      QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), window.mapToGlobal(QPoint(5, 5)));
+      QApplication::sendEvent(&window, &event);
+    }
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{NoResultsToExportText});
+  }
+  ResultFrequencyCount = saved;
+  SetDialogService(previous);
+}
+
 TEST(PressureWindow, ShowMagAssignPanelShowsAndHidesTheAssignmentGroup) {
   PressurePlotWindow window;
   auto* box = window.findChild<QCheckBox*>("CbShowMSPanel");
@@ -299,6 +336,66 @@ TEST(PressureWindow, PanelNamesTheLengthUnitAndTheAssignmentGroupIsDragged) {
   window.resize(800, 560);
   QApplication::processEvents();
   EXPECT_EQ(group->pos(), from + QPoint(-120, 40));
+}
+
+// Leaving the constants or a field after a change repaints, once: "Ho:=0" takes the default field
+// H = (0, Ho, 0) off the picture at once, and a line without ":=", or an expression naming no
+// constant, is named once when the box is left, not again when the error box takes the focus.
+TEST(PressureWindow, LeavingAChangedAssignmentRepaintsOnceAndNamesAnErrorOnce) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  {
+    PressurePlotWindow window;
+    TFmEMPressurePlot& m = window.Model();
+    m.Run = TSolvedRun(SmallRun());
+    m.RadioPlane = TPlane::XZ;
+    window.SetPictureSize(QSize(60, 60));
+    window.findChild<QCheckBox*>("CbDisplayMagnetostatic")->click(); // the assigned field, Ho = 1
+    auto* constants = window.findChild<QPlainTextEdit*>("AddVariables");
+    auto* hz = window.findChild<QLineEdit*>("EdHz");
+    ASSERT_TRUE(constants && hz);
+    const auto type = [&](const char* text) {
+      constants->selectAll();
+      constants->insertPlainText(text);
+    };
+    const auto leave = [](QWidget* box) {
+      QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+      QApplication::sendEvent(box, &out);
+    };
+    const QImage unit = window.Picture();
+    type("Ho:=0");
+    leave(constants);
+    const QImage zero = window.Picture();
+    EXPECT_NE(zero, unit) << "the field of Ho = 0 is painted on leaving";
+    EXPECT_EQ(zero.pixel(30, 30), qRgb(255, 255, 255)); // a field zero everywhere paints white
+    EXPECT_TRUE(dialogs.Texts().empty());
+
+    type("Hb=2");
+    leave(constants);
+    leave(constants); // the error box took the focus; nothing changed since
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Missing \":=\" in assignment inHb=2"});
+
+    type("Ho:=1");
+    leave(constants);
+    EXPECT_EQ(window.Picture(), unit);
+    dialogs.Clear();
+    hz->selectAll();
+    QTest::keyClicks(hz, "Hq");
+    QTest::keyClick(hz, Qt::Key_Return);
+    leave(hz);
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Error parsing expression:\rHQ"});
+    // The plane's position: a text that does not evaluate is named once as well.
+    hz->setText("0");
+    auto* plane = window.findChild<QLineEdit*>("EPosPlane");
+    ASSERT_NE(plane, nullptr);
+    dialogs.Clear();
+    plane->selectAll();
+    QTest::keyClicks(plane, "1/");
+    QTest::keyClick(plane, Qt::Key_Return);
+    leave(plane);
+    EXPECT_EQ(dialogs.Texts().size(), 1u);
+  }
+  SetDialogService(previous);
 }
 
 // Formula files: a load fills the three fields and the constants and repaints the display (also

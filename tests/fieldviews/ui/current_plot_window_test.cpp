@@ -2,7 +2,10 @@
 // turns the phase display (two phases, two pictures), the fixed range and the drawing boxes
 // change the picture, "Auto Rotate" turns it, a step count out of range is refused and the time
 // interval shows with the time display only.
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,8 +17,12 @@
 
 #include <functional>
 
+#include "charts/chart_export.h"
 #include "fieldviews/ui/current_plot_window.h"
+#include "layout/state.h"
+#include "netdata/stored_results.h"
 #include "platform/dialogs.h"
+#include "run_verdict.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -169,6 +176,55 @@ TEST_F(CurrentGraph, PlotGroupSaysWhenFramesArePrepared) {
   EXPECT_EQ(plot->title(), "....wait while processing for animation");
   window_.ShowPreparing(false);
   EXPECT_EQ(plot->title(), "Current behavior");
+}
+
+// "Export Matrix of currents as currently displayed" writes what the window draws: a project never
+// computed and results out of date are refused, saying which, before a file is asked for.
+TEST(CurrentGraphExport, WithoutResultsToDrawTheExportIsRefusedBeforeTheFileDialog) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  const int savedCount = ResultFrequencyCount;
+  const bool available = ProjectResults.ResultsAvailable, valid = ResultsValid();
+  const struct {
+    const char* name;
+    bool computed;
+    const char* text;
+  } cases[] = {{"never computed", false, NoResultsToExportText}, {"out of date", true, ResultsOutOfDateText}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CurrentPlotWindow window;
+    ResultFrequencyCount = c.computed ? 1 : 0;
+    ProjectResults.ResultsAvailable = c.computed;
+    TRunVerdictForTests::SetResultsValid(!c.computed);
+    if (c.computed) window.Model().Run = TSolvedRun(TwoCellRun());
+    dialogs.Clear();
+    int fileDialogs = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&fileDialogs] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
+          ++fileDialogs;
+          d->reject();
+        }
+    });
+    answer.start(10);
+    QTimer::singleShot(0, [] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+        for (QAction* a : menu->actions())
+          if (a->text() == "Export Matrix of currents as currently displayed") {
+            menu->close();
+            a->trigger();
+          }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), window.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&window, &event);
+    EXPECT_EQ(fileDialogs, 0);
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{c.text});
+  }
+  ResultFrequencyCount = savedCount;
+  ProjectResults.ResultsAvailable = available;
+  TRunVerdictForTests::SetResultsValid(valid);
+  SetDialogService(previous);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // graph the data browser adds shows its model's check boxes. Without results a drawing only
 // warns; the time display's bar counts the frequency entries. Both height-field windows' pop-ups
 // copy, recolour, save (a PNG that `file` reads), print and open their help topic.
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -15,9 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/frame_host.h"
 #include "app/startup.h"
 #include "app/ui/desktop_program.h"
+#include "charts/chart_export.h"
 #include "frame/ui/main_window.h"
 #include "frame/ui/print_preview_window.h"
 #include "glviews/solved_run_sources.h"
@@ -210,6 +214,30 @@ TEST(CurrentPlotGLWindow, WarnsAndKeepsThePictureWithoutResults) {
     }
     SetDialogService(previous);
   }
+}
+
+// The matrix export writes what the graph draws: with no results (a project never computed) it is
+// refused before a file is asked for, and nothing is written.
+TEST(CurrentPlotGLWindow, ExportWithoutResultsIsRefusedBeforeAFileIsAskedFor) {
+  HeadlessDialogs dialogs;
+  DialogService* previous = SetDialogService(&dialogs);
+  {
+    ResultsStored stored(0);
+    GraphFixture f{TSolvedRun()};
+    TempFolder folder;
+    const std::string target = folder.Path("currents.txt");
+    QAction* exportMatrix = nullptr;
+    for (QAction* a : f.window.actions())
+      if (a->text() == "Export matrix of currents as currently displayed") exportMatrix = a;
+    ASSERT_NE(exportMatrix, nullptr);
+    {
+      const auto answer = AnswerSaveDialog(QString::fromStdString(target));
+      exportMatrix->trigger();
+    }
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{NoResultsToExportText});
+  }
+  SetDialogService(previous);
 }
 
 TEST(CurrentPlotGLWindow, TimeDisplayCountsTheFrequencyEntriesThenResetsItsBar) {

@@ -1,7 +1,7 @@
 // Every window that shows results says so in its title once the layout was edited after the run
 // (" [results out of date]"): the charts, the current and field graphs, the contour and
-// body-force plots, the rendered and far-field views, and a polar plot or contour plot added only
-// after the edit; the next valid results take the mark off every one of them.
+// body-force plots, the rendered and far-field views, the feeding-line window, and a polar plot or
+// contour plot added only after the edit; the next valid results take the mark off every one of them.
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -73,6 +73,11 @@ TEST(ResultsMark, EveryResultWindowShowsThatItsResultsAreOutOfDate) {
     ASSERT_EQ(before, 8u);
     for (const Shown& s : shown)
       EXPECT_EQ(s.title, s.caption) << "fresh results";
+    // The feeding-line window, which goes on drawing the standards of the run, is marked the same.
+    QWidget* lines = frame.Window("TFmPlotLineParam");
+    ASSERT_NE(lines, nullptr);
+    const std::string linesCaption = "Feeding Line parameters";
+    EXPECT_EQ(lines->windowTitle().toStdString(), linesCaption);
 
     // An edit after the run; then windows added while the results are out of date.
     TRunVerdictForTests::SetResultsValid(false);
@@ -83,12 +88,14 @@ TEST(ResultsMark, EveryResultWindowShowsThatItsResultsAreOutOfDate) {
     EXPECT_EQ(shown.size(), before + 2);
     for (const Shown& s : shown)
       EXPECT_EQ(s.title, s.caption + ResultsOutOfDateMark);
+    EXPECT_EQ(lines->windowTitle().toStdString(), linesCaption + ResultsOutOfDateMark);
 
     // New results: every mark goes.
     TRunVerdictForTests::SetResultsValid(true);
     ShowResultsFreshness();
     for (const Shown& s : ResultTitles(main))
       EXPECT_EQ(s.title, s.caption) << "after the next run";
+    EXPECT_EQ(lines->windowTitle().toStdString(), linesCaption);
     FmDataBrowser.FormDestroy();
   }
   for (TDocumentKind kind : ResultLists)
