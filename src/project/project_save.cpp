@@ -6,6 +6,7 @@
 #include <set>
 
 #include "layout/solver_values.h"
+#include "layout/run_inputs.h"
 #include "layout/state.h"
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"
@@ -308,6 +309,9 @@ void RemoveResultsOfAReplacedProject(const std::string& name, const TClaimedOutp
 // Returns whether the ".~mp" beside `name` now holds this project's asymptotic information.
 bool SaveAsymptoticFile(const std::string& name, TProjectSideFiles& sideFiles) {
   if (!(AsymptoticOn && KeepAsymptoticInfo && AsymptoticAvailable)) return false;
+  // A tail of other inputs (the stack or the structure changed since it was computed) is no tail of
+  // this project: a reopen would take it for one.
+  if (ProjectTailCache.inputs && *ProjectTailCache.inputs != TailInputsFingerprint()) return false;
   LogAdd("Saving asymptotic information...It may take a few minutes; please wait...");
   ProcessMessages();
   if (sideFiles.KeepsAsymptoticInfo()) sideFiles.SaveAsymptoticInfo(ChangeFileExt(name, ".~mp"));
