@@ -23,7 +23,9 @@ void Structure(int shapes) {
     s->Posx = 1e-4 * (k % 100);
     s->Posy = 1e-4 * (k / 100);
     s->Dimx = s->Dimz = 5e-5;
-    s->RPoints = {{s->Posx, s->Posy}, {s->Posx + s->Dimx, s->Posy}, {s->Posx + s->Dimx, s->Posy + s->Dimz},
+    s->RPoints = {{s->Posx, s->Posy},
+                  {s->Posx + s->Dimx, s->Posy},
+                  {s->Posx + s->Dimx, s->Posy + s->Dimz},
                   {s->Posx, s->Posy + s->Dimz}};
     s->SetnumPoints(4);
     s->Resistivity = 1.7e-8;

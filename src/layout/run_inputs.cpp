@@ -1,5 +1,6 @@
 #include "layout/run_inputs.h"
 
+#include <cstring>
 #include <vector>
 
 #include "layout/layout_services.h"
@@ -12,9 +13,23 @@
 
 namespace quelmar {
 
+void TRunInputsSum::Bytes(const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  for (; size >= 8; bytes += 8, size -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes, 8);
+    Word(w);
+  }
+  if (size == 0) return;
+  std::uint64_t w = 0;
+  std::memcpy(&w, bytes, size);
+  Word(w);
+}
+
 void TRunInputsSum::Expression(const std::string& text) {
   Text(text);
-  if (text.empty()) return;
+  // A text met before reads what it read then: shapes share their material texts.
+  if (text.empty() || !compiled_.insert(text).second) return;
   try {
     for (std::string& name : ExprParser.VariablesRead(text))
       read_.insert(std::move(name));
@@ -40,7 +55,7 @@ std::uint64_t TRunInputsSum::Close(const TParser& parser) {
     else
       Text("(none)");
   }
-  return sum_.Value();
+  return sum_;
 }
 
 namespace {
@@ -62,9 +77,10 @@ void AddShape(TRunInputsSum& sum, const TMyShape& s) {
   }
   for (const std::string* text : {&s.PosxExp, &s.PosyExp, &s.DimxExp, &s.DimzExp})
     sum.Expression(*text);
-  for (double v : {s.Posx, s.Posy, s.Dimx, s.Dimz, s.BorderxL, s.BorderxR, s.BorderyT, s.BorderyB, s.Optdx,
-                   s.Optdy, s.FracLambdax, s.FracLambdaz, s.BorderRatiox, s.BorderRatioz, s.Resistivity, s.epsr,
-                   s.scaleFact, s.gm, s.tau, s.tand, s.ctrlPlane()})
+  for (double v :
+       {s.Posx,        s.Posy,  s.Dimx,      s.Dimz,        s.BorderxL,    s.BorderxR,     s.BorderyT,
+        s.BorderyB,    s.Optdx, s.Optdy,     s.FracLambdax, s.FracLambdaz, s.BorderRatiox, s.BorderRatioz,
+        s.Resistivity, s.epsr,  s.scaleFact, s.gm,          s.tau,         s.tand,         s.ctrlPlane()})
     sum.Value(v);
   // A conductor's or brick's material values given by expressions are evaluated at every frequency.
   for (const std::string* text : {&s.ResistivityExp, &s.epsrExp, &s.gmExp, &s.tauExp, &s.tandExp})

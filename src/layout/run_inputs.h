@@ -13,30 +13,30 @@
 // reference impedances (applied when results are shown), the file's format, the editor's grid.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
-#include "platform/fnv1a.h"
-
 namespace quelmar {
 
 class TParser;
 
-// The sum the fingerprint is made of. Each part is added with its length, so that two parts can
-// never run into each other and read as others.
+// The sum the fingerprint is made of: 64-bit words mixed in one at a time (FNV-1a over words, a
+// value's bytes padded with zeros to whole words), fast enough to be asked at every redraw of a
+// large structure, and only ever compared with another sum of this program's. Each text is added
+// with its length, so that two parts can never run into each other and read as others.
 class TRunInputsSum {
 public:
   template <class T>
   requires std::is_trivially_copyable_v<T>
-  void Value(const T& v) {
-    sum_.AddValue(v);
-  }
+  void Value(const T& v) { Bytes(&v, sizeof(T)); }
   void Text(std::string_view text) {
-    sum_.AddValue(text.size());
-    sum_.Add(text);
+    Word(text.size());
+    Bytes(text.data(), text.size());
   }
   // An expression's text, and at the end the values of the variables it reads.
   void Expression(const std::string& text);
@@ -47,9 +47,16 @@ public:
   std::uint64_t Close(const TParser& parser);
 
 private:
-  TFnv1a sum_;
-  std::set<std::string> read_;    // upper-cased names read by the expressions
-  std::set<std::string> defined_; // upper-cased names defined by the sum itself
+  void Word(std::uint64_t w) {
+    sum_ ^= w;
+    sum_ *= 1099511628211ull;
+  }
+  void Bytes(const void* data, std::size_t size);
+
+  std::uint64_t sum_ = 14695981039346656037ull;
+  std::set<std::string> read_;                  // upper-cased names read by the expressions
+  std::set<std::string> defined_;               // upper-cased names defined by the sum itself
+  std::set<std::string, std::less<>> compiled_; // expression texts whose variables are in read_
 };
 
 // The fingerprint of what a run of the open project reads now (the program's expression parser

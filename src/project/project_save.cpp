@@ -5,8 +5,8 @@
 #include <optional>
 #include <set>
 
-#include "layout/solver_values.h"
 #include "layout/run_inputs.h"
+#include "layout/solver_values.h"
 #include "layout/state.h"
 #include "netdata/network_store.h"
 #include "platform/dialogs.h"

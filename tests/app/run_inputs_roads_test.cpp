@@ -59,8 +59,8 @@ protected:
     VariablesSheet.SetRowExpression("u", "1");
     VariablesSheet.UpdateCLICK();
     // The substrate reads the film, the air above it the variable.
-    for (const auto& [layer, eps, tand] : {std::tuple<int, const char*, const char*>{2, "EZnO_FBAR", "TZnO_FBAR"},
-                                           {4, "er", "0"}}) {
+    for (const auto& [layer, eps, tand] :
+         {std::tuple<int, const char*, const char*>{2, "EZnO_FBAR", "TZnO_FBAR"}, {4, "er", "0"}}) {
       DataFormServices.ShowLayerDialog = [eps, tand](TOKRightDlg& d) {
         d.Eer1 = eps;
         d.Etand = tand;
@@ -157,7 +157,8 @@ TEST_F(RunInputsRoads, EverySettingARunReadsDecidesWhetherItsResultsAreCurrent) 
       {"the variables sheet: a variable a layer reads", variable("er", "1.5"), variable("er", "1"), true},
       {"the variables sheet: a variable nothing reads", variable("u", "2"), variable("u", "1"), false},
       {"the variables sheet: a variable set to its value", variable("er", "1"), nullptr, false},
-      {"a script: a variable a layer reads", script("SetVariableToValue('er', 1.25);"), variable("er", "1"), true},
+      {"a script: a variable a layer reads", script("SetVariableToValue('er', 1.25);"), variable("er", "1"),
+       true},
       {"the substrate window: the asymptotic approximation", [] { DataForm.SetCbApprox(!AsymptoticOn); },
        [] { DataForm.SetCbApprox(!AsymptoticOn); }, true},
       {"the preferences: the calibration box", [] { FmPreferencesControls.SetRadioCalibration(1); },
@@ -263,7 +264,6 @@ TEST_F(RunInputsRoads, AStoredTailOfOtherInputsIsNeverUsedNorSaved) {
   EXPECT_EQ(*ProjectTailCache.inputs, TailInputsFingerprint());
 }
 
-
 // Every value the project file keeps in its settings section is either one a run reads, and so
 // enters the fingerprint, or one named here as no run's: a key added to the file without a place in
 // the sum fails here.
@@ -272,10 +272,18 @@ using RunInputsOfTheFile = FrameHostTest;
 TEST_F(RunInputsOfTheFile, EveryKeptValueARunReadsEntersTheFingerprint) {
   // Keys whose values no run reads: the waveguide calibration's box (applied when results are
   // shown), the views, the editor's grid, the adaptive sweep's fit, the ports' excitations.
-  const std::set<std::string> unread{
-      "//WAVEGUIDEWIDTH=", "//WAVEGUIDELENGTH=",      "//VIEWOPTIONS=",         "/GRIDX=",
-      "/GRIDY=",           "//ZENTRIXTOL=",           "//ZENTRIXMAXITER=",      "//ZENTRIXNUMFITTINGPTS=",
-      "//PORT_EX_AMPLITUDE[1]=", "//PORT_EX_PHASE[1]=", "//PORT_EX_AMPLITUDE[2]=", "//PORT_EX_PHASE[2]="};
+  const std::set<std::string> unread{"//WAVEGUIDEWIDTH=",
+                                     "//WAVEGUIDELENGTH=",
+                                     "//VIEWOPTIONS=",
+                                     "/GRIDX=",
+                                     "/GRIDY=",
+                                     "//ZENTRIXTOL=",
+                                     "//ZENTRIXMAXITER=",
+                                     "//ZENTRIXNUMFITTINGPTS=",
+                                     "//PORT_EX_AMPLITUDE[1]=",
+                                     "//PORT_EX_PHASE[1]=",
+                                     "//PORT_EX_AMPLITUDE[2]=",
+                                     "//PORT_EX_PHASE[2]="};
   // Option bits no run reads: keeping the tail with the project, snapping to the grid, the adaptive
   // sweep's speed and its automatic start, taking the suggested mode counts without asking (the
   // counts themselves are read).
@@ -283,7 +291,8 @@ TEST_F(RunInputsOfTheFile, EveryKeptValueARunReadsEntersTheFingerprint) {
   // A side wall is a symmetry plane only when it is magnetic.
   const std::map<long long, long long> needs{{524288, 131072}, {1048576, 262144}};
   std::string base;
-  ASSERT_EQ(ReadFileBytes(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx", base), 0);
+  ASSERT_EQ(ReadFileBytes(std::string(QUELMAR_TEST_DATA) + "/../../examples/microstrip_through.kvx", base),
+            0);
   // In 3-D, so that the layers' vertical sub-sections count (2.5D takes one each).
   const std::string mode25D = "//2.5D_PROJECT=\r\n";
   ASSERT_NE(base.find(mode25D), std::string::npos);
@@ -321,7 +330,8 @@ TEST_F(RunInputsOfTheFile, EveryKeptValueARunReadsEntersTheFingerprint) {
         SCOPED_TRACE("option bit " + std::to_string(bit));
         const long long also = needs.count(bit) != 0 ? needs.at(bit) : 0;
         const std::uint64_t reference =
-            also == 0 ? original : fingerprintOf(with(lineStart, end, key + blank + std::to_string(bits | also)));
+            also == 0 ? original
+                      : fingerprintOf(with(lineStart, end, key + blank + std::to_string(bits | also)));
         const std::uint64_t flipped =
             fingerprintOf(with(lineStart, end, key + blank + std::to_string((bits | also) ^ bit)));
         EXPECT_EQ(flipped != reference, unreadBits.count(bit) == 0);
@@ -331,8 +341,8 @@ TEST_F(RunInputsOfTheFile, EveryKeptValueARunReadsEntersTheFingerprint) {
     SCOPED_TRACE(key);
     ++keys;
     const bool whole = value.find_first_of(".Ee") == std::string::npos;
-    const std::string changed =
-        whole ? std::to_string(static_cast<long long>(number) + 1) : FloatToStr(number == 0 ? 0.5 : number * 1.5);
+    const std::string changed = whole ? std::to_string(static_cast<long long>(number) + 1)
+                                      : FloatToStr(number == 0 ? 0.5 : number * 1.5);
     EXPECT_EQ(fingerprintOf(with(lineStart, end, key + blank + changed)) != original, unread.count(key) == 0);
   }
   EXPECT_GT(keys, 45); // every layer's values, the band, the modes, the planes

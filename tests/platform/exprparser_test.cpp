@@ -246,7 +246,6 @@ TEST(TParser, InstancesAreIndependentAndStartWithTheBuiltInVariables) {
   EXPECT_THROW(Eval(first, "x"), EExpressionError);
 }
 
-
 // What a text reads, as a fingerprint of a run's inputs takes it: every variable once, whatever
 // hides it (DIV after a number, a function's argument, a name that shadows PI), never a function
 // or an operator, and nothing of the current expression changes.
