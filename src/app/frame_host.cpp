@@ -147,10 +147,19 @@ TComputationOutcome FrameComputation1Click() {
   return outcome;
 }
 
+namespace {
+std::optional<bool> shownOutOfDate; // what the windows were last told
+} // namespace
+
 void ShowResultsFreshness() {
-  FmDataBrowser.MarkResultsOutOfDate(ResultsOutOfDate());
-  FmPlotLineParam.MarkResultsOutOfDate(ResultsOutOfDate());
+  shownOutOfDate = ResultsOutOfDate();
+  FmDataBrowser.MarkResultsOutOfDate(*shownOutOfDate);
+  FmPlotLineParam.MarkResultsOutOfDate(*shownOutOfDate);
   FmMainWindow.NotifyChanged();
+}
+
+void ShowResultsFreshnessIfChanged() {
+  if (shownOutOfDate != ResultsOutOfDate()) ShowResultsFreshness();
 }
 
 void InstallFrameWiring() {

@@ -46,6 +46,9 @@ TComputationOutcome FrameComputation1Click();
 // The main window's title and every chart show whether the held results still match the
 // structure (after an edit, a run, New or Open).
 void ShowResultsFreshness();
+// The same when the answer changed since it was last shown: after any handler (a material's grid,
+// a preference, a variable), as whether results are current follows from the project's inputs.
+void ShowResultsFreshnessIfChanged();
 
 // Core wiring, the frame's presentation for runs, and the frame's commands in FmMainWindow.
 void InstallFrameWiring();

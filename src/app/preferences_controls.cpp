@@ -45,6 +45,12 @@ void TFmPreferencesControls::SetCbAutoresize(bool checked) {
   AutoResizeRects = checked;
 }
 
+void TFmPreferencesControls::SetRadioCalibration(int index) {
+  if (index == RadioCalibrationIndex) return;
+  RadioCalibrationIndex = index;
+  MarkProjectModified(StaleFileVersion);
+}
+
 void TFmPreferencesControls::EUndoLevelsExit() {
   const int levels = StrToInt(FmPreferences.EUndoLevels); // EConvertError: depth unchanged
   FmPreferences.UndoMaxStackSize = levels;

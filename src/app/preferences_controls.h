@@ -34,6 +34,9 @@ public:
   // "Auto Resize Rect. for overlap.": a state that differs from the project's auto-resize flag
   // is an edit of the project.
   void SetCbAutoresize(bool checked);
+  // "Box size for Calibration Standard": the open project's own choice (it saves it with its
+  // options), so another choice is an edit of the project.
+  void SetRadioCalibration(int index);
   // Leaving "Number of Undo Levels": an integer of at least 0.
   void EUndoLevelsExit();
   // Leaving the attenuation factor: a user's edit is confirmed, then kept when 0 < value < 20.

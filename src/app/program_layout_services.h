@@ -12,6 +12,7 @@ class TProgramLayoutServices : public TEditorLayoutServices {
 public:
   void PortsChanged(int portCount) override;
   void PlotData(bool anyway) override;
+  void AddRunInputs(TRunInputsSum& sum) override;
 };
 
 } // namespace quelmar

@@ -8,6 +8,7 @@
 #include "design/design_project_parts.h"
 #include "design/macro_model.h"
 #include "design/variables_sheet.h"
+#include "layout/run_inputs.h"
 #include "layout/state.h"
 #include "netdata/data_browser.h"
 #include "project/computation_command.h"
@@ -42,6 +43,9 @@ void TProgramProjectServices::SaveAsymptoticInfo(const std::string& mpName) {
 void TProgramProjectServices::LoadAsymptoticInfo(const std::string& mpName) {
   quelmar::LoadAsymptoticInfo(mpName, ProjectTailCache, NumUnknowns, NumUnknownsStd[0], NumUnknownsStd[1],
                               NumUnknownsStd[2], NumUnknownsStd[3], FileErrorText);
+  // A save keeps only a tail of the project it writes (SaveAsymptoticFile): the tail read back is
+  // that of the project just opened.
+  if (AsymptoticAvailable) ProjectTailCache.inputs = TailInputsFingerprint();
 }
 
 bool TProgramProjectServices::SaveDescription(const std::string& desName) {

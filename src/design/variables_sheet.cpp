@@ -328,9 +328,9 @@ void TVariablesSheet::UpdateCLICK() {
   if (RefusesEdits()) return;
   UpdateVariables();
   FmTuner.SetTunersToVarValues();
-  if (UpdateShapesOnVariables()) {
-    MarkProjectModified(StaleAll);
-  }
+  // Results computed before stand while the values a run reads stand (their fingerprint tells): a
+  // variable nothing reads, or one given the value it had, leaves them current.
+  if (UpdateShapesOnVariables()) MarkProjectModified(StaleFileVersion);
   RedrawLayout(true);
   NotifyChanged();
 }

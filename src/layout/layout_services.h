@@ -15,6 +15,7 @@ namespace quelmar {
 class TMyShape;
 class TEdgePort;
 class TPortDialog;
+class TRunInputsSum;
 
 class TLayoutServices {
 public:
@@ -42,6 +43,10 @@ public:
   // there is no dialog to show); the window calls the port's ApplyPortDialog on OK and stays
   // open while it returns false.
   virtual int ShowPortDialog(TPortDialog&, TEdgePort&) { return 0; }
+  // What a run reads that the layers above the layout hold (the linked materials' definitions, the
+  // analysis settings' and preferences' boxes a run takes): added to the sum of the run's inputs
+  // (layout/run_inputs.h). The headless defaults hold none.
+  virtual void AddRunInputs(TRunInputsSum&) {}
 };
 
 // The program's layout services, for the layout model and the mesher deep below the windows: the

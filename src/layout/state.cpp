@@ -3,6 +3,7 @@
 #include "layout/cells.h"
 #include "layout/layout_services.h"
 #include "layout/port.h"
+#include "layout/run_inputs.h"
 #include "layout/shape.h"
 #include "layout/solver_values.h"
 #include "solver_settings/solver_state.h"
@@ -25,12 +26,13 @@ bool SenseLayerOn = false;
 int FileVersion = 15;
 namespace {
 bool resultsValid = false;
+std::uint64_t resultsInputs = 0; // the fingerprint the valid results were computed with
 bool projectModified = false;
 std::uint64_t projectEdits = 0;
 std::uint64_t resultsVoidingEdits = 0;
 } // namespace
 bool ResultsValid() {
-  return resultsValid;
+  return resultsValid && resultsInputs == RunInputsFingerprint();
 }
 bool ProjectModified() {
   return projectModified;
@@ -77,6 +79,12 @@ void MarkResultsStale(unsigned stale) {
 
 void TRunVerdict::SetResultsValid(bool valid) {
   resultsValid = valid;
+  if (valid) resultsInputs = RunInputsFingerprint();
+}
+
+void TRunVerdict::SetResultsComputedFrom(std::uint64_t inputs) {
+  resultsValid = true;
+  resultsInputs = inputs;
 }
 
 bool ModifyDisabled = false;

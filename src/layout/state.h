@@ -39,9 +39,11 @@ extern int FileVersion; // format index 1..15 of the opened project; 15 = curren
 // a name that stands for two functions has no address unless the function's type is spelled out,
 // so no cast of `&ResultsValid` compiles (and a function's address is its code, never the flag).
 struct TFlagHasNoAddress;
-// Whether the results held belong to the structure on the screen. An edit makes the results stale
-// through MarkProjectModified (or MarkResultsStale), and only the run declares them valid, or not
-// (its TRunVerdict below).
+// Whether the results held are those of the project as it stands: the run declared them valid (its
+// TRunVerdict below) with the fingerprint of what it read (RunInputsFingerprint, run_inputs.h), and
+// the project gives that fingerprint now. A setting changed on any road makes them out of date, and
+// put back makes them current again; MarkProjectModified and MarkResultsStale void them besides, for
+// a change that no input shows (a host taking the project over, a sweep pruning its frequencies).
 bool ResultsValid();
 void ResultsValid(TFlagHasNoAddress*) = delete;
 // Whether the open project has changes not yet saved: every edit marks it through
@@ -78,7 +80,10 @@ void MarkResultsStale(unsigned stale = StaleResults);
 class TRunVerdict {
   friend class TSimulationRun;       // solver/simulation_run.h
   friend struct TRunVerdictForTests; // tests/support/run_verdict.h
+  // Not valid; or valid for the project as it stands now.
   static void SetResultsValid(bool valid);
+  // Valid, as the results of a run whose inputs gave `inputs` (RunInputsFingerprint at its start).
+  static void SetResultsComputedFrom(std::uint64_t inputs);
 };
 // Results of a run are held (charts, currents, the run's files) but were computed for the
 // structure before a later edit: shown, they must say so, and a save does not keep them.

@@ -14,17 +14,18 @@ namespace quelmar {
 // external data sources go with their windows.
 void EmptySimulationStore();
 
-// The store's answer to "are these results the open project's, for its structure, stack and band
-// as they stand?": none held; held but computed before a later edit of the structure, the stack or
-// the band (or by a run the project changed under); or current.
+// The store's answer to "are these results the open project's, for what a run of it reads as it
+// stands?": none held; held but computed from other inputs (ResultsValid, layout/state.h: the
+// structure, the stack, a linked material, a variable read, the band or a setting of the run
+// changed since, or the project changed under its run); or current.
 enum class TStoredResults { None, OutOfDate, Current };
 TStoredResults StoredSimulationResults();
 bool SimulationResultsCurrent();
 
 // What a reader that refuses out-of-date results says.
 inline constexpr const char* ResultsOutOfDateText =
-    "The results held were computed before the structure, its stack or its band changed: compute the "
-    "project again to use them";
+    "The results held were computed before the structure, its stack, its materials, its band or the "
+    "analysis settings changed: compute the project again to use them";
 
 // Throws ResultsOutOfDateText while the results held are out of date (ResultsOutOfDate). The field
 // views keep drawing such currents, marked; what they export to a file is refused, before a file

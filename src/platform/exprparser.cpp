@@ -84,6 +84,23 @@ bool TParser::VariableExists(std::string_view name) const {
   return slotOf_.count(UpperCase(name)) != 0;
 }
 
+std::optional<double> TParser::Value(std::string_view name) const {
+  const auto it = slotOf_.find(UpperCase(name));
+  if (it == slotOf_.end()) return std::nullopt;
+  return values_[it->second];
+}
+
+std::vector<std::string> TParser::VariablesRead(std::string_view text) const {
+  std::vector<std::string> names;
+  exprparser_detail::Compile(std::string(text), [this, &names](const std::string& name) {
+    const auto it = slotOf_.find(name);
+    if (it == slotOf_.end()) return std::optional<std::uint32_t>();
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    return std::optional<std::uint32_t>(it->second);
+  });
+  return names;
+}
+
 void TParser::ClearVariable(std::string_view name) {
   const auto it = slotOf_.find(UpperCase(name));
   if (it == slotOf_.end()) return;

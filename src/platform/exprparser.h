@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -94,6 +95,12 @@ public:
   // letters, digits or "_", and neither DIV nor MOD; otherwise ExprErrorKind::BadName.
   void SetVar(std::string_view name, double value);
   bool VariableExists(std::string_view name) const;
+  // The value a variable holds; nothing when the parser holds no such variable.
+  std::optional<double> Value(std::string_view name) const;
+  // The variables (upper-cased, each once, in the order first read) that `text` reads, compiled
+  // against the variables held now; the current expression is left as it is. A text that does not
+  // compile throws as SetExpression does.
+  std::vector<std::string> VariablesRead(std::string_view text) const;
   // Removes one variable; an unknown name is ignored.
   void ClearVariable(std::string_view name);
   void ClearVariables();

@@ -10,6 +10,7 @@
 #include "layout/cells.h"
 #include "layout/mesh_structure.h"
 #include "layout/port.h"
+#include "layout/run_inputs.h"
 #include "layout/shape.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
@@ -220,38 +221,6 @@ std::uint64_t LayoutFingerprintWith(const LayerRealArray& thickness) {
 
 std::uint64_t LayoutFingerprint() {
   return LayoutFingerprintWith(HLayer);
-}
-
-// What a run computes besides the layout: the stack as the user set it (the values a run
-// evaluates from expressions are left out: every run writes them back, the thicknesses too) and
-// the sweep.
-std::uint64_t ComputedFingerprint() {
-  TFnv1a h;
-  const TLayerStack& st = LayerStack;
-  LayerRealArray given = st.HLayer;
-  for (std::size_t u = 0; u < given.size(); ++u)
-    if (!st.HExpr[u].empty()) given[u] = 0;
-  h.AddValue(LayoutFingerprintWith(given));
-  h.AddValue(st.NSubs);
-  h.AddValue(st.NfyLayer);
-  h.AddValue(st.NfFactorLayer);
-  for (int k = 0; k <= MaxLayers; ++k) {
-    const auto u = static_cast<std::size_t>(k);
-    for (const std::string* text :
-         {&st.EpsExpr[u], &st.MuExpr[u], &st.SigmaExpr[u], &st.TandExpr[u], &st.HExpr[u]}) {
-      h.Add(*text);
-      h.AddValue(text->size());
-    }
-    if (st.EpsExpr[u].empty()) h.AddValue(st.EpsLayer[u].Re);
-    if (st.MuExpr[u].empty()) h.AddValue(st.MuLayer[u].Re);
-    if (st.SigmaExpr[u].empty()) h.AddValue(st.SigmaLayer[u]);
-    if (st.TandExpr[u].empty()) h.AddValue(st.TandLayer[u]);
-  }
-  h.AddValue(FMinGHz);
-  h.AddValue(FMaxGHz);
-  h.AddValue(NStep);
-  h.AddValue(ModeCounts);
-  return h.Value();
 }
 
 bool KeptMeshServes() {
@@ -532,7 +501,6 @@ TComputationOutcome Computation(TComputationHost& host) {
   // change of the layout while it let other windows work, or any edit after it, meshes again.
   kept.held = false;
   const std::uint64_t layout = kept.scopes > 0 ? LayoutFingerprint() : 0;
-  const std::uint64_t computed = ComputedFingerprint();
   TRunInput input = ProgramRunInput();
   input.StageOutputs = host.StageOutputs;
   input.ExportReportsOnSave = host.ExportReportsOnSave;
@@ -543,12 +511,11 @@ TComputationOutcome Computation(TComputationHost& host) {
   if (host.RunResult->Refused) handBack.RunStarts(false);
   KeepRunOutputs(host.RunResult->outputs);
   // The run computed what it took at its start. Should the project have changed meanwhile (no
-  // command edits while a run goes), its results are another structure's: out of date, never
-  // saved as the project's own.
-  if (ComputedFingerprint() != computed && ResultsValid()) {
-    MarkResultsStale(StaleResults);
+  // command edits while a run goes), its results are another project's: out of date by the
+  // fingerprint they carry, never saved as the project's own.
+  if (host.RunResult->ResultsAvailable && input.inputsFingerprint &&
+      *input.inputsFingerprint != RunInputsFingerprint())
     LogAdd(ChangedWhileComputedText);
-  }
   if (kept.scopes > 0 && LayoutFingerprint() == layout) {
     kept.edits = ProjectEditCount();
     kept.layout = layout;

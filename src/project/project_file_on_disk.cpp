@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "layout/run_inputs.h"
 #include "layout/state.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -20,8 +21,13 @@ struct TNoted {
   std::size_t Size = 0, Sum = 0;
 };
 std::optional<TNoted> Noted;
-// ResultsVoidingEditCount when the project file's named results were last those of its structure.
-std::optional<std::uint64_t> NamedResultsEdits;
+// When the project file's named results were last those of its project: the count of edits that
+// voided results then, and what a run read then (RunInputsFingerprint).
+struct TNamedResults {
+  std::uint64_t edits = 0;
+  std::uint64_t inputs = 0;
+};
+std::optional<TNamedResults> NamedResults;
 
 std::size_t Sum(std::string_view bytes) {
   return std::hash<std::string_view>{}(bytes);
@@ -35,15 +41,16 @@ void NoteProjectFileBytes(const std::string& path, std::string_view bytes) {
 
 void ForgetProjectFile() {
   Noted.reset();
-  NamedResultsEdits.reset();
+  NamedResults.reset();
 }
 
 void NoteNamedResultsCurrent() {
-  NamedResultsEdits = ResultsVoidingEditCount();
+  NamedResults = TNamedResults{ResultsVoidingEditCount(), RunInputsFingerprint()};
 }
 
 bool NamedResultsVoidedSince() {
-  return NamedResultsEdits && *NamedResultsEdits != ResultsVoidingEditCount();
+  return NamedResults &&
+         (NamedResults->edits != ResultsVoidingEditCount() || NamedResults->inputs != RunInputsFingerprint());
 }
 
 bool IsProjectsOwnFile(const std::string& path) {

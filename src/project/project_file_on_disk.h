@@ -14,9 +14,10 @@ void NoteProjectFileBytes(const std::string& path, std::string_view bytes);
 // A new project: it was read from no file.
 void ForgetProjectFile();
 
-// The result files the project file names (with their sums) hold the results of the structure it
+// The result files the project file names (with their sums) hold the results of the project it
 // was read or written with. Noted when an open or a save is complete; an edit that voided the
-// results since (ResultsVoidingEditCount) makes those files another structure's.
+// results since (ResultsVoidingEditCount), or another fingerprint of what a run reads
+// (RunInputsFingerprint), makes those files another project's.
 void NoteNamedResultsCurrent();
 bool NamedResultsVoidedSince();
 

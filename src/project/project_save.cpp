@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "layout/run_inputs.h"
 #include "layout/solver_values.h"
 #include "layout/state.h"
 #include "netdata/network_store.h"
@@ -329,6 +330,9 @@ void RemoveResultsOfAReplacedProject(const std::string& name, const TNamedResult
 // Returns whether the ".~mp" beside `name` now holds this project's asymptotic information.
 bool SaveAsymptoticFile(const std::string& name, TProjectSideFiles& sideFiles) {
   if (!(AsymptoticOn && KeepAsymptoticInfo && AsymptoticAvailable)) return false;
+  // A tail of other inputs (the stack or the structure changed since it was computed) is no tail of
+  // this project: a reopen would take it for one.
+  if (ProjectTailCache.inputs && *ProjectTailCache.inputs != TailInputsFingerprint()) return false;
   LogAdd("Saving asymptotic information...It may take a few minutes; please wait...");
   ProcessMessages();
   if (sideFiles.KeepsAsymptoticInfo()) sideFiles.SaveAsymptoticInfo(ChangeFileExt(name, ".~mp"));

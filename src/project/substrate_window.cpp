@@ -314,13 +314,20 @@ void TDataForm::EmappChange() {
   InvolvedModesExit(Emapp, &TModeCounts::MMaxApp, MMax, "z");
 }
 
+// Both boxes are kept with the project ("//Options="): a change is an edit to save or ask about.
+// Whether results computed before still stand is their fingerprint's to say (the approximation
+// enters it, keeping the matrices does not).
 void TDataForm::SetCbApprox(bool checked) {
   if (RefusedWhileRunning()) return;
+  if (checked == AsymptoticOn) return;
   EditSolverOptions([&](TSolverOptions& o) { o.AsymptoticOn = checked; });
+  if (!settingCheckBox) MarkProjectChanged(kModified | kVersion);
 }
 void TDataForm::SetCbSaveAsymp(bool checked) {
   if (RefusedWhileRunning()) return;
+  if (checked == KeepAsymptoticInfo) return;
   EditSolverOptions([&](TSolverOptions& o) { o.KeepAsymptoticInfo = checked; });
+  if (!settingCheckBox) MarkProjectChanged(kModified | kVersion);
 }
 void TDataForm::BDiscardClick() {
   if (RefusedWhileRunning()) return;

@@ -37,6 +37,7 @@ bool DropTailInformation(TTailCache& cache) {
     matrix.Release();
   if (!cache.AsymptoticAvailable) return false;
   cache.FAsymp = 0;
+  cache.inputs.reset();
   cache.AsymptoticAvailable = false;
   return true;
 }

@@ -10,7 +10,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "numerics/complex_matrix.h"
@@ -92,6 +94,9 @@ struct TTailCache {
   std::array<AsymptoticMatrix, AsymMatrixCount> AsymMatrices;
   bool AsymptoticAvailable = false; // AsymMatrices hold a complete tail
   double FAsymp = 0.0;              // [GHz]
+  // The fingerprint of what the tail was computed from (TailInputsFingerprint, layout/run_inputs.h):
+  // a run of other inputs drops it. Unknown for a tail a run without one computed.
+  std::optional<std::uint64_t> inputs;
   // Whether the symmetric tail matrices are kept packed between frequencies (default on); the
   // full form gives the same results and the same files with twice the memory.
   bool PackAsymptoticMatrices = true;

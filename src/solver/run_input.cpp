@@ -2,6 +2,7 @@
 // program's side of the run's environment: the frequency list it empties and the result flag the views read.
 #include "layout/conductor_levels.h"
 #include "layout/port.h"
+#include "layout/run_inputs.h"
 #include "layout/shape.h"
 #include "layout/state.h" // MarkProjectModified
 #include "solver/asymptotic_tail.h"
@@ -98,6 +99,8 @@ TRunInput ProgramRunInput() {
   in.blasThreads = BlasThreadPolicy;
   in.sweep = ProgramSweepSwitches;
   in.services = RunServices;
+  in.inputsFingerprint = RunInputsFingerprint();
+  in.tailInputsFingerprint = TailInputsFingerprint();
   return in;
 }
 

@@ -403,6 +403,11 @@ void TSimulationRun::SetUp() {
     shape.nStd[s] = std_[s].s.n;
     shape.deembedded[s] = std_[s].present;
   }
+  // A stored tail of other inputs (another stack or material, other modes or walls, an edited
+  // structure of the same size) is dropped whatever its size says.
+  if (!fromFile_ && input_.tailInputsFingerprint && tail_.inputs &&
+      *tail_.inputs != *input_.tailInputsFingerprint && DropTailInformation(tail_))
+    TailDropped();
   if (!fromFile_ && settings_.options.AsymptoticOn && DropAsymptoticInfoThatDoesNotFit(tail_, shape))
     TailDropped();
   tailAvailable_ = tail_.AsymptoticAvailable;

@@ -337,6 +337,12 @@ struct TRunInput {
   TFillTuning fillTuning; // how every fill of the run does its sums
   TBlasThreadPolicy blasThreads = TBlasThreadPolicy::Sized;
   TSweepSwitches sweep; // how the sweep and the standards are walked (benchmarks and tests)
+  // What the run's results and its tail were computed from (RunInputsFingerprint and
+  // TailInputsFingerprint, layout/run_inputs.h), taken with the rest of the input: the results are
+  // current while the project gives the first, and a stored tail serves while it gives the second.
+  // An input built without them (a test's) leaves the results the project's as it stands at the
+  // run's end, and a stored tail as the mesh judges it.
+  std::optional<std::uint64_t> inputsFingerprint, tailInputsFingerprint;
   // Where the results go and the program around the run.
   TRunServices services;
   // The sweep uses its own frequency list: handed by a design tool or a host, or chosen in the box.

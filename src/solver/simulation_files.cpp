@@ -262,7 +262,12 @@ void TSimulationRun::Finish(bool rawWritten) {
   // Results of the run.
   ResultFrequencyCount = store_.FrequencyCount();
   if (ResultFrequencyCount > 0) {
-    TRunVerdict::SetResultsValid(true);
+    // The results are those of the inputs the run took; an input built by hand names none, and its
+    // results stand for the project as it is now.
+    if (input_.inputsFingerprint)
+      TRunVerdict::SetResultsComputedFrom(*input_.inputsFingerprint);
+    else
+      TRunVerdict::SetResultsValid(true);
     SetResultsAvailable(true);
   }
   env_.CheckDEembedAvailability();

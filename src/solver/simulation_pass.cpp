@@ -401,6 +401,7 @@ void TSimulationRun::FinishPass(std::int64_t passMs, bool computingTail, bool ta
       // indicator shows them.
       tail_.AsymptoticAvailable = true;
       if (fAsymp_) tail_.FAsymp = *fAsymp_;
+      if (computingTail) tail_.inputs = input_.tailInputsFingerprint;
       reports_.AsymptoticInfoAvailable();
     }
   }

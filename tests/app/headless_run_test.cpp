@@ -356,16 +356,18 @@ TEST_F(HeadlessRun, ExportedFilesAreNamedAsOnDisk) {
   EXPECT_EQ(named, 2); // raw and de-embedded
 }
 
-// Two sweeps over different frequencies leave six results in the store; after a save and a
-// reopen that rebuilds them from the results file, each Y is back at its own frequency.
+// Two sweeps over different frequencies of the user's list leave six results in the store (a list
+// names where results are wanted; the results at its frequencies stand whatever it holds); after a
+// save and a reopen that rebuilds them from the results file, each Y is back at its own frequency.
 TEST_F(HeadlessRun, ResultsOfTwoSweepsReopenAtTheirOwnFrequencies) {
   const std::string project = CopyExample("microstrip_through");
   InstallCoreWiring();
   ASSERT_TRUE(ToolBOpenClick(project));
   TComputationHost host;
-  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMinGHz = 1, fp.FMaxGHz = 3, fp.NStep = 3; });
+  DataForm.SetCbUseFreqList(true);
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.UserFrequencyList = {1, 2, 3}; });
   ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
-  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.FMinGHz = 1.5, fp.FMaxGHz = 3.5; });
+  EditFrequencyPlan([&](TFrequencyPlan& fp) { fp.UserFrequencyList = {1.5, 2.5, 3.5}; });
   MarkProjectModified();
   ASSERT_EQ(Computation1Click(host), TComputationOutcome::Ran);
   const std::vector<double> frequencies = FrequencyList;
@@ -385,6 +387,7 @@ TEST_F(HeadlessRun, ResultsOfTwoSweepsReopenAtTheirOwnFrequencies) {
     EXPECT_NEAR(ListRawMatrices[k][1][0].Re, y21[k].Re, 1e-9 * std::abs(y21[k].Re) + 1e-15);
     EXPECT_NEAR(ListRawMatrices[k][1][0].Im, y21[k].Im, 1e-9 * std::abs(y21[k].Im) + 1e-15);
   }
+  DataForm.SetCbUseFreqList(false);
 }
 
 // A project's results and its saved file describe the same mesh. Over de-embedding on, off in

@@ -191,6 +191,7 @@ class CheckDoors(unittest.TestCase):
           friend class TSimulationRun;       // solver/simulation_run.h
           friend struct TRunVerdictForTests; // tests/support/run_verdict.h
           static void SetResultsValid(bool valid);
+          static void SetResultsComputedFrom(std::uint64_t inputs);
         };
         """
     HOMES = {

@@ -60,6 +60,8 @@ public:
     if (storesNothing) return true;
     for (double f : UserFrequencyList)
       StoreTrapResult(f);
+    // As a run's end: the results held are those of the project as it stands.
+    TRunVerdictForTests::SetResultsValid(true);
     if (calls == abortAtCall) AbortRequested = true;
     return true;
   }
@@ -83,6 +85,7 @@ protected:
       fp.FMaxGHz = 11;
     });
     ProjectFileName = folder_.Path("amp.kvx");
+    TRunVerdictForTests::SetResultsValid(true); // whatever the store holds is this band's
   }
 
   // The data set the last sweep stored, against the closed form on its grid.

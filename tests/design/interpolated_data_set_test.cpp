@@ -134,6 +134,7 @@ protected:
       InsertResultMatrix(f, index, NetworkMatrix(2, f, true).Get(), 2);
     }
     ProjectResults.ResultsAvailable = true;
+    TRunVerdictForTests::SetResultsValid(true); // as a run of the project as it stands
   }
 
   // A loaded data source of the network (or of zero matrices) under a file name in the folder.

@@ -24,7 +24,6 @@ protected:
     BoxDimZ = 0.01;
     GridX = GridZ = 100;
     FitInGrid = false;
-    TRunVerdictForTests::SetResultsValid(true);
     MeshWarningShown = false;
     MeshHelpPending = true;
     Image1 = {0, 0, 1000, 1000};
@@ -57,6 +56,8 @@ protected:
     InstallProgramLayoutServices(nullptr);
     LayoutRecord = {};
     FmEvents.Memo1.Lines.Clear();
+    // Results of the project as set up above: valid for these inputs.
+    TRunVerdictForTests::SetResultsValid(true);
   }
   void TearDown() override {
     ClearMeshCells();

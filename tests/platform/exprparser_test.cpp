@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace quelmar {
 namespace {
@@ -242,6 +244,34 @@ TEST(TParser, InstancesAreIndependentAndStartWithTheBuiltInVariables) {
   EXPECT_FALSE(first.VariableExists("X"));
   EXPECT_TRUE(second.VariableExists("X"));
   EXPECT_THROW(Eval(first, "x"), EExpressionError);
+}
+
+// What a text reads, as a fingerprint of a run's inputs takes it: every variable once, whatever
+// hides it (DIV after a number, a function's argument, a name that shadows PI), never a function
+// or an operator, and nothing of the current expression changes.
+TEST(TParser, NamesTheVariablesATextReadsWithoutTouchingTheCurrentExpression) {
+  TParser p;
+  p.ClearVariables();
+  for (const char* name : {"W", "EZnO", "f", "PI", "L2"})
+    p.SetVar(name, 2.0);
+  p.SetExpression("W*3");
+  const struct {
+    const char* text;
+    std::vector<std::string> read;
+  } cases[] = {
+      {"EZnO*1.1", {"EZNO"}},
+      {"(W)MOD(3)+w", {"W"}},
+      {"sin(f)+max(L2,W)*pi", {"F", "L2", "W", "PI"}},
+      {"1.5E-3", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(p.VariablesRead(c.text), c.read) << c.text;
+  EXPECT_THROW(p.VariablesRead("unknown*2"), EExpressionError);
+  EXPECT_EQ(p.Expression(), "W*3");
+  EXPECT_EQ(p.GetValue(), 6.0);
+  EXPECT_EQ(p.Value("ezno"), 2.0);
+  EXPECT_EQ(p.Value("nothing"), std::nullopt);
 }
 
 } // namespace

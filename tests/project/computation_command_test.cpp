@@ -65,7 +65,7 @@ public:
     calls += "standards ";
     if (standardsThrow) throw std::runtime_error("out of memory");
   }
-  TRunResult RunEmSimulation(const TRunInput&) override {
+  TRunResult RunEmSimulation(const TRunInput& input) override {
     calls += "run ";
     if (duringRun) duringRun();
     SetSimulationRunning(true);
@@ -78,7 +78,11 @@ public:
       return r;
     }
     ProjectResults.ResultsAvailable = r.ResultsAvailable = true;
-    TRunVerdictForTests::SetResultsValid(true);
+    // As the run does: its results are those of the inputs it took.
+    if (input.inputsFingerprint)
+      TRunVerdictForTests::SetResultsComputedFrom(*input.inputsFingerprint);
+    else
+      TRunVerdictForTests::SetResultsValid(true);
     return r;
   }
 

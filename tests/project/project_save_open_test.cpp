@@ -416,9 +416,9 @@ TEST_F(SaveOpen, SaveAsksForANameOnlyWhenUntitledAndWarnsOfAnOlderFormatWithResu
 }
 
 TEST_F(SaveOpen, ResultsAndStandardsMoveToTheSavedName) {
-  ProjectResults.ResultsAvailable = true; // as a finished run leaves them
-  TRunVerdictForTests::SetResultsValid(true);
   EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
+  ProjectResults.ResultsAvailable = true; // as a finished run of this project leaves them
+  TRunVerdictForTests::SetResultsValid(true);
   // A run of the untitled project left its current distribution and the left and top
   // standards (the run names them ".Y<n>p"; their port counts differ).
   ProjectFileName = Path("Untitled.KVX");

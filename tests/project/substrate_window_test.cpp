@@ -83,21 +83,29 @@ TEST_F(SubstrateWindowTest, EachHandlerMarksWhatItsChangeMakesStale) {
       {"CbTwoAndHalfClick", [] { DataForm.SetCbTwoAndHalf(true); }, kAllEffects},
       {"BAddFreqClick", [&] { edit(DataForm.EAddingFreq, "1.5"), DataForm.BAddFreqClick(); }, kModified},
       {"BDelFreqClick", [] { DataForm.ListofFreqClick(0), DataForm.BDelFreqClick(); }, kModified},
-      {"CbApproxClick", [] { DataForm.SetCbApprox(false); }, 0},
-      {"CbSaveAsympClick", [] { DataForm.SetCbSaveAsymp(true); }, 0},
+      // Both asymptotic boxes are kept with the project: a change is an edit to save. Only the
+      // approximation enters what a run computes.
+      {"CbApproxClick, as it was", [] { DataForm.SetCbApprox(AsymptoticOn); }, 0},
+      {"CbApproxClick", [] { DataForm.SetCbApprox(!AsymptoticOn); }, kModified | kResultsInvalid | kVersion},
+      {"CbSaveAsympClick", [] { DataForm.SetCbSaveAsymp(true); }, kModified | kVersion},
       {"CbUseFreqListClick", [] { DataForm.SetCbUseFreqList(true); }, 0},
-      {"ELimitChange", [&] { edit(DataForm.ELimit, "200"), DataForm.ELimitChange(); }, 0},
-      {"ELimitExit", [&] { edit(DataForm.ELimit, "2"), DataForm.ELimitExit(); }, 0},
+      // The limit merges mesh lines: the results of another limit are out of date, though the
+      // handlers mark nothing themselves.
+      {"ELimitChange", [&] { edit(DataForm.ELimit, "200"), DataForm.ELimitChange(); }, kResultsInvalid},
+      {"ELimitExit", [&] { edit(DataForm.ELimit, "2"), DataForm.ELimitExit(); }, kResultsInvalid},
       {"CbAutoZentrixClick", [] { DataForm.SetCbAutoZentrix(true); }, 0},
       {"RadioTopClick, same kind", [] { DataForm.SetRadioTop(0); }, 0},
+      // Filling the window from a file marks nothing; the results, had there been any, would be of
+      // other walls.
       {"RadioTopClick, reading a file",
-       [] { DataForm.settingCheckBox = true, DataForm.SetRadioTop(1), DataForm.settingCheckBox = false; }, 0},
+       [] { DataForm.settingCheckBox = true, DataForm.SetRadioTop(1), DataForm.settingCheckBox = false; },
+       kResultsInvalid},
       {"CkAutomaticDembdClick, reading a file",
        [] {
          DataForm.settingCheckBox = true, DataForm.SetCkAutomaticDembd(false);
          DataForm.settingCheckBox = false;
        },
-       0},
+       kResultsInvalid},
   };
   for (const Row& row : rows) {
     SetUp();
@@ -107,6 +115,7 @@ TEST_F(SubstrateWindowTest, EachHandlerMarksWhatItsChangeMakesStale) {
     EditSolverOptions([&](TSolverOptions& so) { so.DeembedOn = true; });
     ResultFrequencyCount = 4;
     ProjectTailCache.AsymptoticAvailable = true; // its drop also marks the project modified
+    TRunVerdictForTests::SetResultsValid(true);  // results of the project as set up
     row.act();
     const unsigned seen = (ProjectModified() ? kModified : 0u) | (!ResultsValid() ? kResultsInvalid : 0u) |
                           (FileVersion == 15 ? kVersion : 0u) |

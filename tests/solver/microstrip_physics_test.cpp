@@ -35,6 +35,7 @@
 #include "fake_run_store.h"
 #include "layer_stack_edit.h"
 #include "meshed_structures.h"
+#include "run_verdict.h"
 #include "temp_folder.h"
 
 namespace quelmar {
@@ -304,6 +305,9 @@ TEST_F(MicrostripPhysicsTest, FeedingLineWindowShowsTheStandardsLine) {
   }
   const std::array<double, 4> distances = DeEmbDistance;
   DeEmbDistance = {PlaneDistance, PlaneDistance, 0, 0};
+  // The window reads the run's standards as those of the planes it is given here: results of the
+  // project as it now stands.
+  TRunVerdictForTests::SetResultsValid(true);
   TFmPlotLineParam w;
   ASSERT_TRUE(w.UpdateWalls());
   EXPECT_EQ(w.ComboPortItems, (std::vector<std::string>{"Left Port", "Right Port"}));

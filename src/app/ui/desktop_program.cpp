@@ -98,6 +98,7 @@ void InstallDesktopWiring() {
   InstallProgramProjectServices(&projectServices);
   static TDesktopLayoutServices layoutServices;
   InstallProgramLayoutServices(&layoutServices);
+  SetAfterGuardedHandler(ShowResultsFreshnessIfChanged);
 }
 
 void PostCommandLine(const std::vector<std::string>& arguments, MainWindow* main) {

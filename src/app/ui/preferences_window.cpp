@@ -116,7 +116,7 @@ QWidget* PreferencesWindow::ComputationTab() {
   QGroupBox* calibration = BoundRadio(
       *binding_, "RadioCalibration", "Box size for Calibration Standard",
       {"Same enclosure as Device Under Test", "Automatic selection"}, [] { return RadioCalibrationIndex; },
-      [](int i) { RadioCalibrationIndex = i; });
+      [](int i) { FmPreferencesControls.SetRadioCalibration(i); });
   calibration->setToolTip("Set the size of the enclosure for the calibration standard: only used when "
                           "reference plane coincide with "
                           "ports");

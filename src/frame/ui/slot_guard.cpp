@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "platform/dialogs.h"
 
@@ -19,7 +20,14 @@ void ReportError(const std::string& text) noexcept {
 }
 } // namespace
 
-void RunGuarded(const std::function<void()>& handler) noexcept {
+namespace {
+std::function<void()>& AfterHandler() {
+  static std::function<void()> after;
+  return after;
+}
+int depth = 0; // guarded handlers running, one inside another
+
+void RunReporting(const std::function<void()>& handler) noexcept {
   try {
     handler();
   } catch (const std::exception& e) {
@@ -27,6 +35,18 @@ void RunGuarded(const std::function<void()>& handler) noexcept {
   } catch (...) {
     ReportError("Unknown error");
   }
+}
+} // namespace
+
+void RunGuarded(const std::function<void()>& handler) noexcept {
+  ++depth;
+  RunReporting(handler);
+  --depth;
+  if (depth == 0 && AfterHandler()) RunReporting(AfterHandler());
+}
+
+void SetAfterGuardedHandler(std::function<void()> after) {
+  AfterHandler() = std::move(after);
 }
 
 } // namespace quelmar
