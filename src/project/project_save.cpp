@@ -579,8 +579,11 @@ bool SaveFile(const std::string& name, TProjectServices& services) {
   NoteProjectFileBytes(name, text);
   replacement.Commit();
   // What the run left waiting is in place now; its stamp stays that of the results. Results out
-  // of date never will be: their hidden files and the lock of the outputs go now.
+  // of date never will be: their hidden files and the lock of the outputs go now, and the project
+  // holds them no longer, though the windows may still draw them marked: putting back the setting
+  // that made them out of date does not make the project hold them again.
   if (!keepResults) DiscardProjectRunOutputs();
+  if (outOfDate) MarkResultsStale(StaleResults | StaleResultFrequencies);
   DiscardStagedRunOutputs();
   const auto placed = [](TRunOutputFile& f) {
     if (!f.Hidden.empty() && !FileExists(f.Hidden)) f = {};

@@ -196,6 +196,33 @@ TEST_F(RunInputsRoads, EverySettingARunReadsDecidesWhetherItsResultsAreCurrent) 
   }
 }
 
+// A save drops results that are out of date and removes their files: the project holds them no
+// longer, so putting the setting back does not make them current again, and the next save names
+// no result it has not got.
+TEST_F(RunInputsRoads, ResultsASaveDroppedStayDroppedWhenTheSettingIsPutBack) {
+  dialogs_.Clear();
+  ASSERT_TRUE(Save2Click());
+  ASSERT_FALSE(NamedResultFiles(project_).empty());
+  DataForm.SetCbApprox(!AsymptoticOn);
+  dialogs_.Clear();
+  ASSERT_TRUE(Save2Click());
+  EXPECT_TRUE(NamedResultFiles(project_).empty());
+  DataForm.SetCbApprox(!AsymptoticOn);
+  EXPECT_FALSE(SimulationResultsCurrent());
+  EXPECT_EQ(Readers(), Refused());
+  dialogs_.Clear();
+  ASSERT_TRUE(Save2Click());
+  EXPECT_TRUE(NamedResultFiles(project_).empty());
+  std::string saved;
+  ASSERT_EQ(ReadFileBytes(project_, saved), 0);
+  EXPECT_EQ(saved.find("//RESULTSSTAMP="), std::string::npos);
+  // The header's count of stored frequencies (its sixth line) says none.
+  std::size_t at = 0;
+  for (int line = 1; line < 6; ++line)
+    at = saved.find('\n', at) + 1;
+  EXPECT_EQ(saved.substr(at, saved.find('\r', at) - at), "0");
+}
+
 TEST_F(RunInputsRoads, SettingsKeptWithTheProjectAreEditsToSaveOrAskAbout) {
   // The asymptotic boxes and the calibration box of the preferences are saved in the project's
   // options: a change is unsaved work, whichever road made it.

@@ -310,6 +310,7 @@ TEST_F(InterpolatedDataSetTest, FailuresAreToldAndLeaveNothingBehind) {
     std::vector<std::string> texts;
   } cases[] = {
       {"no results", [] {}, 0, false, {"No data available for interpolation"}},
+      // A port added since is another structure: its results are out of date.
       {"more ports than the results hold",
        [] {
          Simulate({7, 8});
@@ -317,7 +318,7 @@ TEST_F(InterpolatedDataSetTest, FailuresAreToldAndLeaveNothingBehind) {
        },
        0,
        false,
-       {"No data available for interpolation"}},
+       {ResultsOutOfDateText}},
       {"singular Y fitted as Z",
        [] {},
        1,

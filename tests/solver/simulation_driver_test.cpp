@@ -1282,7 +1282,10 @@ TEST_F(SimulationDriverTest, TheStatedFigureDecidesTheRefusal) {
               0),
           0u)
           << e;
-      EXPECT_NE(e.find("the box's lowest mode along its feed propagates (at 2 GHz)"), std::string::npos) << e;
+      EXPECT_NE(
+          e.find("the box's lowest mode along its feed is at or above its cutoff: it propagates (at 2 GHz)"),
+          std::string::npos)
+          << e;
       EXPECT_NE(e.find(said + "; a reference plane nearer the wall loses less; a narrower box"),
                 std::string::npos)
           << e;
@@ -1312,10 +1315,9 @@ TEST_F(SimulationDriverTest, TheBoxModesResonanceAndCouplingShapeTheCaution) {
   const Case cases[] = {
       {"resonant", 1, 1,
        "log Error: the de-embedding standard of the left side cannot stand for its line at 1.5 GHz: the "
-       "box's "
-       "lowest mode along its feed propagates (at 1.5 GHz), so that the standard takes the coupling it "
-       "carries "
-       "past the line for line, and it resonates between the end walls of the box, ",
+       "box's lowest mode along its feed is at or above its cutoff: it propagates (at 1.5 GHz), so that "
+       "the standard takes the coupling it carries past the line for line, and it resonates between the "
+       "end walls of the box, ",
        ""},
       {"off resonance", 1, 0.3, "", "may be off by up to about 0.23 in S"},
       {"homogeneous", 10.2, 1, "", ""},
