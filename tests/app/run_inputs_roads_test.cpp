@@ -59,14 +59,17 @@ protected:
     VariablesSheet.SetRowExpression("u", "1");
     VariablesSheet.UpdateCLICK();
     // The substrate reads the film, the air above it the variable.
-    for (const auto& [layer, eps, tand] :
-         {std::tuple<int, const char*, const char*>{2, "EZnO_FBAR", "TZnO_FBAR"}, {4, "er", "0"}}) {
-      DataFormServices.ShowLayerDialog = [eps, tand](TOKRightDlg& d) {
-        d.Eer1 = eps;
-        d.Etand = tand;
+    struct LayerText {
+      int layer;
+      const char *eps, *tand;
+    };
+    for (const LayerText& l : {LayerText{2, "EZnO_FBAR", "TZnO_FBAR"}, LayerText{4, "er", "0"}}) {
+      DataFormServices.ShowLayerDialog = [l](TOKRightDlg& d) {
+        d.Eer1 = l.eps;
+        d.Etand = l.tand;
         return static_cast<int>(mrOk);
       };
-      DataForm.ModifyLayer(layer);
+      DataForm.ModifyLayer(l.layer);
     }
     DataFormServices.ShowLayerDialog = nullptr;
     DataForm.EStep.UserEdit("2");
