@@ -173,11 +173,19 @@ TEST_F(RunInputsRoads, EverySettingARunReadsDecidesWhetherItsResultsAreCurrent) 
        [] { EditSolverOptions([](TSolverOptions& o) { o.EvanescentFactor = 3; }); }, true},
       {"the calibration's correction near resonances", [] { ProjectSolverData.cbCorrect = true; },
        [] { ProjectSolverData.cbCorrect = false; }, true},
-      // Last: the window also voids the results itself, so putting it back does not restore them.
+      // These roads also void the results themselves, so putting the setting back does not make
+      // them current: the next row starts from a new computation.
       {"the substrate window: the involved modes",
        [] {
          DataForm.Enapp.UserEdit(std::to_string(NMaxApp + 2));
          DataForm.EnappChange();
+       },
+       nullptr, true},
+      {"an automation host: frequencies beyond the band",
+       [] {
+         TOpenProject project;
+         TOrlix host(project);
+         EXPECT_EQ(host.SetFrequencies(2, {1e9, 9e9}), S_OK);
        },
        nullptr, true},
   };
@@ -191,7 +199,12 @@ TEST_F(RunInputsRoads, EverySettingARunReadsDecidesWhetherItsResultsAreCurrent) 
     EXPECT_EQ(StoredSimulationResults(), row.read ? TStoredResults::OutOfDate : TStoredResults::Current);
     EXPECT_EQ(Readers(), row.read ? Refused() : Taken());
     EXPECT_EQ(ResultsOutOfDate(), row.read);
-    if (!row.back && row.read) continue;
+    if (!row.back && row.read) {
+      dialogs_.Clear();
+      ASSERT_EQ(FrameComputation1Click(), TComputationOutcome::Ran);
+      computedY11_ = Y11();
+      continue;
+    }
     if (row.back) row.back();
     // The results are those of these inputs again: nothing was computed meanwhile.
     EXPECT_TRUE(SimulationResultsCurrent());
