@@ -166,6 +166,13 @@ std::uint64_t RunInputsFingerprint() {
   return Fingerprint(true);
 }
 
+std::set<std::string> VariablesSetPerFrequency() {
+  TRunInputsSum sum;
+  sum.DefinedByThisSum("f");
+  ProgramLayoutServices().AddRunInputs(sum);
+  return sum.Defined();
+}
+
 std::uint64_t TailInputsFingerprint() {
   return Fingerprint(false);
 }

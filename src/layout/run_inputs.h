@@ -45,6 +45,8 @@ public:
   void DefinedByThisSum(const std::string& name);
   // The sum once the variables read are added, each once, in name order, from `parser`.
   std::uint64_t Close(const TParser& parser);
+  // The names DefinedByThisSum gave (upper-cased).
+  const std::set<std::string>& Defined() const { return defined_; }
 
 private:
   void Word(std::uint64_t w) {
@@ -62,6 +64,9 @@ private:
 // The fingerprint of what a run of the open project reads now (the program's expression parser
 // for the variables).
 std::uint64_t RunInputsFingerprint();
+// The variables a run sets itself at every frequency: "F" and each linked material's two
+// (upper-cased). A layer value that reads one follows the frequency.
+std::set<std::string> VariablesSetPerFrequency();
 // The part a stored asymptotic tail depends on: the same without the band, whose change leaves
 // the tail's matrices as they were.
 std::uint64_t TailInputsFingerprint();

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
+#include <string>
 
 #include "layout/layout_services.h"
+#include "layout/run_inputs.h"
 #include "layout/state.h"
 #include "solver/asymptotic_matrices.h"
 #include "solver_settings/expression.h"
@@ -27,9 +30,18 @@ const char* const LossyRemark =
     "involved in the asymptotic estimation Using asymptotic estimation from the upper frequency of "
     "analysis usually provides enhanced accuracy";
 
-// Purely textual: any "F" counts, also inside a function or variable name.
-bool MentionsF(const std::string& text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return c == 'f' || c == 'F'; });
+// Any "F" counts, also inside a function or variable name; and a text that reads a variable the run
+// sets at every frequency (a linked material's, "EZnO*1.1"), which need not hold an F at all.
+bool FollowsFrequency(const std::string& text, const std::set<std::string>& perFrequency) {
+  if (std::any_of(text.begin(), text.end(), [](char c) { return c == 'f' || c == 'F'; })) return true;
+  if (text.empty()) return false;
+  try {
+    for (const std::string& name : ExprParser.VariablesRead(text))
+      if (perFrequency.count(name) != 0) return true;
+  } catch (const std::exception&) {
+    // A text that does not compile is the run's to refuse.
+  }
+  return false;
 }
 
 } // namespace
@@ -57,8 +69,12 @@ std::string CheckSubstrateRemarks() {
   ExprParser.SetVar("f", FMaxGHz * 1e9); // [Hz]
   if (!AsymptoticOn) return result;
   const int layers = std::min(NSubs, MaxLayers);
+  const std::set<std::string> perFrequency = VariablesSetPerFrequency();
+  const auto follows = [&perFrequency](const std::string& text) {
+    return FollowsFrequency(text, perFrequency);
+  };
   for (int i = 1; i <= layers; ++i) {
-    if (MentionsF(EpsExpr[i]) || MentionsF(MuExpr[i]) || MentionsF(SigmaExpr[i]) || MentionsF(TandExpr[i]))
+    if (follows(EpsExpr[i]) || follows(MuExpr[i]) || follows(SigmaExpr[i]) || follows(TandExpr[i]))
       result = FrequencyRemark;
     // Expressions count only on inner layers (from 0.01 on); numbers on every layer (above 0.01).
     const bool lossyExpression =

@@ -38,6 +38,8 @@
 #include "scripting/script_engine.h"
 #include "solver/asymptotic_matrices.h"
 #include "solver/asymptotic_tail.h"
+#include "solver/solver_unit.h"
+#include "solver_settings/expression.h"
 #include "solver_settings/solver_state.h"
 
 namespace quelmar {
@@ -210,6 +212,35 @@ TEST_F(RunInputsRoads, EverySettingARunReadsDecidesWhetherItsResultsAreCurrent) 
     EXPECT_TRUE(SimulationResultsCurrent());
     EXPECT_EQ(Y11(), computedY11_);
   }
+}
+
+// With the asymptotic approximation, a layer whose value follows the frequency is remarked on: one
+// that reads a linked material's variable follows it, whatever letters its text holds.
+TEST_F(RunInputsRoads, ALayerReadingAMaterialIsRemarkedOnAsFollowingTheFrequency) {
+  // A material whose variables hold no F: EZnO and TZnO.
+  material_->FormDestroy();
+  material_->EName.SetText("ZnO");
+  material_->BCreateClick(false);
+  ASSERT_EQ(material_->varEps, "EZnO");
+  EditSolverOptions([](TSolverOptions& o) { o.AsymptoticOn = true; });
+  const auto remarkedWith = [](const char* eps) {
+    TStackLayer layer = LayerStack.Layer(2);
+    layer.EpsExpr = eps;
+    layer.Eps = {2.2, 0};
+    layer.TandExpr.clear();
+    SetStackLayer(2, layer);
+    return CheckSubstrateRemarks().rfind("Remark: your structure involves frequency dependent", 0) == 0;
+  };
+  EXPECT_TRUE(remarkedWith("EZnO*1.1"));
+  EXPECT_TRUE(remarkedWith("sqrt(f)"));
+  EXPECT_FALSE(remarkedWith("er*1.1"));
+  EXPECT_FALSE(remarkedWith(""));
+  // Unlinked, a variable of that name is a constant of the project.
+  material_->FormDestroy();
+  ExprParser.SetVar("EZnO", 1.5);
+  EXPECT_FALSE(remarkedWith("EZnO*1.1"));
+  ExprParser.ClearVariable("EZnO");
+  EditSolverOptions([](TSolverOptions& o) { o.AsymptoticOn = false; });
 }
 
 // A save drops results that are out of date and removes their files: the project holds them no
