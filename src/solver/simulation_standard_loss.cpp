@@ -134,9 +134,12 @@ TStandardLoss TSimulationRun::StandardLoss(int side, double threshold, const TFr
     if (nepers > loss.worstNepers) loss.worstNepers = nepers, loss.worstAtGHz = f;
     // The box's mode is the cause where the loss alone stays within the threshold and what the
     // mode carries passes the floor; elsewhere the loss, however much the mode adds. A refusal
-    // names both where both make it: a loss that would warn alone, and the mode past the floor.
-    const bool lossAlone = ExpectedDeembeddingError(nepers) > (stated ? DeembeddingErrorBudget : threshold);
-    if ((stated || !lossAlone) && carried > StandardCouplingError) {
+    // names both where both make it (a loss that would warn alone, and the mode past the floor),
+    // and the loss alone where it alone would be refused.
+    const double lossOnly = ExpectedDeembeddingError(nepers);
+    const bool lossAlone = lossOnly > (stated ? DeembeddingErrorBudget : threshold);
+    const bool lossRefused = stated && StatedError(lossOnly) >= threshold;
+    if ((stated ? !lossRefused : !lossAlone) && carried > StandardCouplingError) {
       if (!(ratio >= loss.boxRatio && loss.boxAtGHz > 0))
         loss.boxRatio = ratio, loss.boxAtGHz = f, loss.boxNepersPerMetre = ratio * across;
       // A resonance is named where it at least doubles what the mode carries.
