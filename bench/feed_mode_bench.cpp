@@ -1,5 +1,6 @@
 // The de-embedding caution's own cost: the box's lowest mode along a feed (FeedMode: the transverse
-// resonance of the stack, its propagation along the feed and its tangential share), which the run
+// resonance of the stack, its propagation along the feed and its tangential share) carried over a
+// standard's piece (CarriedModeError), which the run
 // evaluates per side and stored frequency a few times after the sweep (the caution, the refusal).
 // Stacks of 2, 12 and 48 layers between the covers; a lossy substrate. Compare with a run's
 // frequency: the smallest example's takes about 0.1 s of fill and solve.
@@ -37,8 +38,14 @@ void BM_FeedMode(benchmark::State& state) {
   const TFrequencyState fs = Stack(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     const TFeedMode mode = FeedMode(fs, 0.012, false);
+    TCarriedMode carry;
+    carry.tangentialShare = mode.tangentialShare;
+    carry.electricHeight = mode.electricHeight;
+    carry.decay = -mode.along.imag() * 0.004;
+    carry.boxResonance = BoxResonance(mode.along * 0.014);
+    carry.line = {0.5, 1.2, 0.02};
     double error = ExpectedDeembeddingError(0.5, mode.decayRatio, ModeCoupling(mode.tangentialShare),
-                                            BoxResonance(mode.along * 0.014));
+                                            CarriedModeError(carry));
     benchmark::DoNotOptimize(error);
   }
 }

@@ -79,26 +79,32 @@ def make_project(examples, folder, box_mm, plane_mm, row):
         f.write("\r\n".join(lines).encode("latin-1"))
 
 
-def feed_decay_ratio(f_ghz, width_mm, substrate_mm, eps, sigma, air_mm, tand=0.0):
-    """How far below its cutoff the box's lowest mode along the feed is (FeedModeDecayRatio): the
-    TM0 mode of the substrate and the air between the covers, standing once across the width."""
+def feed_mode(f_ghz, width_mm, substrate_mm, eps, sigma, air_mm, tand=0.0):
+    """The box's lowest mode along the feed (FeedMode): the TM0 mode of the substrate and the air
+    between the covers, standing once across the width. Its decay ratio (1 far below the cutoff, 0
+    at and above it), its propagation constant along the feed beta - j alpha [1/m], its tangential
+    share and the stack's electric height |sum(h / eps)| [m]."""
     omega = 2 * math.pi * f_ghz * 1e9
     k0sq = (omega / 299792458.0) ** 2
     layers = [(substrate_mm * 1e-3, complex(eps, -sigma / (omega * 8.854187817e-12) - eps * tand)),
               (air_mm * 1e-3, 1.0)]
     height = sum(h for h, _ in layers)
 
+    def step(h, e, x):
+        g2 = k0sq * e - x
+        t = cmath.sqrt(g2) * h
+        sc = 1 - t * t / 6 if abs(t) < 1e-6 else cmath.sin(t) / t
+        return cmath.cos(t), 1j * g2 / e * h * sc, 1j * e * h * sc
+
     def resonance(x):
         a, b, c, d = 1, 0, 0, 1
         for h, e in layers:
-            g2 = k0sq * e - x
-            t = cmath.sqrt(g2) * h
-            sc = 1 - t * t / 6 if abs(t) < 1e-6 else cmath.sin(t) / t
-            cs, zs, sz = cmath.cos(t), 1j * g2 / e * h * sc, 1j * e * h * sc
+            cs, zs, sz = step(h, e, x)
             a, b, c, d = a * cs + b * sz, a * zs + b * cs, c * cs + d * sz, c * zs + d * cs
         return b / height
 
-    start = k0sq * height / sum(h / e for h, e in layers)
+    across = sum(h / e for h, e in layers)
+    start = k0sq * height / across
     x0, x1 = start, start * 1.001
     f0, f1 = resonance(x0), resonance(x1)
     found = False
@@ -112,7 +118,19 @@ def feed_decay_ratio(f_ghz, width_mm, substrate_mm, eps, sigma, air_mm, tand=0.0
             break
     kt2 = x1 if found and abs(x1 - start) < abs(start) else start
     kw = math.pi / (width_mm * 1e-3)
-    return min(1.0, max(0.0, cmath.sqrt(kw * kw - kt2).real / kw))
+    below = cmath.sqrt(kw * kw - kt2)
+    v, i, vmax, imax = 0, 1, 0.0, 1.0
+    for h, e in reversed(layers):
+        cs, zs, sz = step(h, e, kt2)
+        v, i = v * cs + i * zs, v * sz + i * cs
+        vmax, imax = max(vmax, abs(v)), max(imax, abs(i))
+    return {"ratio": min(1.0, max(0.0, below.real / kw)), "along": complex(abs(below.imag), -below.real),
+            "share": vmax / (imax * math.sqrt(abs(kt2))), "height": abs(across)}
+
+
+def feed_decay_ratio(f_ghz, width_mm, substrate_mm, eps, sigma, air_mm, tand=0.0):
+    """How far below its cutoff the box's lowest mode along the feed is (FeedModeDecayRatio)."""
+    return feed_mode(f_ghz, width_mm, substrate_mm, eps, sigma, air_mm, tand)["ratio"]
 
 
 def near_cutoff(ratio):
@@ -120,14 +138,41 @@ def near_cutoff(ratio):
     return (1 - ratio * ratio) / ratio if ratio > 0 else math.inf
 
 
-def expected_error(nepers, ratio):
-    """ExpectedDeembeddingError: the standard's error, growing as the box's lowest mode nears its
-    cutoff, amplified by the feed's loss; plus the larger of a floor and the coupling that mode
-    carries past the line. It leaves out the mode's coupling to the strip (whole for microstrip) and
-    its resonance between the boxes' end walls, which raises a figure only where the mode
-    propagates and the figure is past the budget already: whether a run warns is the same."""
-    g = near_cutoff(ratio)
-    return 2.5e-3 * (1 + 10 * min(1.0, g)) * math.exp(2 * nepers) + max(0.015, min(0.2, 0.04 * g))
+def box_resonance(phase):
+    """BoxResonance: 1 / |sin(phase)| from a quarter wave on, else 1."""
+    if not abs(phase.real) >= math.pi / 2:
+        return 1.0
+    s = abs(cmath.sin(phase))
+    return max(1.0, 1 / s) if s > 0 else math.inf
+
+
+def expected_error(yd, mode, f_ghz, piece_mm, box_mm):
+    """The rule the run states its figure by (ExpectedDeembeddingError with CarriedModeError): the
+    standard's error, amplified by its piece's loss (the part the mode near its cutoff adds only by
+    what the loss adds), plus the larger of a floor and what the box's mode carries over the piece:
+    0.048 m share^2 |Yc| 50 ohm / height min(1, beta l) e^(-alpha l), amplified by the mode's
+    resonance in the structure's and the standard's box and by the piece's line near half a
+    wavelength. yd: the piece's stored 2 x 2 matrix."""
+    a = attenuation(yd)
+    c = yd[1][1] / yd[1][0]
+    gl = cmath.acosh(c)
+    radians, nepers, admittance = abs(gl.imag), gl.real, abs(yd[1][0] * cmath.sqrt(c * c - 1))
+    piece = piece_mm * 1e-3
+    least = 2 * math.pi * f_ghz * 1e9 / 299792458.0 * piece
+    share = mode["share"]
+    coupling = min(1.0, share / 1e-3)
+    box = max(box_resonance(mode["along"] * box_mm * 1e-3), box_resonance(mode["along"] * 2 * piece))
+    line = 1.0
+    if max(radians, least) >= math.pi / 2:
+        s = abs(cmath.sin(complex(radians, -nepers)))
+        line = max(1.0, 1 / s) if s > 0 else math.inf
+    amp_line = math.exp(2 * max(0.0, nepers))
+    admittance = (admittance * 50 + amp_line - 1) / amp_line
+    carried = (0.048 * share * share * admittance / mode["height"] * min(1.0, max(radians, least)) *
+               math.exp(min(0.0, mode["along"].imag) * piece) * (box if coupling >= 1 else 1.0) * line)
+    amp = math.exp(2 * a)
+    grown = 10 * coupling * min(1.0, near_cutoff(mode["ratio"])) * (amp - 1)
+    return 2.5e-3 * (amp + grown) + max(0.015, carried)
 
 
 def read_y(path):
@@ -215,8 +260,8 @@ def check_four(program, examples, work, row, failures):
                             % (name, sorted(warned), said, exported.group(0) if exported else None))
         expected = {}
         for f, y in read_y(os.path.join(folder, "DLYp.y2p")).items():
-            ratio = feed_decay_ratio(f, row["across"], row["substrate"], 10.2, row["sigma"], row["air"])
-            expected[f] = expected_error(attenuation(y), ratio)
+            mode = feed_mode(f, row["across"], row["substrate"], 10.2, row["sigma"], row["air"])
+            expected[f] = expected_error(y, mode, f, plane if plane else box / 2, box)
         by_rule = {f for f, e in expected.items() if e > 0.03}
         if not warned <= by_rule or count != len(by_rule):
             failures.append("%s: warns at %s (%d), the rule at %s" % (name, sorted(warned), count, sorted(by_rule)))

@@ -19,7 +19,7 @@ in S referred to 50 ohm.
 usage: deembedding_reference.py <quelmar-run> <examples folder> <work folder> [--rows=<regex>,...]
        [--jobs=N] [--threads=N] [--detail] [--reuse]
        deembedding_reference.py <quelmar-run> <examples folder> <work folder> --check [--jobs=N]
-       [--meshes=example,fine,coarse,noborder]
+       [--meshes=example,fine,coarse,poly,noborder]
 The first prints per row the ways' counts (frequencies times ways, warned, warned though within
 BUDGET of the reference), the worst silent error, the worst error over its stated figure, the
 refusals, and each silent way past BUDGET and each figure under its error (GHz/box: error>figure).
@@ -81,6 +81,35 @@ ROWS = [
     row("ms0.6_w14_sub0.254", 14, 0.6, (0.254, 10.2), (3, 1), 1, 12, 12),
     row("ms1.2_sub1.27_w16", 16, 1.2, (1.27, 10.2), (3, 1), 1, 12, 12),
     row("ms0.6_w8_c5", 8, 0.6, (0.635, 10.2), (3, 1), 1, 12, 12, sigma=5),
+    # The other lossless geometries of the pairwise tables, 1 to 12 GHz: boxes 6 to 16 mm wide,
+    # strips of 0.3 to 1.2 mm, substrates of 0.254 to 1.27 mm and permittivity 2.2 to 10.2, lids of 1
+    # to 6 mm.
+    row("ms0.6_w6", 6, 0.6, (0.635, 10.2), (3, 1), 1, 12, 12),
+    row("ms1.2_w6", 6, 1.2, (0.635, 10.2), (3, 1), 1, 12, 12),
+    row("ms0.6_w10", 10, 0.6, (0.635, 10.2), (3, 1), 1, 12, 12),
+    row("ms0.6_w10_eps2.2", 10, 0.6, (0.635, 2.2), (3, 1), 1, 12, 12),
+    row("ms0.6_w10_sub0.254", 10, 0.6, (0.254, 10.2), (3, 1), 1, 12, 12),
+    row("ms1.2_w12", 12, 1.2, (0.635, 10.2), (3, 1), 1, 12, 12),
+    row("ms0.6_w14", 14, 0.6, (0.635, 10.2), (3, 1), 1, 12, 12),
+    row("ms1.2_w16", 16, 1.2, (0.635, 10.2), (3, 1), 1, 12, 12),
+    row("ms0.6_w8_air6", 8, 0.6, (0.635, 10.2), (6, 1), 1, 12, 12),
+    row("ms0.6_w8_eps4", 8, 0.6, (0.635, 4.0), (3, 1), 1, 12, 12),
+    row("ms0.3_w8", 8, 0.3, (0.635, 10.2), (3, 1), 1, 12, 12),
+    row("ms0.6_w8_air1", 8, 0.6, (0.635, 10.2), (1, 1), 1, 12, 12),
+    row("ms1.2_w8_air1.5", 8, 1.2, (0.635, 10.2), (1.5, 1), 1, 12, 12),
+    row("ms0.6_w16_air1.5", 16, 0.6, (0.635, 10.2), (1.5, 1), 1, 12, 12),
+    row("ms0.6_w16_air6", 16, 0.6, (0.635, 10.2), (6, 1), 1, 12, 12),
+    row("ms0.6_w16_eps4", 16, 0.6, (0.635, 4.0), (3, 1), 1, 12, 12),
+    row("ms0.3_w16", 16, 0.3, (0.635, 10.2), (3, 1), 1, 12, 12),
+    # The thick substrate to 12 GHz, and in an 8 mm box.
+    row("ms1.2_sub1.27_w8", 8, 1.2, (1.27, 10.2), (3, 1), 1, 12, 12),
+    row("ms1.2_sub1.27_w10_12", 10, 1.2, (1.27, 10.2), (3, 1), 1, 12, 12),
+    row("ms1.2_sub1.27_w14_12", 14, 1.2, (1.27, 10.2), (3, 1), 1, 12, 12),
+    # Wide boxes, where the mode propagates at low frequencies: the strip barely takes it up there.
+    row("ms0.6_w24", 24, 0.6, (0.635, 10.2), (3, 1), 2, 8, 13),
+    row("ms0.6_w40", 40, 0.6, (0.635, 10.2), (3, 1), 1, 6, 11),
+    row("ms1.2_sub1.27_w40", 40, 1.2, (1.27, 10.2), (3, 1), 1, 6, 11),
+    row("ms0.6_w100", 100, 0.6, (0.635, 10.2), (3, 1), 0.5, 3, 11),
 ]
 
 
@@ -96,6 +125,19 @@ def make_project(examples, folder, length_mm, plane_mm, r, f):
     # The mesh: the cell length along and across the line [m], and the border lines.
     lines[shape + 9] = lines[shape + 10] = real(r.get("cell", 4e-4))
     lines[shape + 13] = lines[shape + 14] = "1" if r.get("border", True) else "0"
+    if r.get("polygon"):
+        # The strip as a polygon meshed on a uniform grid of about the cell length along the line
+        # and three cells across it (the standards take the polygon's own grid lines).
+        x0, z0, z1 = 0.0, (r["width"] - r["strip"]) / 2 * 1e-3, (r["width"] + r["strip"]) / 2 * 1e-3
+        x1 = length_mm * 1e-3
+        corners = [(x0, z0), (x1, z0), (x1, z1), (x0, z1)]
+        lines[shape] = "Polygon"
+        lines[shape + 15:shape + 15] = (["4"] + ["%s %s" % (real(x), real(z)) for x, z in corners] +
+                                        [""] * (2 * len(corners)))
+        tail = shape + 15 + 1 + 3 * len(corners)
+        lines[tail + 28] = "1"
+        lines[tail + 29] = "%d" % max(1, round(length_mm * 1e-3 / r.get("cell", 4e-4)))
+        lines[tail + 30] = "3"
     values = {"eps2": r["below"][1], "h2": r["below"][0] * 1e-3, "sigma2": r["sigma"], "eps4": r["above"][1],
               "h4": r["above"][0] * 1e-3, "eps5": r["above"][1], "FMIN": f, "FMAX": f}
     for i, line in enumerate(lines):
@@ -300,15 +342,26 @@ def summary(judged):
 # The long test's rows: the worst of the table, at the frequencies where they come nearest.
 # SILENT: rows whose line does not couple to the box's mode, where a warning is a false alarm.
 SILENT = {"sl0.8_eps2.2_w8"}
-# Each row on the example's mesh (cells of 0.4 mm, border lines), a finer and a coarser one, and
-# without border lines.
-MESHES = {"": {}, "@fine": {"cell": 2e-4}, "@coarse": {"cell": 8e-4}, "@noborder": {"border": False}}
+# Each row on the example's mesh (cells of 0.4 mm, border lines), a finer and a coarser one, the
+# strip as a polygon on a uniform grid, and without border lines.
+MESHES = {"": {}, "@fine": {"cell": 2e-4}, "@coarse": {"cell": 8e-4}, "@poly": {"polygon": True},
+          "@noborder": {"border": False}}
 CHECKS = {
     "ms0.6_w12_c30": [6.0],
     "ms2.4_eps2.2_w24": [11.0, 11.6, 12.4],
     "ms3_eps4.4_w14": [12.0, 13.2, 13.6],
     "sl0.8_eps2.2_w8": [8.0, 13.0, 18.0],
     "ms0.6_w8_open": [12.0],
+    # The thick substrate in 10 to 14 mm boxes, where planes 2 and 4 mm in were silent and 0.047 and
+    # 0.064 off; the wide strip under a low lid and the thick substrate in an 8 mm box, where a plane
+    # 1 mm in and the automatic standard were off by more than they said.
+    "ms1.2_sub1.27_w10": [5.5, 6.0],
+    "ms1.2_sub1.27_w12": [5.5, 6.0],
+    "ms1.2_sub1.27_w14": [5.5, 6.0],
+    "ms1.2_w8_air1.5": [8.0, 12.0],
+    "ms1.2_sub1.27_w8": [8.0, 12.0],
+    # The example's line where its 6 mm calibration box nears a wavelength (refused at 18 GHz).
+    "ms0.6_w8": [14.0, 18.0],
 }
 
 
@@ -316,11 +369,13 @@ def check(program, examples, work, jobs, meshes):
     """Every way of every row above: a refusal names a figure of 1 or more and its cause, an export
     states a figure below 1, a silent way is within BUDGET of the reference and a stated figure is
     at least the way's error (lossless rows: the reference needs a line that does not lose)."""
-    rows = [dict(r, name=r["name"] + mesh, freqs=CHECKS[r["name"]], **variant) for r in ROWS if r["name"] in CHECKS
+    # The row's own frequencies give its reference (the line's dispersion is fitted where the boxes
+    # agree); the checked ones are judged.
+    rows = [dict(r, name=r["name"] + mesh, **variant) for r in ROWS if r["name"] in CHECKS
             for mesh, variant in MESHES.items() if mesh in meshes]
     failures = []
     for r, runs, ref in measure(program, examples, work, rows, jobs, 1):
-        for f in r["freqs"]:
+        for f in CHECKS[r["name"].split("@")[0]]:
             for w in WAYS:
                 x = runs[(w, f)]
                 name = "%s, %d mm box, %g GHz" % (r["name"], w[0], f)
@@ -349,7 +404,7 @@ def check(program, examples, work, jobs, meshes):
                     failures.append("%s: %.3f off the reference, stated %g" % (name, err, x["said"]))
     for failure in failures:
         print("FAIL: " + failure)
-    total = sum(len(r["freqs"]) * len(WAYS) for r in rows)
+    total = sum(len(CHECKS[r["name"].split("@")[0]]) * len(WAYS) for r in rows)
     print("%d passed, %d failed" % (total - len(failures), len(failures)))
     return 1 if failures else 0
 

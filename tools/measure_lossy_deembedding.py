@@ -9,8 +9,8 @@ permittivity, its height and the air above it. Per row and frequency it reports 
 between two ways that do not warn there, the largest between any two, the largest share of the
 sum of their two expected errors a difference takes (between ways that do not warn, and between
 any two), and per way the feed's attenuation (from the left standard's file, as the run reads
-it), the error the run expects (its loss and how near the box's lowest mode along the feed is to
-its cutoff, recomputed from the row's stack) and whether it warned. A row passes when every two
+it), the error the run expects (its loss, and the box's lowest mode along the feed carried over
+the piece, recomputed from the standard's file and the row's stack) and whether it warned. A row passes when every two
 ways that do not warn differ by no more than the sum of their expected errors.
 
 usage: measure_lossy_deembedding.py <quelmar-run> <examples folder> <work folder> [--jobs=N]
@@ -26,7 +26,7 @@ import shutil
 import subprocess
 import sys
 
-from check_lossy_deembedding import expected_error, feed_decay_ratio, read_y as read_touchstone, real, s_of
+from check_lossy_deembedding import expected_error, feed_mode, read_y as read_touchstone, real, s_of
 
 WAYS = [(6, 0), (8, 1), (10, 2), (14, 4)]  # box length and plane distance [mm]
 BUDGET = 0.03
@@ -103,12 +103,15 @@ def run_way(program, examples, work, name, row, way):
     deemb = os.path.join(folder, "DeembYp.y2p")
     result["s"] = {f: s_of(y) for f, y in read_touchstone(deemb).items()} if os.path.exists(deemb) else {}
     std = os.path.join(folder, "DLYp.y2p")
-    result["a"] = {f: attenuation(y) for f, y in read_touchstone(std).items()} if os.path.exists(std) else {}
+    pieces = read_touchstone(std) if os.path.exists(std) else {}
+    result["a"] = {f: attenuation(y) for f, y in pieces.items()}
     # The left side's warning, recomputed from its standard by the rule the program follows; where
     # the log lists its frequencies (or only their count) the two must agree.
-    result["ratio"] = {f: feed_decay_ratio(f, row["width"], row["substrate"], row["eps"], row["sigma"], row["air"],
-                                           row["tand"]) for f in result["a"]}
-    result["e"] = {f: expected_error(a, result["ratio"][f]) for f, a in result["a"].items()}
+    modes = {f: feed_mode(f, row["width"], row["substrate"], row["eps"], row["sigma"], row["air"], row["tand"])
+             for f in pieces}
+    result["ratio"] = {f: m["ratio"] for f, m in modes.items()}
+    result["e"] = {f: expected_error(y, modes[f], f, plane if plane else length / 2, length)
+                   for f, y in pieces.items()}
     result["warned"] = {f for f, e in result["e"].items() if e > BUDGET}
     if result["s"] and (not listed <= result["warned"] or count != len(result["warned"])):
         result["mismatch"] = "log warns at %s (%d), the standards' files at %s" % (sorted(listed), count,

@@ -135,6 +135,7 @@ TFeedMode FeedMode(const TFrequencyState& fs, double width, bool magneticSideWal
     across += fs.hLayer[k] / eps, along += fs.hLayer[k] * mu;
   }
   if (across == 0.0) return mode;
+  mode.electricHeight = std::abs(across);
   const C start = s.k0sq * along / across;
   C x0 = start, x1 = start * 1.001, f0 = Resonance(s, x0), f1 = Resonance(s, x1);
   bool found = false;

@@ -26,6 +26,9 @@ struct TFeedMode {
   // through E_t, and a mode with none (the TEM mode of a homogeneous stack between conductors,
   // such as a stripline's) carries nothing past the line. 1 where no mode is known.
   double tangentialShare = 1.0;
+  // [m] The stack's electric height between its end walls, |sum(h / eps)|: the height the mode's
+  // vertical field spreads over (a low lid concentrates it). 0 where no mode is known.
+  double electricHeight = 0.0;
 };
 
 // How far below its cutoff the mode is: its attenuation along the feed over kw, 1 far below the

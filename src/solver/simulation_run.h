@@ -65,14 +65,17 @@ struct TStandardLoss {
   // At some of them the loss is the cause: it passes the threshold alone, or amplifies what the
   // box's mode adds to the standard's error.
   bool lossCause = false;
-  // Of those where the loss alone does not and the mode's own coupling past the line passes
-  // StandardCouplingError: the one the mode is nearest its cutoff at, its decay ratio and its
-  // attenuation there along the feed [Np/m] (0: it propagates); boxAtGHz 0 when none.
+  // Of those where the loss alone does not and what the mode carries past the line
+  // (CarriedModeError) passes StandardCouplingError: the one the mode is nearest its cutoff at, its
+  // decay ratio and its attenuation there along the feed [Np/m] (0: it propagates); boxAtGHz 0 when
+  // none.
   double boxAtGHz = 0, boxNepersPerMetre = 0, boxRatio = 1;
-  // Where the mode's standing in a box (BoxResonance) lifts its coupling past BoxCouplingCeiling:
-  // the largest amplification, where, and the box's length [m] (the standard's, or the structure's).
+  // Where the mode's standing in a box (BoxResonance) at least doubles what it carries: the
+  // largest amplification, where, and the box's length [m] (the standard's, or the structure's).
   double resonance = 1, resonanceAtGHz = 0, resonanceLength = 0;
   bool resonanceInStandard = false;
+  // Where the piece's own line near half a wavelength (PieceResonance) at least doubles it.
+  double lineResonance = 1, lineResonanceAtGHz = 0;
 };
 // A reason the de-embedding does not hold: the failure (with its frequencies) and the rest of its
 // log line.

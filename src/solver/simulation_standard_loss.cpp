@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "netdata/deembedding_loss.h"
+#include "numerics/physical_constants.h"
 #include "platform/number_text.h"
 #include "solver/feed_box_mode.h"
 #include "solver/network_parameters.h"
@@ -31,6 +32,10 @@ namespace quelmar {
 namespace {
 
 constexpr double DecibelsPerNeper = 8.685889638065037; // 20 / ln 10
+
+// A resonance is named where it amplifies what the box's mode carries at least this much (within
+// pi / 6 of the resonance).
+constexpr double NamedResonance = 2.0;
 
 std::string DecibelText(double nepers) {
   return FloatToStrF(DecibelsPerNeper * nepers, FloatFormat::Fixed, 8, 1) + " dB";
@@ -83,6 +88,12 @@ TStandardLoss TSimulationRun::StandardLoss(int side, double threshold, const TFr
   TStandardLoss loss;
   const TRunStandard& sd = std_[static_cast<std::size_t>(side)];
   if (!sd.present || sd.Q < 2) return loss;
+  const std::size_t u = static_cast<std::size_t>(side);
+  // The piece each standard stands for: from the wall to its middle (the reference plane, or the
+  // middle of a calibration box).
+  const double piece = input_.StdLength[u] / 2;
+  // The mode stands between the end walls of the structure's box and of the standard's.
+  const double lengths[2] = {side < 2 ? input_.BoxDimX : input_.BoxDimZ, input_.StdLength[u]};
   const int count = std::min(store_.DeembedMatrixCount(side), store_.FrequencyCount());
   for (int i = 0; i < count; ++i) {
     const OwnedComplexMatrix* Yd = store_.DeembedMatrix(side, i);
@@ -95,35 +106,51 @@ TStandardLoss TSimulationRun::StandardLoss(int side, double threshold, const TFr
     mode.decayRatio = std::numeric_limits<double>::quiet_NaN();
     if (withBox) mode = FeedModeAt(side, f, across);
     const double ratio = mode.decayRatio;
-    // The mode stands between the end walls of the structure's box and of the standard's.
-    const std::size_t u = static_cast<std::size_t>(side);
-    const double lengths[2] = {side < 2 ? input_.BoxDimX : input_.BoxDimZ, input_.StdLength[u]};
     double resonance = 1;
     int resonant = 0;
     for (int b = 0; b < 2; ++b)
       if (const double r = BoxResonance(mode.along * lengths[b]); r > resonance) resonance = r, resonant = b;
-    const double coupling = ModeCoupling(mode.tangentialShare);
-    const double error = ExpectedDeembeddingError(nepers, ratio, coupling, resonance);
+    // The worst line of the side: its loss, and the mode carried over its piece.
+    double error = ExpectedDeembeddingError(nepers), carried = 0, lineResonance = 1;
+    if (withBox)
+      for (int r = 0; 2 * r + 1 < sd.Q; ++r) {
+        TCarriedMode carry;
+        carry.tangentialShare = mode.tangentialShare;
+        carry.electricHeight = mode.electricHeight;
+        carry.decay = -mode.along.imag() * piece;
+        carry.boxResonance = resonance;
+        carry.line = PieceLine(Yd->Get(), r);
+        carry.leastRadians = K0PerGHz * f * piece;
+        const double m = CarriedModeError(carry);
+        const double e = ExpectedDeembeddingError(PieceAttenuation(Yd->Get(), r), ratio,
+                                                  ModeCoupling(mode.tangentialShare), m);
+        if (e > error || std::isnan(e)) error = e;
+        if (m > carried) carried = m, lineResonance = PieceResonance(carry);
+      }
     // NaN: no attenuation to speak of (the standard's other checks see such a matrix).
     if (stated ? !(StatedError(error) >= threshold) : !(error > threshold)) continue;
     loss.frequencies.push_back(f);
     loss.worstError = std::max(loss.worstError, error);
     if (nepers > loss.worstNepers) loss.worstNepers = nepers, loss.worstAtGHz = f;
-    // The box's mode is the cause where the loss alone stays within the threshold and the mode's
-    // own coupling passes the floor; elsewhere the loss, however much the mode adds to the error
-    // it amplifies. A refusal names both where both make it: a loss that would warn alone, and
-    // the mode's coupling past the floor.
-    const bool lossAlone = ExpectedDeembeddingError(nepers) > (stated ? DeembeddingErrorBudget : threshold);
-    const double boxCoupling = BoxCouplingError(ratio, coupling, resonance);
-    if ((stated || !lossAlone) && boxCoupling > StandardCouplingError) {
+    // The box's mode is the cause where the loss alone stays within the threshold and what the
+    // mode carries passes the floor; elsewhere the loss, however much the mode adds. A refusal
+    // names both where both make it (a loss that would warn alone, and the mode past the floor),
+    // and the loss alone where it alone would be refused.
+    const double lossOnly = ExpectedDeembeddingError(nepers);
+    const bool lossAlone = lossOnly > (stated ? DeembeddingErrorBudget : threshold);
+    const bool lossRefused = stated && StatedError(lossOnly) >= threshold;
+    if ((stated ? !lossRefused : !lossAlone) && carried > StandardCouplingError) {
       if (!(ratio >= loss.boxRatio && loss.boxAtGHz > 0))
         loss.boxRatio = ratio, loss.boxAtGHz = f, loss.boxNepersPerMetre = ratio * across;
-      // The resonance is named where it lifts the coupling past what the mode carries unbounded.
-      if (boxCoupling > BoxCouplingCeiling && resonance > loss.resonance)
+      // A resonance is named where it at least doubles what the mode carries.
+      if (resonance >= NamedResonance && resonance > loss.resonance &&
+          ModeCoupling(mode.tangentialShare) >= 1)
         loss.resonance = resonance, loss.resonanceAtGHz = f, loss.resonanceLength = lengths[resonant],
         loss.resonanceInStandard = resonant == 1;
+      if (lineResonance >= NamedResonance && lineResonance > loss.lineResonance)
+        loss.lineResonance = lineResonance, loss.lineResonanceAtGHz = f;
     }
-    if (lossAlone || !(boxCoupling > StandardCouplingError)) loss.lossCause = true;
+    if (lossAlone || !(carried > StandardCouplingError)) loss.lossCause = true;
   }
   return loss;
 }
@@ -242,6 +269,16 @@ std::string TSimulationRun::LossCautionText(int side, const TStandardLoss& loss)
               (std::isfinite(loss.resonance)
                    ? "up to " + FloatToStrF(loss.resonance, FloatFormat::Fixed, 15, 0) + "-fold"
                    : "without bound");
+    if (loss.lineResonanceAtGHz > 0) {
+      const bool plane = input_.DeEmbDistance[static_cast<std::size_t>(side)] > 1e-9;
+      text += std::string(", and its line from the wall to ") +
+              (plane ? "the reference plane" : "the middle of the standard") +
+              " is near half a wavelength long (at " + GHzText(loss.lineResonanceAtGHz) +
+              "), where the standard is close to a multiple of wavelength, which amplifies that coupling " +
+              (std::isfinite(loss.lineResonance)
+                   ? "up to " + FloatToStrF(loss.lineResonance, FloatFormat::Fixed, 15, 0) + "-fold"
+                   : "without bound");
+    }
     advice += std::string(advice.empty() ? "" : "; ") +
               "a narrower box, or a higher lid, keeps that mode farther below its cutoff";
   }

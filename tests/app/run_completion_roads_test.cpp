@@ -319,13 +319,16 @@ TEST_F(RunCompletionRoads, ARefusedDeembeddingNamesItsCause) {
        {"the de-embedding standard of the left side loses much: its line attenuates by up to ",
         "; a reference plane nearer the wall loses less; no de-embedded results are exported"},
        {}},
-      // The figure the run would state, the box's mode counted, reaches 1 at 6 GHz: refused for that
-      // before its passivity is looked at, naming the same loss and remedy.
+      // The figure the run would state, the box's mode counted, reaches 1 at 6 GHz (the loss alone
+      // says 0.87; the mode near its cutoff makes the standard's error the loss amplifies 2.3 times
+      // as large, and carries 0.03 past the line): refused for that before its passivity is looked
+      // at, naming the same loss and remedy, and the mode.
       {"75 S/m",
        EditedExample({{92, "sigma2= 7.50000000000000E+0001"}}),
-       "Error: the de-embedding standard of the left side loses too much at 6 GHz",
-       {": its line attenuates by up to ",
-        "; a reference plane nearer the wall loses less; no de-embedded results are exported"},
+       "Error: the de-embedding standard of the left side cannot stand for its line at 6 GHz",
+       {": its line attenuates by up to ", "the box's lowest mode along its feed is near its cutoff",
+        "; a reference plane nearer the wall loses less; a narrower box",
+        "an error as large as S itself: no de-embedded results are exported"},
        {}},
       {"via",
        ExampleWithViaInLeftFeed(),
@@ -413,7 +416,7 @@ TEST_F(RunCompletionRoads, TheUsersExportSaysWhatItHolds) {
       // line that "/R" writes at the end of DeembYp.y2p.
       {"lossy feeds",
        {{92, "sigma2= 3.00000000000000E+0001"}},
-       {"! These de-embedded results may be off by up to about 0.14 in S at 2, 3, 4, 5, 6 GHz: "
+       {"! These de-embedded results may be off by up to about 0.17 in S at 2, 3, 4, 5, 6 GHz: "
         "their standards lose up to 13.3 dB"}},
   };
   for (const Case& c : cases) {

@@ -98,6 +98,14 @@ TEST(FeedBoxMode, ThePropagationAlongTheFeedAndTheTangentialShare) {
 
   const TFeedMode stripline = FeedMode(Stack(12, {{0.0005, 2.2}, {1e-8, 1.0}, {0.0005, 2.2}}), 0.008, false);
   EXPECT_LT(stripline.tangentialShare, 1e-5);
+  // The height the mode's vertical field spreads over: sum(h / eps) between the end walls (the end
+  // layers beyond them not counted), a lossy substrate's by its complex permittivity's size.
+  EXPECT_NEAR(above.electricHeight, 0.003 / 4.0, 1e-12);
+  EXPECT_NEAR(stripline.electricHeight, 2 * 0.0005 / 2.2 + 1e-8, 1e-12);
+  EXPECT_NEAR(FeedMode(Stack(6, {{0.000635, 10.2}, {0.003, 1.0}}), 0.008, false).electricHeight,
+              0.000635 / 10.2 + 0.003, 1e-12);
+  EXPECT_NEAR(FeedMode(Stack(6, {{0.000635, {10.2, -60}}, {0.003, 1.0}}), 0.008, false).electricHeight,
+              std::abs(0.000635 / cd(10.2, -60) + 0.003), 1e-12);
   double last = 0;
   for (const double f : {1.0, 6.0, 12.0}) {
     const double share = FeedMode(Stack(f, {{0.000635, 10.2}, {0.003, 1.0}}), 0.008, false).tangentialShare;

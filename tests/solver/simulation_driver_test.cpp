@@ -164,6 +164,8 @@ struct FakeKernel {
   // [GHz, Np] The standards' line pieces at these frequencies attenuate by that much (a 20 ohm
   // line, 0.5 rad long), as a line on a conducting substrate does.
   std::vector<std::pair<double, double>> lossyStandardAt;
+  // [rad] When positive, the lossless pieces are 50 ohm lines of that phase (else every entry j f).
+  double linePieces = 0;
   static bool At(const TFrequencyState& fs, double f) { return f > 0 && std::abs(fs.freqGHz - f) < 1e-12; }
   void Record(const std::string& e) { events->push_back(e); }
 
@@ -212,17 +214,20 @@ struct FakeKernel {
       for (std::size_t i = 0; i < wall.size(); ++i)
         for (std::size_t j = 0; j < wall.size(); ++j)
           Yd[i][j] = {0.0, fs.freqGHz};
-      for (const auto& [f, nepers] : lossyStandardAt) {
-        if (!At(fs, f)) continue;
-        // Yd = -Y of each piece: Y11 = Y22 = coth(theta) / zc, Y21 = -1 / (zc sinh(theta)).
-        const std::complex<double> theta(nepers, 0.5), self = 1.0 / (20.0 * std::tanh(theta)),
-                                                       transfer = -1.0 / (20.0 * std::sinh(theta));
+      // Each piece as the run stores it: its admittance negated, the plane's current along the line
+      // (Y11 = Y22 = -coth(theta) / zc, Y21 = -1 / (zc sinh(theta))).
+      const auto line = [&](std::complex<double> theta, double zc) {
+        const std::complex<double> self = 1.0 / (zc * std::tanh(theta)),
+                                   transfer = 1.0 / (zc * std::sinh(theta));
         for (std::size_t i = 0; i < wall.size(); ++i)
           for (std::size_t j = 0; j < wall.size(); ++j) {
             const std::complex<double> y = i / 2 != j / 2 ? 0.0 : i == j ? self : transfer;
             Yd[i][j] = {-y.real(), -y.imag()};
           }
-      }
+      };
+      if (linePieces > 0) line({0.0, linePieces}, 50.0);
+      for (const auto& [f, nepers] : lossyStandardAt)
+        if (At(fs, f)) line({nepers, 0.5}, 20.0);
       if (At(fs, activeStandardAt))
         for (std::size_t i = 0; i < wall.size(); ++i)
           Yd[i][i].Re = 0.5; // pieces handing out power
@@ -1168,57 +1173,68 @@ TEST_F(SimulationDriverTest, LossyStandardsWarnOrWithholdWithTheirLoss) {
 }
 
 // The box's lowest mode along the feed near or past its cutoff carries coupling past the line, which
-// the standard takes for line: a lossless standard warns with the de-embedded results, naming the
-// mode and not a loss, and the export and its file say how far off they may be. The same standard
-// in a narrow box says nothing.
+// the standard takes for line over the piece it de-embeds: a lossless standard (50 ohm pieces a
+// radian long) in a box 0.1 m wide, where the mode propagates from 1.5 GHz, warns with the
+// de-embedded results at 3 to 5 GHz, naming the mode and not a loss, and the export and its file
+// say how far off they may be (0.048 m share^2 / (1.1 mm of electric height): the share is 0.038,
+// 0.050 and 0.062 there). The same standard in a box 1 mm wide, where the mode dies 27 dB per mm,
+// says nothing; and so does the wide box at 1 to 1.5 GHz, where the strip barely takes the mode up
+// (share 0.013 to 0.019).
 TEST_F(SimulationDriverTest, ABoxModeNearItsCutoffWarnsWithTheDeembeddedResults) {
   DeEmbDistance[0] = 0.001;
-  const std::string caution = "off by up to about 0.23 in S at 1, 1.5, 2 GHz: the box's lowest mode is at or "
+  kernel.linePieces = 1.0;
+  const std::string caution = "off by up to about 0.17 in S at 3, 4, 5 GHz: the box's lowest mode is at or "
                               "above its cutoff along their feeds";
-  for (const double width : {0.008, 0.1}) {
-    SCOPED_TRACE(width);
-    SetFeedBox(width);
-    events.clear();
-    FmEvents.Memo1.Lines.Clear();
-    store.freqs.clear();
-    store.raw.clear();
-    store.standards = {};
-    RunServices.Kernel = kernel.Make();
-    const TRunResult result = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
-    EXPECT_TRUE(Only("log Error").empty());
-    EXPECT_FALSE(result.DeembeddingFailed);
-    EXPECT_EQ(Only("export").size(), 1u);
-    if (width < 0.01) {
-      EXPECT_TRUE(Only("log Warning").empty());
-      EXPECT_EQ(result.DeembeddingCaution, "");
-      continue;
+  for (const double fmin : {1.0, 3.0})
+    for (const double width : {0.001, 0.1}) {
+      SCOPED_TRACE(testing::Message() << width << " m wide from " << fmin << " GHz");
+      EditFrequencyPlan([&](TFrequencyPlan& fp) {
+        fp.FMinGHz = fmin;
+        fp.FMaxGHz = fmin + (fmin > 1 ? 2 : 0.5);
+      });
+      SetFeedBox(width);
+      events.clear();
+      FmEvents.Memo1.Lines.Clear();
+      store.freqs.clear();
+      store.raw.clear();
+      store.standards = {};
+      RunServices.Kernel = kernel.Make();
+      const TRunResult result = RunEmSimulation(Input(), ProgramRunPresentation(), ProgramCancel());
+      EXPECT_TRUE(Only("log Error").empty());
+      EXPECT_FALSE(result.DeembeddingFailed);
+      EXPECT_EQ(Only("export").size(), 1u);
+      if (width < 0.01 || fmin < 2) {
+        EXPECT_TRUE(Only("log Warning").empty()) << Only("log Warning").front();
+        EXPECT_EQ(result.DeembeddingCaution, "");
+        continue;
+      }
+      EXPECT_EQ(
+          Only("log Warning"),
+          std::vector<std::string>{
+              "log Warning: the de-embedding standard of the left side: the box's lowest mode along its "
+              "feed is at or above its cutoff: it propagates (at 3 GHz), so that the standard takes the "
+              "coupling it carries past the "
+              "line for line, and the de-embedded results at 3, 4, 5 GHz may be off by up to about 0.17 "
+              "in S; a narrower box, or a higher lid, keeps that mode farther below its cutoff"});
+      EXPECT_EQ(result.DeembeddingCaution, caution);
+      const std::string file = (folder / "DeembY.y2p").string();
+      ASSERT_FALSE(Lines(file).empty());
+      EXPECT_EQ(Lines(file).back(), "! These de-embedded results may be " + caution + "\r");
+      // A rebuild from the run's files judges the same box the same way.
+      fs::copy_file(result.outputs.Standards[0].Hidden, folder / "DLY.y2p",
+                    fs::copy_options::overwrite_existing);
+      FmEvents.Memo1.Lines.Clear();
+      events.clear();
+      store.freqs.clear();
+      store.raw.clear();
+      store.standards = {};
+      ResultFrequencyCount = 3;
+      const TRunResult rebuilt = RunEmSimulation(RebuildInput(), ProgramRunPresentation(), ProgramCancel());
+      EXPECT_EQ(Only("log Warning").size(), 1u);
+      EXPECT_EQ(rebuilt.DeembeddingCaution, caution);
+      EXPECT_FALSE(rebuilt.DeembeddingFailed);
     }
-    EXPECT_EQ(
-        Only("log Warning"),
-        std::vector<std::string>{
-            "log Warning: the de-embedding standard of the left side: the box's lowest mode along its "
-            "feed is at or above its cutoff: it propagates (at 1.5 GHz), so that the standard takes the "
-            "coupling it carries past the "
-            "line for line, and the de-embedded results at 1, 1.5, 2 GHz may be off by up to about 0.23 "
-            "in S; a narrower box, or a higher lid, keeps that mode farther below its cutoff"});
-    EXPECT_EQ(result.DeembeddingCaution, caution);
-    const std::string file = (folder / "DeembY.y2p").string();
-    ASSERT_FALSE(Lines(file).empty());
-    EXPECT_EQ(Lines(file).back(), "! These de-embedded results may be " + caution + "\r");
-    // A rebuild from the run's files judges the same box the same way.
-    fs::copy_file(result.outputs.Standards[0].Hidden, folder / "DLY.y2p",
-                  fs::copy_options::overwrite_existing);
-    FmEvents.Memo1.Lines.Clear();
-    events.clear();
-    store.freqs.clear();
-    store.raw.clear();
-    store.standards = {};
-    ResultFrequencyCount = 3;
-    const TRunResult rebuilt = RunEmSimulation(RebuildInput(), ProgramRunPresentation(), ProgramCancel());
-    EXPECT_EQ(Only("log Warning").size(), 1u);
-    EXPECT_EQ(rebuilt.DeembeddingCaution, caution);
-    EXPECT_FALSE(rebuilt.DeembeddingFailed);
-  }
+  kernel.linePieces = 0;
   DeEmbDistance[0] = 0;
 }
 
@@ -1229,13 +1245,19 @@ TEST_F(SimulationDriverTest, ABoxModeNearItsCutoffWarnsWithTheDeembeddedResults)
 TEST_F(SimulationDriverTest, TheStatedFigureDecidesTheRefusal) {
   DeEmbDistance[0] = 0.001;
   SetFeedBox(0.1);
+  kernel.linePieces = 1.0;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) {
+    fp.FMinGHz = 3;
+    fp.FMaxGHz = 5;
+  });
   struct Case {
-    double nepers; // at 2 GHz
+    double nepers; // at 5 GHz
     std::string figure;
     bool refused;
   };
-  // 2.75 % e^(2a) + 0.2: the loss alone, 0.25 % e^(2a) + 0.015, stays below 1 in every case.
-  const Case cases[] = {{1.6, "0.87", false}, {1.683, "1", true}, {2.0, "1.7", true}};
+  // 0.25 % (11 e^(2a) - 10) + the mode carried over the lossy piece, 0.09 (share 0.062 at 5 GHz):
+  // the loss alone, 0.25 % e^(2a) + 0.015, stays below 1 in every case.
+  const Case cases[] = {{1.7, "0.89", false}, {1.7625, "1", true}, {2.0, "1.6", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nepers);
     const std::string said = "may be off by up to about " + c.figure + " in S";
@@ -1247,7 +1269,7 @@ TEST_F(SimulationDriverTest, TheStatedFigureDecidesTheRefusal) {
       store.raw.clear();
       store.standards = {};
       store.withheld = false;
-      kernel.lossyStandardAt = {{2.0, c.nepers}};
+      kernel.lossyStandardAt = {{5.0, c.nepers}};
       RunServices.Kernel = kernel.Make();
       if (rebuild) ResultFrequencyCount = 3;
       const TRunResult result =
@@ -1258,8 +1280,7 @@ TEST_F(SimulationDriverTest, TheStatedFigureDecidesTheRefusal) {
         ASSERT_EQ(Only("log Warning").size(), 1u);
         EXPECT_NE(Only("log Warning")[0].find(said), std::string::npos) << Only("log Warning")[0];
         EXPECT_EQ(
-            result.DeembeddingCaution.rfind("off by up to about " + c.figure + " in S at 1, 1.5, 2 GHz", 0),
-            0u)
+            result.DeembeddingCaution.rfind("off by up to about " + c.figure + " in S at 3, 4, 5 GHz", 0), 0u)
             << result.DeembeddingCaution;
         if (!rebuild) {
           EXPECT_EQ(Only("export").size(), 1u);
@@ -1277,13 +1298,13 @@ TEST_F(SimulationDriverTest, TheStatedFigureDecidesTheRefusal) {
       const std::string& e = errors[0];
       EXPECT_EQ(
           e.rfind(
-              "log Error: the de-embedding standard of the left side cannot stand for its line at 2 GHz: its "
+              "log Error: the de-embedding standard of the left side cannot stand for its line at 5 GHz: its "
               "line attenuates by up to ",
               0),
           0u)
           << e;
       EXPECT_NE(
-          e.find("the box's lowest mode along its feed is at or above its cutoff: it propagates (at 2 GHz)"),
+          e.find("the box's lowest mode along its feed is at or above its cutoff: it propagates (at 5 GHz)"),
           std::string::npos)
           << e;
       EXPECT_NE(e.find(said + "; a reference plane nearer the wall loses less; a narrower box"),
@@ -1296,30 +1317,36 @@ TEST_F(SimulationDriverTest, TheStatedFigureDecidesTheRefusal) {
     }
   }
   kernel.lossyStandardAt.clear();
+  kernel.linePieces = 0;
   DeEmbDistance[0] = 0;
 }
 
-// The box's mode in a 0.1 m wide box propagates along the feed from 1 GHz. Standing between the
+// The box's mode in a 0.1 m wide box propagates along the feed from 1.5 GHz. Standing between the
 // box's end walls it amplifies the coupling it carries past the line by 1 / |sin(beta L)|: at a
-// resonance the figure passes 1 and the run refuses, naming the resonance, while a box whose length
-// keeps the mode away from one warns as before. A homogeneous stack's mode is TEM and has no
-// horizontal field for the strip to couple to: the same box says nothing.
+// resonance (at 4 GHz) the figure passes 1 and the run refuses, naming the resonance, while a box
+// whose length keeps the mode away from one warns as before. A homogeneous stack's mode is TEM and
+// has no horizontal field for the strip to couple to: the same box says nothing.
 TEST_F(SimulationDriverTest, TheBoxModesResonanceAndCouplingShapeTheCaution) {
   DeEmbDistance[0] = 0.001;
+  kernel.linePieces = 1.0;
+  EditFrequencyPlan([&](TFrequencyPlan& fp) {
+    fp.FMinGHz = 3;
+    fp.FMaxGHz = 5;
+  });
   struct Case {
     const char* name;
     double eps4;     // the layer over the strip: 1 (microstrip) or the substrate's 10.2
-    double halfWave; // the box's length along the feed in half wavelengths of the mode at 1.5 GHz
+    double halfWave; // the box's length along the feed in half wavelengths of the mode at 4 GHz
     std::string error, warning;
   };
   const Case cases[] = {
       {"resonant", 1, 1,
-       "log Error: the de-embedding standard of the left side cannot stand for its line at 1.5 GHz: the "
-       "box's lowest mode along its feed is at or above its cutoff: it propagates (at 1.5 GHz), so that "
-       "the standard takes the coupling it carries past the line for line, and it resonates between the "
-       "end walls of the box, ",
+       "log Error: the de-embedding standard of the left side cannot stand for its line at 4 GHz: the "
+       "box's lowest mode along its feed is at or above its cutoff: it propagates (at 4 GHz), so that the "
+       "standard takes the coupling it carries past the line for line, and it resonates between the end "
+       "walls of the box, ",
        ""},
-      {"off resonance", 1, 0.3, "", "may be off by up to about 0.23 in S"},
+      {"off resonance", 1, 0.3, "", "may be off by up to about 0.17 in S"},
       {"homogeneous", 10.2, 1, "", ""},
   };
   for (const Case& c : cases) {
@@ -1327,7 +1354,7 @@ TEST_F(SimulationDriverTest, TheBoxModesResonanceAndCouplingShapeTheCaution) {
     SetFeedBox(0.1);
     EditLayerStack([&](TLayerStack& s) { s.EpsLayer[4] = {c.eps4, 0}; });
     const TRunInput in = Input();
-    const TFeedMode mode = FeedMode(FrequencyStateAt(in.settings, in.stack, 1.5), 0.1, false);
+    const TFeedMode mode = FeedMode(FrequencyStateAt(in.settings, in.stack, 4.0), 0.1, false);
     ASSERT_GT(mode.along.real(), 0.0);
     BoxDimX = c.halfWave * std::numbers::pi / mode.along.real();
     events.clear();
@@ -1342,8 +1369,7 @@ TEST_F(SimulationDriverTest, TheBoxModesResonanceAndCouplingShapeTheCaution) {
     if (!c.error.empty()) {
       ASSERT_EQ(errors.size(), 1u);
       EXPECT_EQ(errors[0].rfind(c.error, 0), 0u) << errors[0];
-      EXPECT_NE(errors[0].find("(at 1.5 GHz), which amplifies that coupling"), std::string::npos)
-          << errors[0];
+      EXPECT_NE(errors[0].find("(at 4 GHz), which amplifies that coupling"), std::string::npos) << errors[0];
       EXPECT_TRUE(result.DeembeddingFailed);
       EXPECT_TRUE(Only("export").empty());
       continue;
@@ -1360,6 +1386,7 @@ TEST_F(SimulationDriverTest, TheBoxModesResonanceAndCouplingShapeTheCaution) {
     EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
     EXPECT_EQ(warnings[0].find("resonates"), std::string::npos) << warnings[0];
   }
+  kernel.linePieces = 0;
   DeEmbDistance[0] = 0;
 }
 
