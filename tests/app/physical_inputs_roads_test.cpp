@@ -367,6 +367,92 @@ TEST_F(PhysicalInputsRoads, DeembeddingsThroughAClippedAdmittanceAreNotExported)
   }
 }
 
+// One figure decides the de-embedding on every road. The example's line on 30 S/m in a 12 mm wide,
+// 14 mm long box, its planes 4 mm in: to 6 GHz the figure it would state passes 1 at 5 and 6 GHz
+// (the loss and the box's mode near its cutoff), and it is refused with its cause named, nothing
+// de-embedded exported, the run failing; to 4 GHz it is exported with the figure it states (0.85),
+// the run succeeding. The refusal followed the loss's own figure: to 6 GHz it was exported saying
+// "may be off by up to about 3.6 in S", and "/R" exited 0.
+TEST_F(PhysicalInputsRoads, ADeembeddingIsRefusedFromAStatedFigureOfOneOnEveryRoad) {
+  const std::vector<Edit> box = {{3, "", " 1.40000000000000E-0002"},  {4, "", " 1.20000000000000E-0002"},
+                                 {11, "", " 5.70000000000000E-0003"}, {12, "", " 1.40000000000000E-0002"},
+                                 {0, "sigma2=", "sigma2= 30"},        {0, "/DEMBL=", "/DEMBL= 4e-3"},
+                                 {0, "/DEMBR=", "/DEMBR= 4e-3"}};
+  const auto band = [&](const char* fmax, const char* steps) {
+    std::vector<Edit> edits = box;
+    edits.push_back({0, "FMAX=", fmax});
+    edits.push_back({0, "NSTEP=", steps});
+    return Edited(edits);
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    std::string said; // in the log and, when exported, in the de-embedded file
+    bool refused;
+  } cases[] = {
+      {"to 6 GHz", band("FMAX= 6", "NSTEP=6"),
+       "the de-embedding standard of the left side cannot stand for its line at ", true},
+      {"to 4 GHz", band("FMAX= 4", "NSTEP=4"), "may be off by up to about 0.85 in S", false},
+  };
+  for (const auto& c : cases) {
+    TearDown(); // the host's embedded mode and frequencies
+    SetUp();
+    const std::string& text = c.text;
+    const auto exported = [&](const std::string& file) {
+      const fs::path deemb = fs::path(file).parent_path() / "DeembYp.y2p";
+      if (!fs::exists(deemb)) return false;
+      std::ifstream in(deemb);
+      const std::string all{std::istreambuf_iterator<char>(in), {}};
+      EXPECT_NE(all.find(c.said), std::string::npos) << all;
+      return true;
+    };
+    {
+      SCOPED_TRACE(std::string(c.name) + ", /R");
+      const std::string file = Write("unattended", text);
+      FmEvents.Memo1.Lines.Clear();
+      EXPECT_EQ(FrameRunCommandLine({file, "/R"}) != 0, c.refused);
+      EXPECT_NE(Log().find(c.said), std::string::npos) << Log();
+      EXPECT_EQ(exported(file), !c.refused);
+    }
+    {
+      SCOPED_TRACE(std::string(c.name) + ", desktop");
+      const std::string file = Write("desktop", text);
+      ClearProjectModified();
+      ASSERT_TRUE(ToolBOpenClick(file));
+      FmEvents.Memo1.Lines.Clear();
+      TComputationHost host;
+      EXPECT_EQ(Computation1Click(host), TComputationOutcome::Ran);
+      EXPECT_NE(Log().find(c.said), std::string::npos) << Log();
+      EXPECT_EQ(DeembeddingWithheld(), c.refused);
+      EXPECT_EQ(exported(file), !c.refused);
+    }
+    {
+      SCOPED_TRACE(std::string(c.name) + ", batch");
+      const std::string file = Write("batch", text);
+      ClearProjectModified(); // the desktop road's computed project
+      FmEvents.Memo1.Lines.Clear();
+      FmBatchPlanner.fileList = {file};
+      TBatchHost host;
+      FmBatchPlanner.BRunClick(host);
+      EXPECT_NE(Log().find(c.said), std::string::npos) << Log();
+      EXPECT_EQ(exported(file), !c.refused);
+    }
+    {
+      SCOPED_TRACE(std::string(c.name) + ", automation");
+      TOpenProject project;
+      TOrlix server(project);
+      std::istringstream load(text);
+      ASSERT_EQ(server.Load(load), S_OK);
+      ASSERT_EQ(server.SetFrequencies(1, {c.refused ? 6e9 : 4e9}), S_OK);
+      HostLog log;
+      EXPECT_EQ(server.Simulate(&log), c.refused ? E_FAIL : S_OK);
+      if (c.refused) {
+        EXPECT_NE(log.text.find(c.said), std::string::npos) << log.text;
+      }
+    }
+  }
+}
+
 // A line whose ends lie on the walls by the wall tolerance only is computed, its two ports found,
 // and gives the de-embedded Y of the line typed exactly wall to wall in the same box: the left edge
 // at -1e-18 m or 0.3 - 0.1 - 0.2 m, or 1e-8 m inside, the right edge 5e-12 m beyond its wall or
