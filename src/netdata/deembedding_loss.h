@@ -107,9 +107,9 @@ double BoxResonance(std::complex<double> phase);
 // under 1 to 6 mm of air or an open top, boxes 6 to 100 mm wide), 0.5 to 18 GHz, planes at the
 // walls and 1 to 6 mm in: with it no way the run keeps silent is more than DeembeddingErrorBudget
 // off, and no figure it states is below the error, on the example's mesh, finer and coarser ones
-// and the strip as a uniform polygon (without border lines the automatic standard's own error
-// shows, which the mode does not explain). Bounding the worst ways warns some beside them: the
-// error follows the bound within a factor of about 3, and less near a cancellation.
+// and the strip as a uniform polygon; without edge lines two ways of about 1950 miss (0.034 silent, 0.123
+// where 0.095 is said). Bounding the worst ways warns some beside them: the error follows the bound
+// within a factor of about 3, and less near a cancellation.
 inline constexpr double CarriedModeLength = 0.048;  // [m]
 inline constexpr double CautionReferenceOhm = 50.0; // [ohm] the export's reference
 

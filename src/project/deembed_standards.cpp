@@ -1,8 +1,10 @@
 #include "project/deembed_standards.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "layout/contacts.h"
 #include "layout/layout_services.h"
@@ -82,28 +84,16 @@ std::unique_ptr<TEdgePort> NewPortControl(int layer) {
   return p;
 }
 
-// The lines of the side's standard of a uniform polygon: along the line, the lines the polygon has
-// in the structure between the wall and the de-embedding plane, mirrored about the plane (the
-// standard's middle); across it, the polygon's own lines. The standard's piece from the wall to the
-// plane is then meshed cell for cell as the line is (a rectangle's subdivision would halve the
-// last cell before the plane, the far end and the strip's last row, where the polygon has whole
-// grid cells: the port's and the plane's cells would differ from the line's, and cells smaller
-// than the structure's would go unresolved by the box modes the structure's cells ask for), and
-// it is symmetric about its middle, as the de-embedding of its two halves assumes.
-void UniformPolygonStandardLines(const TMyShape& shape, int i, int side, const TContactLists& contacts,
-                                 TMeshLines& lines, int& m, int& n) {
-  const bool alongX = AlongX(side);
-  TPortList noPorts; // the standard stands for a piece of plain line: no internal port lines
-  TMeshLines structure;
-  int sm = -1, sn = -1;
-  PolygonMeshLines(shape, ContactsOfShape(contacts, i), noPorts, false, alongX, BoxDimX, BoxDimZ, structure,
-                   sm, sn);
+// The lines along the line of the side's standard taken from the structure's: those between the
+// wall and the de-embedding plane, measured from the side's wall and mirrored about the plane (the
+// standard's middle), with the wall, the middle and the far end. The standard's piece from the wall
+// to the plane is then meshed cell for cell as the line is, and it is symmetric about its middle,
+// as the de-embedding of its two halves assumes.
+std::vector<double> MirroredAlongLines(const std::vector<double>& structureAlong, int alongLast, int side) {
   const double length = StdLength[side], plane = length / 2;
-  const double box = alongX ? BoxDimX : BoxDimZ;
+  const double box = AlongX(side) ? BoxDimX : BoxDimZ;
   const double wall = side == 0 || side == 2 ? 0.0 : box;
   const double gap = box / BandMax; // closer lines merge in the structure too
-  const std::vector<double>& structureAlong = alongX ? structure.x : structure.z;
-  const int alongLast = alongX ? sm : sn;
   std::vector<double> along{0.0, plane, length};
   for (int k = 0; k <= alongLast; ++k) {
     // Measured into the box: the grid of a polygon that starts inside the box runs on past the far
@@ -116,14 +106,74 @@ void UniformPolygonStandardLines(const TMyShape& shape, int i, int side, const T
     along.push_back(length - fromWall);
   }
   std::sort(along.begin(), along.end());
+  return along;
+}
+
+// The lines of the side's standard of a uniform polygon: along the line, the structure's
+// (MirroredAlongLines); across it, the polygon's own lines. A rectangle's subdivision would halve the
+// last cell before the plane, the far end and the strip's last row, where the polygon has whole
+// grid cells: the port's and the plane's cells would differ from the line's, and cells smaller
+// than the structure's would go unresolved by the box modes the structure's cells ask for.
+void UniformPolygonStandardLines(const TMyShape& shape, int i, int side, const TContactLists& contacts,
+                                 TMeshLines& lines, int& m, int& n) {
+  const bool alongX = AlongX(side);
+  TPortList noPorts; // the standard stands for a piece of plain line: no internal port lines
+  TMeshLines structure;
+  int sm = -1, sn = -1;
+  PolygonMeshLines(shape, ContactsOfShape(contacts, i), noPorts, false, alongX, BoxDimX, BoxDimZ, structure,
+                   sm, sn);
+  std::vector<double> along = MirroredAlongLines(alongX ? structure.x : structure.z, alongX ? sm : sn, side);
   const std::vector<double>& structureAcross = alongX ? structure.z : structure.x;
   const int acrossLast = alongX ? sn : sm;
   std::vector<double> across(structureAcross.begin(), structureAcross.begin() + (acrossLast + 1));
   lines = TMeshLines{};
-  (alongX ? lines.x : lines.z) = along;
+  (alongX ? lines.x : lines.z) = std::move(along);
   (alongX ? lines.z : lines.x) = std::move(across);
   m = static_cast<int>(lines.x.size()) - 1;
   n = static_cast<int>(lines.z.size()) - 1;
+}
+
+// The two cells next to the side's wall along `along` (lines 0..last from low to high), the
+// nearest first; a cell that does not exist counts 0.
+std::array<double, 2> WallCells(const std::vector<double>& along, int last, bool lowWall) {
+  std::array<double, 2> cells{};
+  for (int k = 0; k < 2 && k < last; ++k) {
+    const auto a = static_cast<std::size_t>(lowWall ? k : last - k);
+    const auto b = static_cast<std::size_t>(lowWall ? k + 1 : last - k - 1);
+    cells[static_cast<std::size_t>(k)] = std::abs(along[b] - along[a]);
+  }
+  return cells;
+}
+
+// A rectangle's standard is meshed by its own subdivision, which gives the cells the line has at
+// the side's wall where the structure and the standard subdivide from the same wall or plane.
+// Not where the plane is the wall and the side is a far one: the structure subdivides the whole
+// line from its near end, so that its cells at the far wall are what is left of the line's
+// length, the standard's what is left of its half. Without edge lines, which fix the cells at the
+// walls, a 6 mm line of 0.4 mm cells ends in two of 0.2 mm and its 6 mm standard in two of 0.3
+// mm: the right side's plane moved and the de-embedded S was off by 0.01 per GHz of the line's
+// own. Where the cells at the side's wall differ, the standard's lines along the line are the
+// structure's (MirroredAlongLines), across it its own; false (lines untouched) where they agree.
+bool RectangleStandardLines(const TMyShape& shape, int i, int side, const TContactLists& contacts,
+                            const TMyShape& copy, TPortList& ports, TMeshLines& lines, int& m, int& n) {
+  if (shape.Shape() != TNewShapeType::stNRectangle) return false;
+  const bool alongX = AlongX(side), low = side == 0 || side == 2;
+  const double stdX = alongX ? StdLength[side] : BoxDimX, stdZ = alongX ? BoxDimZ : StdLength[side];
+  TPortList noPorts; // the standard stands for a piece of plain line: no internal port lines
+  TMeshLines structure;
+  int sm = -1, sn = -1;
+  RectangleMeshLines(shape, ContactsOfShape(contacts, i), noPorts, false, alongX, BoxDimX, BoxDimZ, structure,
+                     sm, sn);
+  RectangleMeshLines(copy, ContactsOfShape(contacts, i), ports, true, alongX, stdX, stdZ, lines, m, n);
+  const std::array<double, 2> line = WallCells(alongX ? structure.x : structure.z, alongX ? sm : sn, low);
+  const std::array<double, 2> own = WallCells(alongX ? lines.x : lines.z, alongX ? m : n, low);
+  const double box = alongX ? BoxDimX : BoxDimZ;
+  if (std::abs(line[0] - own[0]) <= box * 1e-9) return false;
+  (alongX ? lines.x : lines.z) =
+      MirroredAlongLines(alongX ? structure.x : structure.z, alongX ? sm : sn, side);
+  m = static_cast<int>(lines.x.size()) - 1;
+  n = static_cast<int>(lines.z.size()) - 1;
+  return true;
 }
 
 void MeshOnUniformPolygonLines(const TMyShape& shape, int i, int side, TMyShape& copy,
@@ -248,9 +298,35 @@ void CopyIntoStandard(const TMyShape& shape, int i, int side, bool caseA, TMySha
     MeshOnUniformPolygonLines(shape, i, side, copy, contacts, lists, planeIndex);
     return;
   }
+  const double stdX = alongX ? stdLength : BoxDimX, stdZ = alongX ? BoxDimZ : stdLength;
+  TMeshLines lines;
+  int m = -1, n = -1;
+  if (caseA && RectangleStandardLines(shape, i, side, contacts, copy, lists.Ports, lines, m, n)) {
+    if (TooManyCellsAbort(copy, stdX, stdZ, TooManyCellsText)) return;
+    TGridCellTargets targets{lists.Jx,
+                             lists.Jy,
+                             lists.Jz,
+                             lists.SpecialJx,
+                             lists.SpecialJz,
+                             lists.Ports,
+                             lists.PlanePorts,
+                             lists.VDimx,
+                             lists.VDimY,
+                             lists.VDimz,
+                             lists.VNdimx,
+                             lists.VNDimz,
+                             true,
+                             alongX,
+                             stdX,
+                             stdZ,
+                             planeIndex,
+                             ContactsOfShape(contacts, i)};
+    MakeGridCells(copy, lines, m, n, TGridCellRules{}, targets);
+    return;
+  }
   MeshRectangle(copy, lists.Jx, lists.Jy, lists.Jz, lists.SpecialJx, lists.SpecialJz, contacts, lists.Ports,
                 lists.PlanePorts, lists.VDimx, lists.VDimY, lists.VDimz, lists.VNdimx, lists.VNDimz, true,
-                alongX, alongX ? stdLength : BoxDimX, alongX ? BoxDimZ : stdLength, i, planeIndex);
+                alongX, stdX, stdZ, i, planeIndex);
 }
 
 // Whether a side's standard is solved with the structure's count scaled to its length.

@@ -569,6 +569,52 @@ TEST_F(DeEmbedStandardsTest, AutomaticStandardOnlyOnSidesWithPorts) {
   EXPECT_FALSE(AutoDeEmb[0]);
 }
 
+// The automatic standard (the plane at the wall, a 6 mm calibration box) of a 10 mm line has the
+// line's own cell at each side's wall, the one its wall port's half rooftop spans, with or without
+// edge lines. The line is subdivided from its left end, so its right wall keeps what is left of
+// 10 mm; the standard's halves keep what is left of 3 mm: on 0.3 and 0.4 mm cells without edge
+// lines the right standard ended in cells of 0.15 and 0.3 mm where the line has 0.2 mm, its plane
+// moved, and the de-embedded S of such a line was off by 0.01 per GHz. The plane port stays on the
+// standard's middle.
+TEST_F(DeEmbedStandardsTest, AnAutomaticStandardHasTheLinesCellAtItsWall) {
+  for (const double cell : {0.25 * mm, 0.3 * mm, 0.4 * mm, 0.7 * mm})
+    for (const bool edgeLines : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "cells " << cell / mm << " mm" << (edgeLines ? ", edge lines" : ""));
+      ClearMeshCells();
+      ListaOggetti.clear();
+      ListaPorte.clear();
+      TMyShape& line = AddRect(0, 4.5 * mm, 10 * mm, 1 * mm);
+      line.FracLambdax = line.FracLambdaz = cell;
+      line.BorderRatiox = line.BorderRatioz = 40;
+      line.DrawBorderx = line.DrawBorderz = edgeLines ? 1 : 0;
+      line.PortL = NewPort();
+      line.PortR = NewPort();
+      DeEmbDistance = {0, 0, 0, 0};
+      MeshLayout();
+      HStdBoxSize = 6 * mm; // the mesh takes the settings' calibration box
+      GenerateDeEmbedStd(ListaOggetti, true);
+      ASSERT_TRUE(AutoDeEmb[0] && AutoDeEmb[1]);
+      const std::vector<double> x = XLines(ListaJx);
+      ASSERT_GE(x.size(), 3u);
+      for (const int side : {0, 1}) {
+        SCOPED_TRACE(side == 0 ? "left" : "right");
+        const TStandardLists l = StandardListsOf(side);
+        const std::vector<double> own = XLines(l.Jx);
+        ASSERT_GE(own.size(), 3u);
+        EXPECT_NEAR(own.back(), 6 * mm, 1e-15);
+        if (side == 0)
+          EXPECT_NEAR(own[1] - own[0], x[1] - x[0], 1e-15);
+        else
+          EXPECT_NEAR(own.back() - own[own.size() - 2], x.back() - x[x.size() - 2], 1e-15);
+        EXPECT_TRUE(
+            std::any_of(own.begin(), own.end(), [](double v) { return std::abs(v - 3 * mm) < 1e-15; }));
+        ASSERT_EQ(l.PlanePorts.size(), 1u);
+        EXPECT_FALSE(l.PlanePorts[0]->ListaIndici.empty());
+      }
+    }
+  HStdBoxSize = 0;
+}
+
 // Two active bricks at the left wall warn once; a shape ending before the plane is remarked once.
 TEST_F(DeEmbedStandardsTest, RemarksAreLoggedOnce) {
   AddRect(0, 4.5 * mm, 10 * mm, 1 * mm).PortL = NewPort();
