@@ -1,7 +1,6 @@
 #include "project/deembed_standards.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -133,16 +132,12 @@ void UniformPolygonStandardLines(const TMyShape& shape, int i, int side, const T
   n = static_cast<int>(lines.z.size()) - 1;
 }
 
-// The two cells next to the side's wall along `along` (lines 0..last from low to high), the
-// nearest first; a cell that does not exist counts 0.
-std::array<double, 2> WallCells(const std::vector<double>& along, int last, bool lowWall) {
-  std::array<double, 2> cells{};
-  for (int k = 0; k < 2 && k < last; ++k) {
-    const auto a = static_cast<std::size_t>(lowWall ? k : last - k);
-    const auto b = static_cast<std::size_t>(lowWall ? k + 1 : last - k - 1);
-    cells[static_cast<std::size_t>(k)] = std::abs(along[b] - along[a]);
-  }
-  return cells;
+// The cell next to the side's wall along `along` (lines 0..last from low to high); 0 when there is
+// none.
+double WallCell(const std::vector<double>& along, int last, bool lowWall) {
+  if (last < 1) return 0;
+  const auto end = static_cast<std::size_t>(last);
+  return lowWall ? along[1] - along[0] : along[end] - along[end - 1];
 }
 
 // A rectangle's standard is meshed by its own subdivision, which gives the cells the line has at
@@ -151,9 +146,9 @@ std::array<double, 2> WallCells(const std::vector<double>& along, int last, bool
 // line from its near end, so that its cells at the far wall are what is left of the line's
 // length, the standard's what is left of its half. Without edge lines, which fix the cells at the
 // walls, a 6 mm line of 0.4 mm cells ends in two of 0.2 mm and its 6 mm standard in two of 0.3
-// mm: the right side's plane moved and the de-embedded S was off by 0.01 per GHz of the line's
-// own. Where the cells at the side's wall differ, the standard's lines along the line are the
-// structure's (MirroredAlongLines), across it its own; false (lines untouched) where they agree.
+// mm: the right side's plane moved and the de-embedded S was off by 0.01 per GHz. Where the cell
+// at the side's wall (its port's) differs, the standard's lines along the line are the
+// structure's (MirroredAlongLines), across it its own; false where they agree.
 bool RectangleStandardLines(const TMyShape& shape, int i, int side, const TContactLists& contacts,
                             const TMyShape& copy, TPortList& ports, TMeshLines& lines, int& m, int& n) {
   if (shape.Shape() != TNewShapeType::stNRectangle) return false;
@@ -165,10 +160,9 @@ bool RectangleStandardLines(const TMyShape& shape, int i, int side, const TConta
   RectangleMeshLines(shape, ContactsOfShape(contacts, i), noPorts, false, alongX, BoxDimX, BoxDimZ, structure,
                      sm, sn);
   RectangleMeshLines(copy, ContactsOfShape(contacts, i), ports, true, alongX, stdX, stdZ, lines, m, n);
-  const std::array<double, 2> line = WallCells(alongX ? structure.x : structure.z, alongX ? sm : sn, low);
-  const std::array<double, 2> own = WallCells(alongX ? lines.x : lines.z, alongX ? m : n, low);
-  const double box = alongX ? BoxDimX : BoxDimZ;
-  if (std::abs(line[0] - own[0]) <= box * 1e-9) return false;
+  const double line = WallCell(alongX ? structure.x : structure.z, alongX ? sm : sn, low);
+  const double own = WallCell(alongX ? lines.x : lines.z, alongX ? m : n, low);
+  if (std::abs(line - own) <= (alongX ? BoxDimX : BoxDimZ) * 1e-9) return false;
   (alongX ? lines.x : lines.z) =
       MirroredAlongLines(alongX ? structure.x : structure.z, alongX ? sm : sn, side);
   m = static_cast<int>(lines.x.size()) - 1;
@@ -176,11 +170,9 @@ bool RectangleStandardLines(const TMyShape& shape, int i, int side, const TConta
   return true;
 }
 
-void MeshOnUniformPolygonLines(const TMyShape& shape, int i, int side, TMyShape& copy,
-                               TContactLists& contacts, TStandardLists& lists, int planeIndex) {
-  TMeshLines lines;
-  int m = -1, n = -1;
-  UniformPolygonStandardLines(shape, i, side, contacts, lines, m, n);
+// Meshes the side's standard copy of shape i on `lines` (x[0..m], z[0..n]).
+void MeshStandardOnLines(TMyShape& copy, int i, int side, TContactLists& contacts, TStandardLists& lists,
+                         const TMeshLines& lines, int m, int n, const TGridCellRules& rules, int planeIndex) {
   const bool alongX = AlongX(side);
   TGridCellTargets targets{lists.Jx,
                            lists.Jy,
@@ -200,7 +192,15 @@ void MeshOnUniformPolygonLines(const TMyShape& shape, int i, int side, TMyShape&
                            alongX ? BoxDimZ : StdLength[side],
                            planeIndex,
                            ContactsOfShape(contacts, i)};
-  MakeGridCells(copy, lines, m, n, PolygonCellRules(), targets);
+  MakeGridCells(copy, lines, m, n, rules, targets);
+}
+
+void MeshOnUniformPolygonLines(const TMyShape& shape, int i, int side, TMyShape& copy,
+                               TContactLists& contacts, TStandardLists& lists, int planeIndex) {
+  TMeshLines lines;
+  int m = -1, n = -1;
+  UniformPolygonStandardLines(shape, i, side, contacts, lines, m, n);
+  MeshStandardOnLines(copy, i, side, contacts, lists, lines, m, n, PolygonCellRules(), planeIndex);
 }
 
 // Copies shape i into the side's standard (case A: a port shape, with its three ports; case B:
@@ -302,26 +302,8 @@ void CopyIntoStandard(const TMyShape& shape, int i, int side, bool caseA, TMySha
   TMeshLines lines;
   int m = -1, n = -1;
   if (caseA && RectangleStandardLines(shape, i, side, contacts, copy, lists.Ports, lines, m, n)) {
-    if (TooManyCellsAbort(copy, stdX, stdZ, TooManyCellsText)) return;
-    TGridCellTargets targets{lists.Jx,
-                             lists.Jy,
-                             lists.Jz,
-                             lists.SpecialJx,
-                             lists.SpecialJz,
-                             lists.Ports,
-                             lists.PlanePorts,
-                             lists.VDimx,
-                             lists.VDimY,
-                             lists.VDimz,
-                             lists.VNdimx,
-                             lists.VNDimz,
-                             true,
-                             alongX,
-                             stdX,
-                             stdZ,
-                             planeIndex,
-                             ContactsOfShape(contacts, i)};
-    MakeGridCells(copy, lines, m, n, TGridCellRules{}, targets);
+    if (!TooManyCellsAbort(copy, stdX, stdZ, TooManyCellsText))
+      MeshStandardOnLines(copy, i, side, contacts, lists, lines, m, n, TGridCellRules{}, planeIndex);
     return;
   }
   MeshRectangle(copy, lists.Jx, lists.Jy, lists.Jz, lists.SpecialJx, lists.SpecialJz, contacts, lists.Ports,
