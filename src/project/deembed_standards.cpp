@@ -108,13 +108,14 @@ std::vector<double> MirroredAlongLines(const std::vector<double>& structureAlong
   return along;
 }
 
-// The lines of the side's standard of a uniform polygon: along the line, the structure's
+// The lines of the side's standard of a polygon line: along the line, the structure's
 // (MirroredAlongLines); across it, the polygon's own lines. A rectangle's subdivision would halve the
-// last cell before the plane, the far end and the strip's last row, where the polygon has whole
-// grid cells: the port's and the plane's cells would differ from the line's, and cells smaller
-// than the structure's would go unresolved by the box modes the structure's cells ask for.
-void UniformPolygonStandardLines(const TMyShape& shape, int i, int side, const TContactLists& contacts,
-                                 TMeshLines& lines, int& m, int& n) {
+// last cell before the plane, the far end and the strip's last row, where a uniform polygon has
+// whole grid cells and any polygon its own: the port's and the plane's cells would differ from the
+// line's, and cells smaller than the structure's would go unresolved by the box modes the
+// structure's cells ask for.
+void PolygonStandardLines(const TMyShape& shape, int i, int side, const TContactLists& contacts,
+                          TMeshLines& lines, int& m, int& n) {
   const bool alongX = AlongX(side);
   TPortList noPorts; // the standard stands for a piece of plain line: no internal port lines
   TMeshLines structure;
@@ -140,34 +141,34 @@ double WallCell(const std::vector<double>& along, int last, bool lowWall) {
   return lowWall ? along[1] - along[0] : along[end] - along[end - 1];
 }
 
-// A rectangle's standard is meshed by its own subdivision, which gives the cells the line has at
-// the side's wall where the structure and the standard subdivide from the same wall or plane.
-// Not where the plane is the wall and the side is a far one: the structure subdivides the whole
-// line from its near end, so that its cells at the far wall are what is left of the line's
-// length, the standard's what is left of its half. Without edge lines, which fix the cells at the
-// walls, a 6 mm line of 0.4 mm cells ends in two of 0.2 mm and its 6 mm standard in two of 0.3
-// mm: the right side's plane moved and the de-embedded S was off by 0.01 per GHz. Where the cell
-// at the side's wall (its port's) differs, the standard's lines along the line are the
-// structure's (MirroredAlongLines), across it its own; false where they agree.
-bool RectangleStandardLines(const TMyShape& shape, int i, int side, const TContactLists& contacts,
-                            const TMyShape& copy, TPortList& ports, TMeshLines& lines, int& m, int& n) {
-  if (shape.Shape() != TNewShapeType::stNRectangle) return false;
+// The lines of the side's standard of shape i, a copy meshed as a rectangle: its own subdivision,
+// which gives the cells the line has at the side's wall where the structure and the standard
+// subdivide from the same wall or plane. Not where the plane is the wall and the side is a far
+// one: the structure subdivides the whole line from its near end, so that its cells at the far
+// wall are what is left of the line's length, the standard's what is left of its half. Without
+// edge lines, which fix the cells at the walls, a 6 mm line of 0.4 mm cells ends in two of 0.2 mm
+// and its 6 mm standard in two of 0.3 mm: the right side's plane moved and the de-embedded S was
+// off by 0.01 per GHz. Where the cell at the side's wall (its port's) differs from the line's,
+// the standard's lines along the line are the line's own (MirroredAlongLines), across it its own.
+void RectangleStandardLines(const TMyShape& shape, int i, int side, bool portShape,
+                            const TContactLists& contacts, const TMyShape& copy, TPortList& ports,
+                            TMeshLines& lines, int& m, int& n) {
   const bool alongX = AlongX(side), low = side == 0 || side == 2;
   const double stdX = alongX ? StdLength[side] : BoxDimX, stdZ = alongX ? BoxDimZ : StdLength[side];
+  RectangleMeshLines(copy, ContactsOfShape(contacts, i), ports, true, alongX, stdX, stdZ, lines, m, n);
+  if (!portShape || shape.Shape() != TNewShapeType::stNRectangle) return;
   TPortList noPorts; // the standard stands for a piece of plain line: no internal port lines
   TMeshLines structure;
   int sm = -1, sn = -1;
   RectangleMeshLines(shape, ContactsOfShape(contacts, i), noPorts, false, alongX, BoxDimX, BoxDimZ, structure,
                      sm, sn);
-  RectangleMeshLines(copy, ContactsOfShape(contacts, i), ports, true, alongX, stdX, stdZ, lines, m, n);
   const double line = WallCell(alongX ? structure.x : structure.z, alongX ? sm : sn, low);
   const double own = WallCell(alongX ? lines.x : lines.z, alongX ? m : n, low);
-  if (std::abs(line - own) <= (alongX ? BoxDimX : BoxDimZ) * 1e-9) return false;
+  if (std::abs(line - own) <= (alongX ? BoxDimX : BoxDimZ) * 1e-9) return;
   (alongX ? lines.x : lines.z) =
       MirroredAlongLines(alongX ? structure.x : structure.z, alongX ? sm : sn, side);
   m = static_cast<int>(lines.x.size()) - 1;
   n = static_cast<int>(lines.z.size()) - 1;
-  return true;
 }
 
 // Meshes the side's standard copy of shape i on `lines` (x[0..m], z[0..n]).
@@ -195,11 +196,11 @@ void MeshStandardOnLines(TMyShape& copy, int i, int side, TContactLists& contact
   MakeGridCells(copy, lines, m, n, rules, targets);
 }
 
-void MeshOnUniformPolygonLines(const TMyShape& shape, int i, int side, TMyShape& copy,
-                               TContactLists& contacts, TStandardLists& lists, int planeIndex) {
+void MeshOnPolygonLines(const TMyShape& shape, int i, int side, TMyShape& copy, TContactLists& contacts,
+                        TStandardLists& lists, int planeIndex) {
   TMeshLines lines;
   int m = -1, n = -1;
-  UniformPolygonStandardLines(shape, i, side, contacts, lines, m, n);
+  PolygonStandardLines(shape, i, side, contacts, lines, m, n);
   MeshStandardOnLines(copy, i, side, contacts, lists, lines, m, n, PolygonCellRules(), planeIndex);
 }
 
@@ -293,22 +294,21 @@ void CopyIntoStandard(const TMyShape& shape, int i, int side, bool caseA, TMySha
     planeIndex = static_cast<int>(lists.PlanePorts.size()) - 1;
   }
   // A rectangle's mesh takes its cell lengths whatever its uniform flag, in the structure as here.
-  // A uniform polygon's grid is no rectangle's subdivision: its standard takes the polygon's lines.
-  if (shape.UniformMesh && shape.Shape() == TNewShapeType::stNPolygon) {
-    MeshOnUniformPolygonLines(shape, i, side, copy, contacts, lists, planeIndex);
+  // A polygon's mesh is no rectangle's subdivision, uniform or not: the standard of a polygon line
+  // takes the polygon's lines (on 0.8 mm cells a 0.6 mm strip had rows of 0.2 and 0.4 mm in the
+  // line and of 0.2 mm in a rectangle copy's standard, and other cells before the plane: its
+  // de-embedded S was 0.07 off without a word). A polygon touching the wall without a port is
+  // copied as the rectangle over its edge there.
+  if (shape.Shape() == TNewShapeType::stNPolygon && (shape.UniformMesh || caseA)) {
+    MeshOnPolygonLines(shape, i, side, copy, contacts, lists, planeIndex);
     return;
   }
-  const double stdX = alongX ? stdLength : BoxDimX, stdZ = alongX ? BoxDimZ : stdLength;
   TMeshLines lines;
   int m = -1, n = -1;
-  if (caseA && RectangleStandardLines(shape, i, side, contacts, copy, lists.Ports, lines, m, n)) {
-    if (!TooManyCellsAbort(copy, stdX, stdZ, TooManyCellsText))
-      MeshStandardOnLines(copy, i, side, contacts, lists, lines, m, n, TGridCellRules{}, planeIndex);
+  RectangleStandardLines(shape, i, side, caseA, contacts, copy, lists.Ports, lines, m, n);
+  if (TooManyCellsAbort(copy, alongX ? stdLength : BoxDimX, alongX ? BoxDimZ : stdLength, TooManyCellsText))
     return;
-  }
-  MeshRectangle(copy, lists.Jx, lists.Jy, lists.Jz, lists.SpecialJx, lists.SpecialJz, contacts, lists.Ports,
-                lists.PlanePorts, lists.VDimx, lists.VDimY, lists.VDimz, lists.VNdimx, lists.VNDimz, true,
-                alongX, stdX, stdZ, i, planeIndex);
+  MeshStandardOnLines(copy, i, side, contacts, lists, lines, m, n, TGridCellRules{}, planeIndex);
 }
 
 // Whether a side's standard is solved with the structure's count scaled to its length.

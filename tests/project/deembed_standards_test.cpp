@@ -615,6 +615,56 @@ TEST_F(DeEmbedStandardsTest, AnAutomaticStandardHasTheLinesCellAtItsWall) {
   HStdBoxSize = 0;
 }
 
+// A line drawn as a polygon (no uniform mesh) is meshed by the polygon mesher, its standard's copy
+// was meshed as a rectangle: on 0.8 mm cells a 0.6 mm strip had rows of 0.2 and 0.4 mm across in
+// the line and two of 0.2 mm in its standard, and cells of 0.45 and 0.35 mm before a plane 4 mm in
+// where the standard had 0.625 mm; the de-embedded S was 0.07 off without a word. Its standard has
+// the line's own lines from the wall to the plane, mirrored about the plane, and its rows across,
+// for planes inside and at the wall, with and without edge lines.
+TEST_F(DeEmbedStandardsTest, APolygonLinesStandardHasTheLinesCellsFromTheWallToThePlane) {
+  for (const double cell : {0.3 * mm, 0.4 * mm, 0.8 * mm})
+    for (const bool edgeLines : {false, true})
+      for (const double plane : {0.0, 4 * mm}) {
+        SCOPED_TRACE(testing::Message() << "cells " << cell / mm << " mm" << (edgeLines ? ", edge lines" : "")
+                                        << ", plane " << plane / mm << " mm");
+        ClearMeshCells();
+        ListaOggetti.clear();
+        ListaPorte.clear();
+        TMyShape& line = AddPolygon({{0, 3.7 * mm}, {10 * mm, 3.7 * mm}, {10 * mm, 4.3 * mm}, {0, 4.3 * mm}});
+        line.FracLambdax = line.FracLambdaz = cell;
+        line.BorderRatiox = line.BorderRatioz = 40;
+        line.DrawBorderx = line.DrawBorderz = edgeLines ? 1 : 0;
+        line.PortL = NewPort();
+        line.PortR = NewPort();
+        DeEmbDistance = {plane, plane, 0, 0};
+        MeshLayout();
+        HStdBoxSize = 6 * mm; // the mesh takes the settings' calibration box
+        GenerateDeEmbedStd(ListaOggetti, true);
+        const double half = plane > 0 ? plane : 3 * mm;
+        const std::vector<double> x = XLines(ListaJx);
+        for (const int side : {0, 1}) {
+          SCOPED_TRACE(side == 0 ? "left" : "right");
+          const TStandardLists l = StandardListsOf(side);
+          // The line's lines within the piece, measured from the side's wall, and the standard's.
+          std::vector<double> piece, own;
+          for (const double v : x) {
+            const double fromWall = side == 0 ? v : 10 * mm - v;
+            if (fromWall < half - 1e-12) piece.push_back(fromWall);
+          }
+          for (const double v : XLines(l.Jx))
+            if (v < half - 1e-12) own.push_back(v);
+          std::sort(piece.begin(), piece.end());
+          ASSERT_EQ(own.size(), piece.size());
+          for (std::size_t k = 0; k < own.size(); ++k)
+            EXPECT_NEAR(own[k], piece[k], 1e-12) << k;
+          EXPECT_EQ(ZLines(l.Jx), ZLines(ListaJx));
+          ASSERT_EQ(l.PlanePorts.size(), 1u);
+          EXPECT_FALSE(l.PlanePorts[0]->ListaIndici.empty());
+        }
+      }
+  HStdBoxSize = 0;
+}
+
 // Two active bricks at the left wall warn once; a shape ending before the plane is remarked once.
 TEST_F(DeEmbedStandardsTest, RemarksAreLoggedOnce) {
   AddRect(0, 4.5 * mm, 10 * mm, 1 * mm).PortL = NewPort();
