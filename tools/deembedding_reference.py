@@ -19,7 +19,7 @@ in S referred to 50 ohm.
 usage: deembedding_reference.py <quelmar-run> <examples folder> <work folder> [--rows=<regex>,...]
        [--jobs=N] [--threads=N] [--detail] [--reuse]
        deembedding_reference.py <quelmar-run> <examples folder> <work folder> --check [--jobs=N]
-       [--meshes=example,fine,coarse,poly,noborder]
+       [--meshes=example,fine,coarse,poly,npoly,noborder]
 The first prints per row the ways' counts (frequencies times ways, warned, warned though within
 BUDGET of the reference), the worst silent error, the worst error over its stated figure, the
 refusals, and each silent way past BUDGET and each figure under its error (GHz/box: error>figure).
@@ -135,7 +135,7 @@ def make_project(examples, folder, length_mm, plane_mm, r, f):
         lines[shape + 15:shape + 15] = (["4"] + ["%s %s" % (real(x), real(z)) for x, z in corners] +
                                         [""] * (2 * len(corners)))
         tail = shape + 15 + 1 + 3 * len(corners)
-        lines[tail + 28] = "1"
+        lines[tail + 28] = "1" if r.get("uniform", True) else "0"  # else meshed by its own outline
         lines[tail + 29] = "%d" % max(1, round(length_mm * 1e-3 / r.get("cell", 4e-4)))
         lines[tail + 30] = "3"
     values = {"eps2": r["below"][1], "h2": r["below"][0] * 1e-3, "sigma2": r["sigma"], "eps4": r["above"][1],
@@ -343,9 +343,10 @@ def summary(judged):
 # SILENT: rows whose line does not couple to the box's mode, where a warning is a false alarm.
 SILENT = {"sl0.8_eps2.2_w8"}
 # Each row on the example's mesh (cells of 0.4 mm, border lines), a finer and a coarser one, the
-# strip as a polygon on a uniform grid, and without border lines.
+# strip as a polygon on a uniform grid and meshed by its outline (on the coarser cells), and
+# without border lines.
 MESHES = {"": {}, "@fine": {"cell": 2e-4}, "@coarse": {"cell": 8e-4}, "@poly": {"polygon": True},
-          "@noborder": {"border": False}}
+          "@npoly": {"polygon": True, "uniform": False, "cell": 8e-4}, "@noborder": {"border": False}}
 CHECKS = {
     "ms0.6_w12_c30": [6.0],
     "ms2.4_eps2.2_w24": [11.0, 11.6, 12.4],
